@@ -1,0 +1,20 @@
+// The code pair for a key press that carries no character.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "console/code_tables.h"
+
+namespace keyecho {
+
+// The modifier column for a control-key state: Alt before Ctrl before Shift.
+// Num Lock, Caps Lock and Scroll Lock play no part.
+ModifierColumn modifier_column(std::uint32_t control_state);
+
+// The pair for a key press without a character, or nothing when the key has
+// no pair in the chosen column (Shift alone, for instance). Enhanced keys are
+// looked up only in the enhanced-key table.
+std::optional<CodePair> lookup_code_pair(std::uint16_t scan_code, std::uint32_t control_state);
+
+} // namespace keyecho

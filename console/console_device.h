@@ -1,0 +1,42 @@
+// The seam between key input and the platform: the few console operations key
+// input needs, shaped like the Windows console calls. One implementation per
+// platform, and a scripted one in the tests.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "console/key_record.h"
+
+namespace keyecho {
+
+class ConsoleDevice {
+public:
+    virtual ~ConsoleDevice() = default;
+
+    // Opens the console input device. False when there is none.
+    virtual bool open() = 0;
+    // Releases the device (and, on POSIX, gives the terminal its mode back).
+    virtual void close() = 0;
+
+    // Saves the input mode and switches to raw key input: no line editing, no
+    // echo, no signal keys. False when the mode could not be saved; then
+    // restore_mode() has nothing to restore.
+    virtual bool save_mode_and_set_raw() = 0;
+    // Puts back the mode saved by save_mode_and_set_raw().
+    virtual void restore_mode() = 0;
+
+    // Blocks until one input record is available and removes it. False when
+    // reading failed or yielded no record.
+    virtual bool read_record(KeyRecord& record) = 0;
+    // The number of records waiting, without blocking. False on failure.
+    virtual bool count_waiting(std::size_t& count) = 0;
+    // Copies up to records.size() waiting records without removing them and
+    // sets copied to their number. False on failure.
+    virtual bool peek_waiting(std::span<KeyRecord> records, std::size_t& copied) = 0;
+};
+
+// The device of the platform this program was built for.
+ConsoleDevice& platform_console_device();
+
+} // namespace keyecho

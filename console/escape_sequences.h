@@ -1,0 +1,28 @@
+// The escape sequences terminals send for keys without a character.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace keyecho {
+
+// A key as the console would report it: scan code, whether it is one of the
+// enhanced keys, and the character it types (0 for none).
+struct KeyIdentity {
+    std::uint16_t scan_code;
+    bool enhanced;
+    unsigned char character;
+};
+
+struct EscapeSequence {
+    std::string_view bytes;
+    KeyIdentity key;
+    std::uint32_t modifiers; // control-key state the sequence itself implies
+};
+
+// The row for a sequence in its plain form, or null for an unknown sequence.
+// Sequences with an xterm ";m" modifier parameter are looked up with that
+// parameter taken out (see key_decoder.cpp): "\x1b[1;5A" as "\x1b[A".
+const EscapeSequence* find_escape_sequence(std::string_view bytes);
+
+} // namespace keyecho

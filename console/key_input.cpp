@@ -1,0 +1,66 @@
+// The rules of read_key() and key_waiting(), the same on every platform.
+#include "console/key_input.h"
+
+#include <vector>
+
+#include "console/code_pair.h"
+
+namespace keyecho {
+
+std::optional<KeyCodes> codes_for_record(const KeyRecord& record) {
+    if (!record.is_key_event || !record.key_down) return std::nullopt;
+    if (record.character != 0) return KeyCodes{record.character, -1};
+    const std::optional<CodePair> pair = lookup_code_pair(record.scan_code, record.control_state);
+    if (!pair) return std::nullopt;
+    return KeyCodes{pair->lead, pair->second};
+}
+
+bool KeyInput::ensure_open() {
+    if (console_input == DeviceState::NOT_OPENED)
+        console_input = device_.open() ? DeviceState::OPEN : DeviceState::UNAVAILABLE;
+    return console_input == DeviceState::OPEN;
+}
+
+int KeyInput::read_key() {
+    if (pending_code != -1) {
+        const int code = pending_code & 0xFF;
+        pending_code = -1;
+        return code;
+    }
+    if (!ensure_open()) return -1;
+    const bool mode_saved = device_.save_mode_and_set_raw();
+    const int code = read_code_from_console();
+    if (mode_saved) device_.restore_mode();
+    return code;
+}
+
+int KeyInput::read_code_from_console() {
+    for (;;) {
+        KeyRecord record;
+        if (!device_.read_record(record)) return -1;
+        const std::optional<KeyCodes> codes = codes_for_record(record);
+        if (!codes) continue; // releases, other events, Shift alone
+        if (codes->second != -1) pending_code = codes->second;
+        return codes->first;
+    }
+}
+
+int KeyInput::key_waiting() {
+    if (pending_code != -1) return 1;
+    if (!ensure_open()) return 0;
+    std::size_t waiting = 0;
+    if (!device_.count_waiting(waiting) || waiting == 0) return 0;
+    std::vector<KeyRecord> records(waiting);
+    std::size_t copied = 0;
+    if (!device_.peek_waiting(records, copied) || copied == 0 || copied > waiting) return 0;
+    for (std::size_t i = 0; i < copied; ++i)
+        if (codes_for_record(records[i])) return 1;
+    return 0;
+}
+
+void KeyInput::close() {
+    if (console_input == DeviceState::OPEN) device_.close();
+    console_input = DeviceState::NOT_OPENED;
+}
+
+} // namespace keyecho

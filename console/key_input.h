@@ -1,0 +1,51 @@
+// Key input: one byte code per call from the console, keys without a character
+// as two codes over two calls.
+#pragma once
+
+#include <optional>
+
+#include "console/console_device.h"
+#include "console/key_source.h"
+
+namespace keyecho {
+
+class KeyInput final : public KeySource {
+public:
+    explicit KeyInput(ConsoleDevice& device) : device_(device) {}
+
+    // Blocks until a key press and returns its code, 0 to 255; the second
+    // code of a two-code key comes from the next call without touching the
+    // console. Returns -1 at once when there is no console or reading failed.
+    int read_key() override;
+
+    // 1 when read_key() would return a key at once, else 0. Removes nothing
+    // and leaves the console's mode alone.
+    int key_waiting() override;
+
+    // Releases the console device at the normal end of the program.
+    void close();
+
+private:
+    enum class DeviceState { NOT_OPENED, OPEN, UNAVAILABLE };
+
+    bool ensure_open();
+    int read_code_from_console();
+
+    ConsoleDevice& device_;
+    int pending_code = -1; // second code of a two-code key, -1 when empty
+    DeviceState console_input = DeviceState::NOT_OPENED;
+};
+
+// The codes a record gives: the character byte alone, or a code pair for a
+// key press without a character. Nothing for releases, other events and keys
+// without a pair.
+struct KeyCodes {
+    int first;
+    int second; // -1 for a key with a character
+};
+std::optional<KeyCodes> codes_for_record(const KeyRecord& record);
+
+// The key input of this process, on the platform's console device.
+KeyInput& process_key_input();
+
+} // namespace keyecho

@@ -1,0 +1,186 @@
+// The console device on POSIX systems: the controlling terminal, read in bulk,
+// its bytes decoded into key records. Waits in select(), which also works on
+// a macOS /dev/tty where poll() does not; never sleeps or spins.
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <optional>
+
+#include "console/console_device.h"
+#include "console/key_decoder.h"
+#include "console/posix_terminal.h"
+
+namespace keyecho {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class PosixConsoleDevice final : public ConsoleDevice {
+public:
+    bool open() override {
+        fd_ = posix_terminal::open_raw();
+        if (fd_ < 0) return false;
+        decoder_ = KeyDecoder(posix_terminal::erase_character());
+        return true;
+    }
+
+    void close() override {
+        posix_terminal::restore_and_close();
+        fd_ = -1;
+    }
+
+    // Raw mode lasts from open() to close() here (see posix_terminal.h), so
+    // there is no mode to switch around each read.
+    bool save_mode_and_set_raw() override { return false; }
+    void restore_mode() override {}
+
+    bool read_record(KeyRecord& record) override {
+        for (;;) {
+            decode_buffered();
+            if (queued_ > 0) {
+                record = queue_[queue_head_];
+                queue_head_ = (queue_head_ + 1) % queue_.size();
+                --queued_;
+                return true;
+            }
+            if (input_ended_) return false;
+            wait_and_read();
+        }
+    }
+
+    bool count_waiting(std::size_t& count) override {
+        if (!input_ended_ && has_room() && wait_readable(Clock::duration::zero())) read_available();
+        decode_buffered();
+        count = queued_;
+        return true;
+    }
+
+    bool peek_waiting(std::span<KeyRecord> records, std::size_t& copied) override {
+        copied = std::min(records.size(), queued_);
+        for (std::size_t i = 0; i < copied; ++i) records[i] = queue_[(queue_head_ + i) % queue_.size()];
+        return true;
+    }
+
+private:
+    static constexpr std::size_t READ_CAPACITY = 4096;
+    static constexpr std::size_t QUEUE_CAPACITY = 256;
+
+    bool has_room() const { return bytes_end_ < bytes_.size() || bytes_begin_ > 0; }
+
+    // Decodes buffered bytes into the record queue until the queue is full or
+    // the bytes left start an incomplete sequence.
+    void decode_buffered() {
+        while (queued_ < queue_.size() && bytes_begin_ < bytes_end_) {
+            const std::span<const unsigned char> pending(bytes_.data() + bytes_begin_, bytes_end_ - bytes_begin_);
+            const DecodeResult result = decoder_.decode(pending, waited_ms());
+            if (result.status == DecodeResult::NEED_MORE) {
+                if (!incomplete_since_) incomplete_since_ = last_read_;
+                return;
+            }
+            bytes_begin_ += result.consumed;
+            incomplete_since_.reset();
+            if (result.status == DecodeResult::KEY) {
+                queue_[(queue_head_ + queued_) % queue_.size()] = result.record;
+                ++queued_;
+            }
+        }
+    }
+
+    // How long the bytes at the head have been waiting. Once input has ended
+    // nothing more can come, so an incomplete sequence is settled at once.
+    int waited_ms() const {
+        if (input_ended_) return ESC_DELAY_MS;
+        if (!incomplete_since_) return 0;
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *incomplete_since_).count());
+    }
+
+    // Blocks until bytes arrive, or until an incomplete sequence's delay has
+    // run out (then the next decode settles it).
+    void wait_and_read() {
+        if (incomplete_since_) {
+            // Even when the delay is over, bytes already there come first.
+            const Clock::duration left = *incomplete_since_ + std::chrono::milliseconds(ESC_DELAY_MS) - Clock::now();
+            if (wait_readable(std::max(left, Clock::duration::zero()))) read_available();
+            return;
+        }
+        if (wait_readable(std::nullopt)) read_available();
+    }
+
+    // Whether the terminal has something to read (or has hung up). EINTR is
+    // retried with the time left.
+    bool wait_readable(std::optional<Clock::duration> timeout) {
+        const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
+        for (;;) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(fd_, &readable);
+            struct timeval tv = {};
+            struct timeval* tv_arg = nullptr;
+            if (timeout) {
+                const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
+                const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+                tv.tv_sec = static_cast<time_t>(us / 1000000);
+                tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
+                tv_arg = &tv;
+            }
+            const int ready = select(fd_ + 1, &readable, nullptr, nullptr, tv_arg);
+            if (ready > 0) return true;
+            if (ready == 0) return false;
+            if (errno != EINTR) {
+                input_ended_ = true; // the descriptor is no longer usable
+                return false;
+            }
+        }
+    }
+
+    // One read of whatever has arrived, into the free end of the buffer.
+    // 0 (end of file) and any error but EINTR/EAGAIN end the input for good:
+    // a terminal that has gone away must not be polled again.
+    void read_available() {
+        if (bytes_begin_ > 0) {
+            std::copy(bytes_.begin() + static_cast<std::ptrdiff_t>(bytes_begin_),
+                      bytes_.begin() + static_cast<std::ptrdiff_t>(bytes_end_), bytes_.begin());
+            bytes_end_ -= bytes_begin_;
+            bytes_begin_ = 0;
+        }
+        for (;;) {
+            const ssize_t got = ::read(fd_, bytes_.data() + bytes_end_, bytes_.size() - bytes_end_);
+            if (got > 0) {
+                bytes_end_ += static_cast<std::size_t>(got);
+                last_read_ = Clock::now();
+                return;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            input_ended_ = true;
+            return;
+        }
+    }
+
+    int fd_ = -1;
+    KeyDecoder decoder_{127};
+    std::array<unsigned char, READ_CAPACITY> bytes_{};
+    std::size_t bytes_begin_ = 0;
+    std::size_t bytes_end_ = 0;
+    std::array<KeyRecord, QUEUE_CAPACITY> queue_{};
+    std::size_t queue_head_ = 0;
+    std::size_t queued_ = 0;
+    Clock::time_point last_read_{};
+    std::optional<Clock::time_point> incomplete_since_;
+    bool input_ended_ = false;
+};
+
+} // namespace
+
+ConsoleDevice& platform_console_device() {
+    static PosixConsoleDevice device;
+    return device;
+}
+
+} // namespace keyecho

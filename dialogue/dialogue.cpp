@@ -1,0 +1,86 @@
+// The dialogue. Results of output calls are ignored on purpose: with output
+// closed or full, the dialogue still runs to its end and the keys are read.
+#include "dialogue/dialogue.h"
+
+namespace keyecho {
+
+KeyOutcome handle_key(DialogueState& state, int code, std::FILE* out) {
+    unsigned char* const text = state.text;
+    if (code == -1) {
+        // A failed read is not a key: nothing is stored for it.
+        text[state.count] = 0;
+        return KeyOutcome::NO_CONSOLE;
+    }
+    const auto byte = static_cast<unsigned char>(code & 0xFF);
+    text[state.count] = byte;
+    if (byte == END_KEY) {
+        text[state.count] = 0;
+        return KeyOutcome::ENDED;
+    }
+    if (state.count == FULL_COUNT && byte != BACKSPACE) {
+        // Clears the character held last, not the slot just written.
+        text[FULL_COUNT - 1] = 0;
+        std::fputc(BELL, out);
+        return KeyOutcome::REFUSED;
+    }
+    if (byte == BACKSPACE) {
+        std::fputs("\b \b", out);
+        if (state.count > 0) --state.count;
+        ++state.deleted;
+        return KeyOutcome::ERASED;
+    }
+    if (byte == ENTER) {
+        text[state.count] = NEWLINE;
+        ++state.newlines;
+    }
+    ++state.count;
+    const unsigned char held = text[state.count - 1];
+    // The character that fills the buffer is held but not echoed.
+    if (state.count < FULL_COUNT) std::fputc(held, out);
+    tally_add(state.tally, held);
+    return KeyOutcome::HELD;
+}
+
+namespace {
+
+KeyOutcome run_key_loop(DialogueState& state, KeySource& keys, std::FILE* out) {
+    for (;;) {
+        const KeyOutcome outcome = handle_key(state, keys.read_key(), out);
+        if (outcome == KeyOutcome::ENDED || outcome == KeyOutcome::NO_CONSOLE) return outcome;
+    }
+}
+
+void print_report(const DialogueState& state, std::FILE* out) {
+    std::fprintf(out, "\n\nYou entered:\n%s\n", reinterpret_cast<const char*>(state.text));
+    std::fprintf(out, "\nWhich is %d characters read, %d characters deleted, and %d newlines\n", state.count,
+                 state.deleted, state.newlines);
+    tally_report(state.tally, out);
+    std::fprintf(out, "Well, that's my test! I hope it worked!\n");
+}
+
+// Keys typed ahead must not answer the closing prompt.
+void discard_typed_ahead(KeySource& keys) {
+    while (keys.key_waiting()) keys.read_key();
+}
+
+int report_no_console(std::FILE* err) {
+    std::fprintf(err, "keyecho: no console to read keys from\n");
+    return 1;
+}
+
+} // namespace
+
+int run_dialogue(KeySource& keys, std::FILE* out, std::FILE* err) {
+    DialogueState state;
+    std::fprintf(out, "Please enter some text (512 char max)a as a test of my input function.\n");
+    std::fprintf(out, "Type %c to echo the text and end the program.\n", END_KEY);
+    const KeyOutcome end = run_key_loop(state, keys, out);
+    print_report(state, out);
+    if (end == KeyOutcome::NO_CONSOLE) return report_no_console(err);
+    discard_typed_ahead(keys);
+    std::fprintf(out, "Press any key to continue...");
+    if (keys.read_key() == -1) return report_no_console(err);
+    return 0;
+}
+
+} // namespace keyecho

@@ -1,0 +1,44 @@
+// The input dialogue: the prompt, the key loop with its buffer rules, echo
+// and bell, the report and the closing pause.
+#pragma once
+
+#include <cstdio>
+
+#include "console/key_source.h"
+#include "dialogue/char_tally.h"
+
+namespace keyecho {
+
+inline constexpr int TEXT_CAPACITY = 512;
+inline constexpr int FULL_COUNT = TEXT_CAPACITY - 2; // further characters are refused
+inline constexpr unsigned char END_KEY = '~';
+inline constexpr unsigned char BACKSPACE = 8;
+inline constexpr unsigned char ENTER = 13;
+inline constexpr unsigned char NEWLINE = 10;
+inline constexpr unsigned char BELL = 7;
+
+// Everything the key loop holds for one run.
+struct DialogueState {
+    unsigned char text[TEXT_CAPACITY] = {};
+    int count = 0;    // characters held, and the next write position; 0 to FULL_COUNT
+    int deleted = 0;  // Backspace keys handled
+    int newlines = 0; // Enter keys accepted
+    CharTally tally;
+};
+
+enum class KeyOutcome {
+    HELD,     // stored (and echoed below FULL_COUNT)
+    REFUSED,  // full: a bell, and the last character held is cleared
+    ERASED,   // Backspace
+    ENDED,    // the end key: the text is terminated
+    NO_CONSOLE // no key could be read: the text is terminated
+};
+
+// One pass of the key loop for one key code from read_key().
+KeyOutcome handle_key(DialogueState& state, int code, std::FILE* out);
+
+// The whole dialogue. Returns the exit status: 0, or 1 when there was no
+// console to read keys from (reported on err).
+int run_dialogue(KeySource& keys, std::FILE* out, std::FILE* err);
+
+} // namespace keyecho

@@ -1,0 +1,12 @@
+#include <io.h>
+
+#include "dialogue/terminal_output.h"
+
+namespace keyecho {
+
+// The C runtime's text mode turns each newline into 13 10 on the way out.
+void make_terminal_output_immediate(std::FILE* out) {
+    if (_isatty(_fileno(out))) std::setvbuf(out, nullptr, _IONBF, 0);
+}
+
+} // namespace keyecho
