@@ -1,0 +1,85 @@
+// A console device that plays back a script of input records, for testing
+// key input without a console. It records how it was used, so tests can check
+// when the mode was switched and whether the device was touched at all.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <span>
+#include <vector>
+
+#include "console/console_device.h"
+
+namespace keyecho::testing {
+
+class ScriptedConsole final : public ConsoleDevice {
+public:
+    // Records waiting in the console, oldest first.
+    std::deque<KeyRecord> records;
+
+    bool open_succeeds = true;
+    bool save_mode_succeeds = true;
+    bool count_succeeds = true;
+    bool peek_succeeds = true;
+    // A peek that reports more records than it was asked for.
+    std::size_t peek_extra = 0;
+
+    // What happened.
+    int open_calls = 0;
+    int close_calls = 0;
+    int reads = 0;
+    int peeks = 0;
+    bool raw = false; // the mode is set to raw right now
+    int mode_switches = 0;
+
+    bool open() override {
+        ++open_calls;
+        return open_succeeds;
+    }
+    void close() override { ++close_calls; }
+
+    bool save_mode_and_set_raw() override {
+        if (!save_mode_succeeds) return false;
+        raw = true;
+        ++mode_switches;
+        return true;
+    }
+    void restore_mode() override { raw = false; }
+
+    // An empty script stands for a failed read.
+    bool read_record(KeyRecord& record) override {
+        ++reads;
+        if (records.empty()) return false;
+        record = records.front();
+        records.pop_front();
+        return true;
+    }
+
+    bool count_waiting(std::size_t& count) override {
+        count = records.size();
+        return count_succeeds;
+    }
+
+    bool peek_waiting(std::span<KeyRecord> into, std::size_t& copied) override {
+        ++peeks;
+        if (!peek_succeeds) return false;
+        copied = 0;
+        for (std::size_t i = 0; i < into.size() && i < records.size(); ++i) into[copied++] = records[i];
+        copied += peek_extra;
+        return true;
+    }
+};
+
+// Record builders.
+inline KeyRecord press(unsigned char character, std::uint16_t scan_code = 0, std::uint32_t state = 0) {
+    return KeyRecord{true, true, scan_code, character, state};
+}
+inline KeyRecord press_key(std::uint16_t scan_code, std::uint32_t state = 0) {
+    return KeyRecord{true, true, scan_code, 0, state};
+}
+inline KeyRecord release(unsigned char character, std::uint16_t scan_code = 0) {
+    return KeyRecord{true, false, scan_code, character, 0};
+}
+inline KeyRecord other_event() { return KeyRecord{false, false, 0, 0, 0}; }
+
+} // namespace keyecho::testing
