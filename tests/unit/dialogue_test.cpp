@@ -1,0 +1,251 @@
+// The dialogue over scripted keys, with its output captured byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dialogue/dialogue.h"
+#include "support/scripted_keys.h"
+
+namespace keyecho {
+namespace {
+
+using testing::ScriptedKeys;
+
+const std::string PROMPT =
+    "Please enter some text (512 char max)a as a test of my input function.\n"
+    "Type ~ to echo the text and end the program.\n";
+const std::string CLOSING = "Well, that's my test! I hope it worked!\nPress any key to continue...";
+
+constexpr int BS = 8;
+constexpr int END = '~';
+
+std::string read_back(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
+    std::fclose(file);
+    return text;
+}
+
+struct DialogueRun {
+    int status;
+    std::string out;
+    std::string err;
+
+    // What the key loop wrote: echoes, bells and erase sequences.
+    std::string echo() const {
+        const std::size_t end = out.find("\n\nYou entered:\n", PROMPT.size());
+        return out.substr(PROMPT.size(), end - PROMPT.size());
+    }
+    std::string printed_text() const {
+        const std::string head = "\n\nYou entered:\n";
+        const std::size_t start = out.find(head, PROMPT.size()) + head.size();
+        return out.substr(start, out.find("\n\nWhich is ", start) - start);
+    }
+    std::string count_line() const {
+        const std::size_t start = out.find("Which is ");
+        return out.substr(start, out.find('\n', start) - start);
+    }
+};
+
+DialogueRun run(ScriptedKeys& keys) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int status = run_dialogue(keys, out, err);
+    return {status, read_back(out), read_back(err)};
+}
+
+DialogueRun run(std::vector<int> codes) {
+    codes.push_back(END);
+    codes.push_back('q'); // the key that answers the closing prompt
+    ScriptedKeys keys(codes, codes.size() - 1);
+    return run(keys);
+}
+
+std::string count_line(int count, int deleted, int newlines) {
+    return "Which is " + std::to_string(count) + " characters read, " + std::to_string(deleted) +
+           " characters deleted, and " + std::to_string(newlines) + " newlines";
+}
+
+// n letters cycling through the alphabet.
+std::vector<int> letters(int n) {
+    std::vector<int> codes;
+    for (int i = 0; i < n; ++i) codes.push_back('a' + i % 26);
+    return codes;
+}
+std::string as_text(const std::vector<int>& codes) {
+    std::string text;
+    for (const int c : codes) text.push_back(static_cast<char>(c));
+    return text;
+}
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(Dialogue, WholeOutputOfAShortSession) {
+    const DialogueRun r = run({'a', 'b', BS, 'c'});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, PROMPT + "ab\b \bc" +
+                         "\n\nYou entered:\nac\n"
+                         "\nWhich is 2 characters read, 1 characters deleted, and 0 newlines\n"
+                         "\nAnd some more specific info:\n"
+                         "  You entered 3 lowercase characters, 0 digits, 0 punctuation marks,\n"
+                         " 0 uppercase characters, and 3 alphabetic characters\n" +
+                         CLOSING);
+}
+
+struct BufferCase {
+    const char* name;
+    std::vector<int> keys; // before the end key
+    std::string echo;
+    std::string printed;
+    int count, deleted, newlines;
+};
+
+std::vector<BufferCase> buffer_cases() {
+    const std::vector<int> l509 = letters(509);
+    const std::vector<int> l510 = letters(510);
+    const std::string t509 = as_text(l509);
+    const std::string t510 = as_text(l510);
+    const std::string t508 = t509.substr(0, 508);
+    return {
+        {"Enter is stored and echoed as a newline", {'H', 'i', 13}, "Hi\n", "Hi\n", 3, 0, 1},
+        {"a 10 from the console is an ordinary byte", {'a', 10, 'b'}, "a\nb", "a\nb", 3, 0, 0},
+        {"Backspace first", {BS, 'a'}, "\b \ba", "a", 1, 1, 0},
+        {"Backspace takes back a newline", {'x', 13, BS, 'y'}, "x\n\b \by", "xy", 2, 1, 1},
+        {"509 characters are all echoed", l509, t509, t509, 509, 0, 0},
+        {"the 510th is held but not echoed", l510, t509, t510, 510, 0, 0},
+        {"full: a bell, and the 510th is cleared", l510 + std::vector<int>{'x'}, t509 + "\a", t509, 510, 0, 0},
+        {"Backspace when full, then a character", l510 + std::vector<int>{'x', BS, 'y'}, t509 + "\a\b \b",
+         t509 + "y", 510, 1, 0},
+        {"Enter as the 510th character", l509 + std::vector<int>{13}, t509, t509 + "\n", 510, 0, 1},
+        {"Enter when full is refused", l510 + std::vector<int>{13}, t509 + "\a", t509, 510, 0, 0},
+        {"two codes at 509: the second is refused", l509 + std::vector<int>{224, 72}, t509 + "\a", t509, 510, 0,
+         0},
+        {"two codes when full: two bells", l510 + std::vector<int>{224, 72}, t509 + "\a\a", t509, 510, 0, 0},
+        {"224 does not end the text", {224, 72, 'z'}, "\xe0Hz", "\xe0Hz", 3, 0, 0},
+        {"a 0 lead cuts the printed text", {'a', 0, 59, 'b'}, std::string("a\0;b", 4), "a", 4, 0, 0},
+        {"Backspace when empty stays at 0", {BS, BS, 'q'}, "\b \b\b \bq", "q", 1, 2, 0},
+        {"bytes above 127 are held", {0xE9, 0xFF}, "\xe9\xff", "\xe9\xff", 2, 0, 0},
+        {"Backspace at 509, then a character", l509 + std::vector<int>{BS, 'k'}, t509 + "\b \bk", t508 + "k", 509, 1, 0},
+    };
+}
+
+TEST(Dialogue, BufferRules) {
+    for (const BufferCase& c : buffer_cases()) {
+        const DialogueRun r = run(c.keys);
+        EXPECT_EQ(r.echo(), c.echo) << c.name;
+        EXPECT_EQ(r.printed_text(), c.printed) << c.name;
+        EXPECT_EQ(r.count_line(), count_line(c.count, c.deleted, c.newlines)) << c.name;
+        EXPECT_EQ(r.status, 0) << c.name;
+    }
+}
+
+TEST(Dialogue, TallyCountsWhatIsHeld) {
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        std::string tally;
+    };
+    const auto line = [](int lower, int digits, int punct, int upper, int alpha) {
+        return "  You entered " + std::to_string(lower) + " lowercase characters, " + std::to_string(digits) +
+               " digits, " + std::to_string(punct) + " punctuation marks,\n " + std::to_string(upper) +
+               " uppercase characters, and " + std::to_string(alpha) + " alphabetic characters\n";
+    };
+    const Case cases[] = {
+        {"a deleted character stays counted", {'a', 'b', BS, 'c'}, line(3, 0, 0, 0, 3)},
+        {"each class once; Enter counts in none", {'H', 'i', 13, '5', '!'}, line(1, 1, 1, 1, 2)},
+        {"nothing held", {}, line(0, 0, 0, 0, 0)},
+        {"224 is no class, 72 is an uppercase letter", {224, 72}, line(0, 0, 0, 1, 1)},
+        {"space, tab and high bytes count in no class", {' ', '\t', 0x80, 0xFF, 0}, line(0, 0, 0, 0, 0)},
+        {"the 510th counts though not echoed; refused keys do not", letters(510) + std::vector<int>{'1', '!', 'Z'},
+         line(510, 0, 0, 0, 510)},
+    };
+    for (const Case& c : cases) {
+        const DialogueRun r = run(c.keys);
+        EXPECT_NE(r.out.find("\nAnd some more specific info:\n" + c.tally + "Well, that's my test!"),
+                  std::string::npos)
+            << c.name << "\n"
+            << r.out;
+    }
+}
+
+TEST(CharTally, ClassesAreAsciiRanges) {
+    for (int byte = 0; byte < 256; ++byte) {
+        CharTally tally;
+        tally_add(tally, static_cast<unsigned char>(byte));
+        const bool lower = byte >= 'a' && byte <= 'z';
+        const bool upper = byte >= 'A' && byte <= 'Z';
+        const bool digit = byte >= '0' && byte <= '9';
+        const bool punct = (byte >= 33 && byte <= 47) || (byte >= 58 && byte <= 64) || (byte >= 91 && byte <= 96) ||
+                           (byte >= 123 && byte <= 126);
+        EXPECT_EQ(tally.lowercase, lower ? 1 : 0) << byte;
+        EXPECT_EQ(tally.alphabetic, lower || upper ? 1 : 0) << byte;
+        EXPECT_EQ(tally.digits, digit ? 1 : 0) << byte;
+        EXPECT_EQ(tally.punctuation, punct ? 1 : 0) << byte;
+    }
+}
+
+TEST(Dialogue, TypedAheadKeysAreDrainedBeforeTheLastPrompt) {
+    // "x", "~", then three keys typed ahead, then the key that answers.
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ScriptedKeys keys({'x', END, 'a', 224, 72, 'z'}, 5);
+    const int status = run_dialogue(keys, out, err);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(keys.unread(), 0U);
+    EXPECT_EQ(keys.reads, 6);
+    const std::string text = read_back(out);
+    EXPECT_EQ(text.substr(text.size() - CLOSING.size()), CLOSING);
+    EXPECT_EQ(read_back(err), "");
+}
+
+TEST(Dialogue, WaitsForAFreshKeyWhenNothingWasTypedAhead) {
+    ScriptedKeys keys({END, 'q', 'r'}, 1);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(run_dialogue(keys, out, err), 0);
+    EXPECT_EQ(keys.unread(), 1U); // 'q' answered the prompt; 'r' was never read
+    read_back(out);
+    read_back(err);
+}
+
+TEST(Dialogue, NoConsoleEndsTheLoopAndReportsIt) {
+    struct Case {
+        const char* name;
+        std::vector<int> codes; // then -1 for ever
+        std::string printed;
+        int count;
+    };
+    const Case cases[] = {
+        {"no key at all", {}, "", 0},
+        {"console lost after some keys", {'o', 'k'}, "ok", 2},
+    };
+    for (const Case& c : cases) {
+        ScriptedKeys keys(c.codes);
+        const DialogueRun r = run(keys);
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err, "keyecho: no console to read keys from\n") << c.name;
+        EXPECT_EQ(r.printed_text(), c.printed) << c.name;
+        EXPECT_EQ(r.count_line(), count_line(c.count, 0, 0)) << c.name;
+        EXPECT_EQ(r.out.find("Press any key"), std::string::npos) << c.name;
+        EXPECT_NE(r.out.find("Well, that's my test! I hope it worked!\n"), std::string::npos) << c.name;
+        EXPECT_EQ(keys.reads, static_cast<int>(c.codes.size()) + 1) << c.name; // no retrying
+    }
+}
+
+TEST(Dialogue, ConsoleLostAtTheLastPromptIsReported) {
+    ScriptedKeys keys({'a', END});
+    const DialogueRun r = run(keys);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.substr(r.out.size() - CLOSING.size()), CLOSING);
+    EXPECT_EQ(r.err, "keyecho: no console to read keys from\n");
+}
+
+} // namespace
+} // namespace keyecho

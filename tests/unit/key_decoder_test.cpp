@@ -1,0 +1,304 @@
+// The terminal decoder: what each terminal family sends, turned into the codes
+// read_key() hands out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/key_decoder.h"
+#include "console/key_input.h"
+
+namespace keyecho {
+namespace {
+
+using Codes = std::vector<int>;
+
+constexpr unsigned char ERASE_127 = 127;
+
+// Feeds bytes the way the terminal layer does: a growing buffer, decoded as
+// far as it goes after each chunk; at the end the delay runs out.
+class Feeder {
+public:
+    explicit Feeder(unsigned char erase = ERASE_127) : decoder_(erase) {}
+
+    void feed(const std::string& chunk, int waited_ms = 0) {
+        pending_ += chunk;
+        decode(waited_ms);
+    }
+    Codes finish() {
+        decode(ESC_DELAY_MS);
+        EXPECT_TRUE(pending_.empty()) << "bytes left undecoded";
+        return codes_;
+    }
+
+private:
+    void decode(int waited_ms) {
+        while (!pending_.empty()) {
+            const auto* data = reinterpret_cast<const unsigned char*>(pending_.data());
+            const DecodeResult r = decoder_.decode({data, pending_.size()}, waited_ms);
+            if (r.status == DecodeResult::NEED_MORE) return;
+            ASSERT_GT(r.consumed, 0U);
+            ASSERT_LE(r.consumed, pending_.size());
+            pending_.erase(0, r.consumed);
+            if (r.status != DecodeResult::KEY) continue;
+            if (const auto codes = codes_for_record(r.record)) {
+                codes_.push_back(codes->first);
+                if (codes->second != -1) codes_.push_back(codes->second);
+            }
+        }
+    }
+
+    KeyDecoder decoder_;
+    std::string pending_;
+    Codes codes_;
+};
+
+Codes decode_whole(const std::string& bytes, unsigned char erase = ERASE_127) {
+    Feeder feeder(erase);
+    feeder.feed(bytes);
+    return feeder.finish();
+}
+
+Codes decode_byte_by_byte(const std::string& bytes) {
+    Feeder feeder;
+    for (const char b : bytes) feeder.feed(std::string(1, b));
+    return feeder.finish();
+}
+
+struct SequenceCase {
+    const char* family;
+    std::string bytes;
+    Codes codes;
+};
+
+const SequenceCase SEQUENCES[] = {
+    // xterm: normal and application cursor keys, ";m" modifiers.
+    {"xterm", "\x1b[A", {224, 72}},
+    {"xterm", "\x1b[B", {224, 80}},
+    {"xterm", "\x1b[C", {224, 77}},
+    {"xterm", "\x1b[D", {224, 75}},
+    {"xterm", "\x1bOA", {224, 72}},
+    {"xterm", "\x1bOD", {224, 75}},
+    {"xterm", "\x1b[H", {224, 71}},
+    {"xterm", "\x1b[F", {224, 79}},
+    {"xterm", "\x1bOH", {224, 71}},
+    {"xterm", "\x1bOF", {224, 79}},
+    {"xterm", "\x1b[1;2A", {224, 72}},
+    {"xterm", "\x1b[1;5A", {224, 141}},
+    {"xterm", "\x1b[1;3A", {0, 152}},
+    {"xterm", "\x1b[1;7B", {0, 160}}, // Ctrl+Alt: Alt wins
+    {"xterm", "\x1b[1;9C", {0, 157}}, // Meta counts as Alt
+    {"xterm", "\x1b[1;6D", {224, 115}},
+    {"xterm", "\x1b[1;5H", {224, 119}},
+    {"xterm", "\x1b[1;3F", {0, 159}},
+    {"xterm", "\x1b[2~", {224, 82}},
+    {"xterm", "\x1b[3~", {224, 83}},
+    {"xterm", "\x1b[5~", {224, 73}},
+    {"xterm", "\x1b[6~", {224, 81}},
+    {"xterm", "\x1b[3;5~", {224, 147}},
+    {"xterm", "\x1b[5;5~", {224, 134}},
+    {"xterm", "\x1b[6;3~", {0, 161}},
+    {"xterm", "\x1bOP", {0, 59}},
+    {"xterm", "\x1bOS", {0, 62}},
+    {"xterm", "\x1b[1;2P", {0, 84}},
+    {"xterm", "\x1b[1;5Q", {0, 95}},
+    {"xterm", "\x1b[1;5R", {0, 96}}, // Ctrl+F3, not a cursor position report
+    {"xterm", "\x1b[1;3S", {0, 107}},
+    {"xterm", "\x1bO5P", {0, 94}},
+    {"xterm", "\x1b[15~", {0, 63}},
+    {"xterm", "\x1b[17~", {0, 64}},
+    {"xterm", "\x1b[21~", {0, 68}},
+    {"xterm", "\x1b[15;2~", {0, 88}},
+    {"xterm", "\x1b[21;5~", {0, 103}},
+    {"xterm", "\x1b[23~", {224, 133}},
+    {"xterm", "\x1b[24~", {224, 134}},
+    {"xterm", "\x1b[23;2~", {224, 135}},
+    {"xterm", "\x1b[24;5~", {224, 138}},
+    {"xterm", "\x1b[23;3~", {224, 139}},
+    {"xterm", "\x1b[Z", {0, 15}},
+    // VT220 editing keys and F-keys.
+    {"vt220", "\x1b[1~", {224, 71}},
+    {"vt220", "\x1b[4~", {224, 79}},
+    {"vt220", "\x1b[11~", {0, 59}},
+    {"vt220", "\x1b[14~", {0, 62}},
+    {"vt220", "\x1b[20~", {0, 67}},
+    // rxvt and urxvt.
+    {"rxvt", "\x1b[7~", {224, 71}},
+    {"rxvt", "\x1b[8~", {224, 79}},
+    {"rxvt", "\x1b[a", {224, 72}},
+    {"rxvt", "\x1b[d", {224, 75}},
+    {"rxvt", "\x1bOa", {224, 141}},
+    {"rxvt", "\x1bOc", {224, 116}},
+    {"rxvt", "\x1b[2$", {224, 82}},
+    {"rxvt", "\x1b[5^", {224, 134}},
+    {"rxvt", "\x1b[7@", {224, 119}},
+    {"rxvt", "\x1b[8^", {224, 117}},
+    {"rxvt", "\x1b[25~", {0, 86}},
+    {"rxvt", "\x1b[34~", {0, 93}},
+    {"rxvt", "\x1b[23$", {224, 135}},
+    {"rxvt", "\x1b[24$", {224, 136}},
+    {"rxvt", "\x1b[11^", {0, 94}},
+    {"rxvt", "\x1b[24^", {224, 138}},
+    {"rxvt", "\x1b\x1b[A", {0, 152}},
+    {"rxvt", "\x1b\x1b[5~", {0, 153}},
+    {"rxvt", "\x1b\x1bOP", {0, 104}},
+    // The Linux console.
+    {"linux", "\x1b[[A", {0, 59}},
+    {"linux", "\x1b[[C", {0, 61}},
+    {"linux", "\x1b[[E", {0, 63}},
+    {"linux", "\x1b[1~", {224, 71}},
+    // screen and tmux.
+    {"screen", "\x1b[4~", {224, 79}},
+    {"screen", "\x1bOA", {224, 72}},
+    {"tmux", "\x1b[1;5D", {224, 115}},
+    // The keypad in application mode.
+    {"keypad", "\x1bOM", {13}},
+    {"keypad", "\x1bOo", {'/'}},
+    {"keypad", "\x1bOj", {'*'}},
+    {"keypad", "\x1bOp", {'0'}},
+    {"keypad", "\x1bOy", {'9'}},
+    {"keypad", "\x1b\x1bOM", {0, 166}},
+    {"keypad", "\x1bO5o", {0, 149}},
+    {"keypad", "\x1bO3o", {0, 164}},
+};
+
+TEST(KeyDecoder, SequencesOfEachTerminalFamily) {
+    for (const SequenceCase& c : SEQUENCES) {
+        EXPECT_EQ(decode_whole(c.bytes), c.codes) << c.family << " " << c.bytes.substr(1);
+        // With a character after it, nothing is held back or merged.
+        EXPECT_EQ(decode_whole(c.bytes + "x"), [&] {
+            Codes codes = c.codes;
+            codes.push_back('x');
+            return codes;
+        }()) << c.family
+             << " " << c.bytes.substr(1);
+    }
+}
+
+TEST(KeyDecoder, SequencesSplitAcrossReadsDecodeWhole) {
+    for (const SequenceCase& c : SEQUENCES) {
+        EXPECT_EQ(decode_byte_by_byte(c.bytes), c.codes) << c.family << " " << c.bytes.substr(1);
+        for (std::size_t split = 1; split < c.bytes.size(); ++split) {
+            Feeder feeder;
+            feeder.feed(c.bytes.substr(0, split));
+            feeder.feed(c.bytes.substr(split), ESC_DELAY_MS - 1);
+            EXPECT_EQ(feeder.finish(), c.codes) << c.family << " split at " << split;
+        }
+    }
+}
+
+TEST(KeyDecoder, SingleBytes) {
+    const SequenceCase cases[] = {
+        {"letter", "a", {'a'}},
+        {"erase character is Backspace", "\x7f", {8}},
+        {"Ctrl+H is 8 too", "\x08", {8}},
+        {"Enter", "\r", {13}},
+        {"Ctrl+J", "\n", {10}},
+        {"Tab", "\t", {9}},
+        {"Ctrl+C", "\x03", {3}},
+        {"Ctrl+Z", "\x1a", {26}},
+        {"Ctrl+backslash", "\x1c", {28}},
+        {"Ctrl+S and Ctrl+Q", "\x13\x11", {19, 17}},
+        {"NUL is Ctrl+2", std::string(1, '\0'), {0, 3}},
+        {"tilde", "~", {'~'}},
+        {"UTF-8 comes one byte at a time", "\xc3\xa9", {0xc3, 0xa9}},
+        {"lone high byte", "\xff", {0xff}},
+    };
+    for (const SequenceCase& c : cases) EXPECT_EQ(decode_whole(c.bytes), c.codes) << c.family;
+}
+
+TEST(KeyDecoder, EraseCharacterComesFromTheTerminal) {
+    // A terminal whose erase character is Ctrl+H: 127 is then an ordinary byte.
+    EXPECT_EQ(decode_whole("\x08", 8), Codes{8});
+    EXPECT_EQ(decode_whole("\x7f", 8), Codes{127});
+    EXPECT_EQ(decode_whole("\x1b\x08", 8), (Codes{0, 14}));
+}
+
+TEST(KeyDecoder, EscapeBeforeAKeyIsAlt) {
+    const SequenceCase cases[] = {
+        {"Alt+7", "\x1b"
+                  "7",
+         {0, 126}},
+        {"Alt+a", "\x1b"
+                  "a",
+         {0, 30}},
+        {"Alt+Shift+A", "\x1b"
+                        "A",
+         {0, 30}},
+        {"Alt+Escape", "\x1b\x1b", {0, 1}},
+        {"Alt+Backspace", "\x1b\x7f", {0, 14}},
+        {"Alt+Enter", "\x1b\r", {0, 28}},
+        {"Alt+Tab", "\x1b\t", {0, 15}},
+        {"Alt+-", "\x1b-", {0, 130}},
+        {"Alt+/", "\x1b/", {0, 53}},
+        {"Ctrl+Alt+2", std::string("\x1b\0", 2), {0, 121}},
+        {"Alt+Space has no code", "\x1b ", {}},
+        {"Alt+[ once the delay is over", "\x1b[", {0, 26}},
+        {"Alt+O once the delay is over", "\x1bO", {0, 24}},
+        {"ESC before a byte of no key stays Escape", "\x1b\xe9", {27, 0xe9}},
+        {"Alt+Escape then a letter", "\x1b\x1b"
+                                     "b",
+         {0, 1, 'b'}},
+    };
+    for (const SequenceCase& c : cases) EXPECT_EQ(decode_whole(c.bytes), c.codes) << c.family;
+}
+
+TEST(KeyDecoder, LoneEscapeWaitsForTheDelay) {
+    KeyDecoder decoder(ERASE_127);
+    const unsigned char esc[] = {0x1b};
+    EXPECT_EQ(decoder.decode(esc, 0).status, DecodeResult::NEED_MORE);
+    EXPECT_EQ(decoder.decode(esc, ESC_DELAY_MS - 1).status, DecodeResult::NEED_MORE);
+    const DecodeResult settled = decoder.decode(esc, ESC_DELAY_MS);
+    ASSERT_EQ(settled.status, DecodeResult::KEY);
+    EXPECT_EQ(settled.consumed, 1U);
+    EXPECT_EQ(settled.record.character, 27);
+
+    const unsigned char partial[] = {0x1b, '[', '1', ';'};
+    EXPECT_EQ(decoder.decode(partial, ESC_DELAY_MS - 1).status, DecodeResult::NEED_MORE);
+    const DecodeResult dropped = decoder.decode(partial, ESC_DELAY_MS);
+    EXPECT_EQ(dropped.status, DecodeResult::NOTHING);
+    EXPECT_EQ(dropped.consumed, 4U);
+}
+
+TEST(KeyDecoder, EscapeTypedAloneThenAKeyAfterTheDelay) {
+    Feeder feeder;
+    feeder.feed("\x1b");
+    feeder.feed("", ESC_DELAY_MS); // the delay runs out
+    feeder.feed("[A");
+    EXPECT_EQ(feeder.finish(), (Codes{27, '[', 'A'}));
+}
+
+TEST(KeyDecoder, UnknownAndBrokenSequencesLeaveNothingInTheText) {
+    const SequenceCase cases[] = {
+        {"unknown VT220 number", "a\x1b[99~b", {'a', 'b'}},
+        {"bracketed paste marker", "\x1b[200~hi\x1b[201~", {'h', 'i'}},
+        {"focus report", "\x1b[I\x1b[O", {}},
+        {"too many parameters", "\x1b[1;5;7A", {}},
+        {"modifier out of range", "\x1b[1;99A", {}},
+        {"modifier zero", "\x1b[1;0A", {}},
+        {"unknown SS3 key", "\x1bOz", {}},
+        {"private parameter", "\x1b[?1;2c", {}},
+        {"control byte inside a sequence ends it; the byte is kept", "\x1b[12\x03", {3}},
+        {"ESC inside a sequence starts a new one", "\x1b[1\x1b[B", {224, 80}},
+        {"truncated at the end", "\x1b[15;", {}},
+        {"truncated Linux F-key", "\x1b[[", {}},
+        {"overlong parameter run", "\x1b[" + std::string(200, '1') + "Ax", {'x'}},
+        {"overlong run ended by a control byte", "\x1b[" + std::string(100, ';') + "\r", {13}},
+    };
+    for (const SequenceCase& c : cases) {
+        EXPECT_EQ(decode_whole(c.bytes), c.codes) << c.family;
+        EXPECT_EQ(decode_byte_by_byte(c.bytes), c.codes) << c.family << " (byte by byte)";
+    }
+}
+
+TEST(KeyDecoder, RecordsCarryTheKeyAsTheConsoleWouldReportIt) {
+    KeyDecoder decoder(ERASE_127);
+    const std::string up = "\x1b[1;5A";
+    const DecodeResult r = decoder.decode({reinterpret_cast<const unsigned char*>(up.data()), up.size()}, 0);
+    ASSERT_EQ(r.status, DecodeResult::KEY);
+    EXPECT_EQ(r.consumed, up.size());
+    EXPECT_EQ(r.record, (KeyRecord{true, true, 72, 0, ENHANCED_KEY | LEFT_CTRL_PRESSED}));
+}
+
+} // namespace
+} // namespace keyecho

@@ -1,0 +1,192 @@
+// read_key() and key_waiting() over scripted console records.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "console/key_input.h"
+#include "support/scripted_console.h"
+
+namespace keyecho {
+namespace {
+
+using testing::other_event;
+using testing::press;
+using testing::press_key;
+using testing::release;
+using testing::ScriptedConsole;
+
+class KeyInputTest : public ::testing::Test {
+protected:
+    ScriptedConsole console;
+    KeyInput keys{console};
+
+    std::vector<int> read_all() {
+        std::vector<int> codes;
+        for (int code = keys.read_key(); code != -1; code = keys.read_key()) codes.push_back(code);
+        return codes;
+    }
+};
+
+constexpr std::uint16_t SCAN_LEFT_SHIFT = 42;
+
+struct KeyCase {
+    const char* name;
+    KeyRecord record;
+    std::vector<int> codes;
+};
+
+const KeyCase KEY_CASES[] = {
+    {"letter", press('a', 30), {97}},
+    {"Enter", press(13, 28), {13}},
+    {"Backspace", press(8, 14), {8}},
+    {"Tab", press(9, 15), {9}},
+    {"Escape", press(27, 1), {27}},
+    {"Ctrl+C", press(3, 46, LEFT_CTRL_PRESSED), {3}},
+    {"a character wins over Alt", press('a', 30, LEFT_ALT_PRESSED), {97}},
+    {"byte above 127", press(0xE9, 0), {233}},
+    {"Up in the cursor block", press_key(72, ENHANCED_KEY), {224, 72}},
+    {"Ctrl+Page Up in the cursor block", press_key(73, ENHANCED_KEY | LEFT_CTRL_PRESSED), {224, 134}},
+    {"Ctrl+Page Up on the keypad", press_key(73, RIGHT_CTRL_PRESSED), {0, 132}},
+    {"F12", press_key(88), {224, 134}},
+    {"F1", press_key(59), {0, 59}},
+    {"Alt+7 without a character", press_key(8, LEFT_ALT_PRESSED), {0, 126}},
+    {"Shift+Tab", press_key(15, SHIFT_PRESSED), {0, 15}},
+    {"keypad Enter without a character or Alt", press_key(28, ENHANCED_KEY), {}},
+    {"keypad Enter with Alt", press_key(28, ENHANCED_KEY | RIGHT_ALT_PRESSED), {0, 166}},
+    {"Shift alone", press_key(SCAN_LEFT_SHIFT, SHIFT_PRESSED), {}},
+    {"key release", release('a', 30), {}},
+    {"release of Up", KeyRecord{true, false, 72, 0, ENHANCED_KEY}, {}},
+    {"not a key event", other_event(), {}},
+};
+
+TEST(KeyInput, EachKeyGivesItsCodes) {
+    for (const KeyCase& c : KEY_CASES) {
+        ScriptedConsole script;
+        KeyInput input(script);
+        script.records = {c.record};
+        std::vector<int> codes;
+        for (int code = input.read_key(); code != -1; code = input.read_key()) codes.push_back(code);
+        EXPECT_EQ(codes, c.codes) << c.name;
+    }
+}
+
+TEST_F(KeyInputTest, SecondCodeComesWithoutTouchingTheConsole) {
+    console.records = {press_key(72, ENHANCED_KEY)};
+    EXPECT_EQ(keys.read_key(), 224);
+    const int reads = console.reads;
+    const int switches = console.mode_switches;
+    EXPECT_EQ(keys.key_waiting(), 1);
+    EXPECT_EQ(console.peeks, 0);
+    EXPECT_EQ(keys.read_key(), 72);
+    EXPECT_EQ(console.reads, reads);
+    EXPECT_EQ(console.mode_switches, switches);
+    EXPECT_FALSE(console.raw);
+}
+
+TEST_F(KeyInputTest, ReadSetsRawModeOnlyForTheCall) {
+    console.records = {press('x', 45)};
+    EXPECT_EQ(keys.read_key(), 'x');
+    EXPECT_EQ(console.mode_switches, 1);
+    EXPECT_FALSE(console.raw);
+}
+
+TEST_F(KeyInputTest, SkipsReleasesAndModifiersUntilAKey) {
+    console.records = {release('q', 16), press_key(SCAN_LEFT_SHIFT, SHIFT_PRESSED), other_event(),
+                       press('A', 30, SHIFT_PRESSED), release('A', 30)};
+    EXPECT_EQ(keys.read_key(), 'A');
+    EXPECT_EQ(console.mode_switches, 1); // one mode switch for the whole read
+    EXPECT_EQ(console.records.size(), 1U);
+}
+
+TEST_F(KeyInputTest, KeyWaitingSeesAKeyBehindReleasesAndRemovesNothing) {
+    console.records = {release('a', 30), release('b', 48), other_event(), press('c', 46)};
+    EXPECT_EQ(keys.key_waiting(), 1);
+    EXPECT_EQ(console.records.size(), 4U);
+    EXPECT_EQ(console.mode_switches, 0);
+    EXPECT_EQ(keys.read_key(), 'c');
+}
+
+TEST_F(KeyInputTest, KeyWaitingIgnoresRecordsThatGiveNoCode) {
+    console.records = {release('a', 30), press_key(SCAN_LEFT_SHIFT, SHIFT_PRESSED), press_key(28, ENHANCED_KEY)};
+    EXPECT_EQ(keys.key_waiting(), 0);
+    console.records.clear();
+    EXPECT_EQ(keys.key_waiting(), 0);
+}
+
+TEST_F(KeyInputTest, KeyWaitingIsZeroWhenCountingOrPeekingFails) {
+    struct Case {
+        const char* name;
+        bool count_succeeds;
+        bool peek_succeeds;
+        std::size_t peek_extra;
+    };
+    const Case cases[] = {
+        {"count fails", false, true, 0},
+        {"peek fails", true, false, 0},
+        {"peek yields more than asked", true, true, 1},
+    };
+    for (const Case& c : cases) {
+        ScriptedConsole script;
+        KeyInput input(script);
+        script.records = {press('a', 30)};
+        script.count_succeeds = c.count_succeeds;
+        script.peek_succeeds = c.peek_succeeds;
+        script.peek_extra = c.peek_extra;
+        EXPECT_EQ(input.key_waiting(), 0) << c.name;
+    }
+}
+
+TEST_F(KeyInputTest, NoConsoleFailsAtOnceAndIsTriedOnlyOnce) {
+    console.open_succeeds = false;
+    console.records = {press('a', 30)};
+    EXPECT_EQ(keys.read_key(), -1);
+    EXPECT_EQ(keys.key_waiting(), 0);
+    EXPECT_EQ(keys.read_key(), -1);
+    EXPECT_EQ(console.open_calls, 1);
+    EXPECT_EQ(console.mode_switches, 0);
+    EXPECT_EQ(console.reads, 0);
+}
+
+TEST_F(KeyInputTest, OpensOnFirstUseByEitherOperation) {
+    EXPECT_EQ(console.open_calls, 0);
+    EXPECT_EQ(keys.key_waiting(), 0);
+    EXPECT_EQ(console.open_calls, 1);
+    console.records = {press('a', 30)};
+    EXPECT_EQ(keys.read_key(), 'a');
+    EXPECT_EQ(console.open_calls, 1);
+}
+
+TEST_F(KeyInputTest, FailedReadRestoresTheModeAndKeepsThePendingCode) {
+    console.records = {press_key(80, ENHANCED_KEY)}; // Down, then nothing: the next read fails
+    EXPECT_EQ(keys.read_key(), 224);
+    EXPECT_EQ(keys.read_key(), 80);
+    EXPECT_EQ(keys.read_key(), -1);
+    EXPECT_FALSE(console.raw);
+    EXPECT_EQ(keys.key_waiting(), 0);
+}
+
+TEST_F(KeyInputTest, ModeThatCannotBeSavedIsNotRestored) {
+    console.save_mode_succeeds = false;
+    console.records = {press('z', 44)};
+    EXPECT_EQ(keys.read_key(), 'z');
+    EXPECT_FALSE(console.raw);
+    EXPECT_EQ(console.mode_switches, 0);
+}
+
+TEST_F(KeyInputTest, CloseReleasesAnOpenedConsoleOnly) {
+    keys.close();
+    EXPECT_EQ(console.close_calls, 0);
+    console.records = {press('a', 30)};
+    keys.read_key();
+    keys.close();
+    EXPECT_EQ(console.close_calls, 1);
+}
+
+TEST_F(KeyInputTest, TypedAheadKeysComeInOrder) {
+    console.records = {press('h', 35), release('h', 35), press_key(75, ENHANCED_KEY), press_key(61, SHIFT_PRESSED),
+                       press('!', 2, SHIFT_PRESSED)};
+    EXPECT_EQ(read_all(), (std::vector<int>{'h', 224, 75, 0, 86, '!'}));
+}
+
+} // namespace
+} // namespace keyecho
