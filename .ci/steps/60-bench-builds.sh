@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The benchmark still builds and still drives both programs to the end. Its
+# figures are not judged here: --quick uses counts too small to mean much, and
+# the step fails only if a program could not be driven through the run.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+cmake -S . -B build-bench -DKEYECHO_BUILD_TESTS=OFF -DKEYECHO_BUILD_BENCHMARKS=ON
+cmake --build build-bench -j2 --target keyecho_bench
+build-bench/bench/keyecho_bench --quick

@@ -1,0 +1,756 @@
+// keyecho_bench: runs keyecho and a minimal echo program (reference_echo.c)
+// side by side on pseudo-terminals, the same way and in the same run, and
+// prints one table of figures with the ratio keyecho/reference.
+//
+//   keyecho_bench [--quick] [--keyecho PATH] [--reference PATH]
+//
+// The figures are printed, never asserted: the exit status says only whether
+// both programs could be driven to the end. --quick uses small counts, to
+// show the benchmark still works.
+//
+// Linux only: CPU time, context switches and peak memory come from /proc.
+// Every wait here is a poll() with a deadline; nothing spins.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/key_decoder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// -- Settings -----------------------------------------------------------------
+
+struct Settings {
+    bool quick = false;
+    std::string keyecho_path = KEYECHO_BENCH_KEYECHO;
+    std::string reference_path = KEYECHO_BENCH_REFERENCE;
+    int latency_keys = 3000;    // per program, the programs taking turns key by key
+    int burst_keys = 100000;    // key presses per burst
+    int burst_runs = 5;         // per program, alternating; the median counts
+    int idle_ms = 5000;         // both programs idle at the same time
+    int escape_keys = 20;       // per program
+    int startups = 30;          // per program, alternating
+};
+
+// keyecho holds at most 510 characters; the latency keys stay far below
+// that because each one is taken back by a Backspace before the next.
+constexpr unsigned char ERASE = 127;
+constexpr unsigned char ESC = 0x1b;
+constexpr std::string_view KEYECHO_LAST_PROMPT = "Press any key to continue...";
+constexpr auto WAIT_LIMIT = 10s; // for any one answer; far above any figure
+
+// -- Failure ------------------------------------------------------------------
+
+std::vector<pid_t> running_children;
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "keyecho_bench: %s\n", what.c_str());
+    for (const pid_t pid : running_children) kill(pid, SIGKILL);
+    for (const pid_t pid : running_children) waitpid(pid, nullptr, 0);
+    std::exit(2);
+}
+
+int poll_timeout_ms(Clock::time_point deadline) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return 0;
+    // Rounded up, so a wait never ends just short of its deadline.
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+double to_us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+double to_ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// -- /proc ----------------------------------------------------------------------
+
+std::string read_proc(pid_t pid, const char* file) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A "Name:   value" line of /proc/PID/status, or -1.
+long status_field(pid_t pid, std::string_view name) {
+    const std::string status = read_proc(pid, "status");
+    std::istringstream lines(status);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 && line[name.size()] == ':')
+            return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
+    }
+    return -1;
+}
+
+struct CpuSample {
+    double cpu_ms = 0;          // utime + stime, in clock ticks' resolution
+    double run_ns = 0;          // time on a CPU from schedstat, if the kernel keeps it
+    bool have_run_ns = false;
+    long voluntary = 0;         // context switches: sleeps, i.e. wake-ups
+    long involuntary = 0;
+};
+
+CpuSample sample_cpu(pid_t pid) {
+    CpuSample sample;
+    const std::string stat = read_proc(pid, "stat");
+    const std::size_t after_name = stat.rfind(')');
+    if (after_name == std::string::npos) fail("cannot read /proc/" + std::to_string(pid) + "/stat");
+    // Fields after the command name start at field 3 (state); utime is 14.
+    std::istringstream fields(stat.substr(after_name + 2));
+    std::string field;
+    unsigned long long utime = 0;
+    unsigned long long stime = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14) utime = std::stoull(field);
+        if (n == 15) stime = std::stoull(field);
+    }
+    sample.cpu_ms = static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::istringstream schedstat(read_proc(pid, "schedstat"));
+    unsigned long long run_ns = 0;
+    if (schedstat >> run_ns) {
+        sample.run_ns = static_cast<double>(run_ns);
+        sample.have_run_ns = true;
+    }
+    sample.voluntary = status_field(pid, "voluntary_ctxt_switches");
+    sample.involuntary = status_field(pid, "nonvoluntary_ctxt_switches");
+    return sample;
+}
+
+std::string cpu_model() {
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("model name", 0) == 0) {
+            const std::size_t colon = line.find(':');
+            if (colon != std::string::npos && colon + 2 <= line.size()) return line.substr(colon + 2);
+        }
+    }
+    return "unknown CPU";
+}
+
+std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    std::string five;
+    std::string fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// -- A program on a pseudo-terminal ---------------------------------------------
+
+struct Program {
+    const char* name;
+    std::string path;
+    bool is_keyecho;
+    std::string erase_echo; // what a Backspace (byte 127) brings back
+    std::string prompt_end; // how its prompt ends, after the first line
+};
+
+// One run of a program on a pseudo-terminal of its own. The master is in
+// packet mode, so the moment the program takes the terminal out of its
+// cooked mode is seen (both programs turn off flow control then); keys are
+// written only after that, never into a terminal that would echo them itself.
+class Session {
+public:
+    explicit Session(const Program& program) : program_(program) { start(); }
+
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    ~Session() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            forget_child();
+        }
+        if (master_ >= 0) close(master_);
+    }
+
+    pid_t pid() const { return pid_; }
+    int master() const { return master_; }
+    const Program& program() const { return program_; }
+
+    // Time from the start to the end of the first prompt line, and waits
+    // until the terminal is in raw mode.
+    Clock::duration wait_until_ready() {
+        const Clock::time_point deadline = Clock::now() + WAIT_LIMIT;
+        expect("\n", deadline, "the first prompt line");
+        const Clock::duration to_prompt = prompt_seen_ - started_;
+        if (!program_.prompt_end.empty()) expect(program_.prompt_end, deadline, "end of the prompt");
+        while (!raw_seen_) {
+            if (!read_some(deadline)) fail(std::string(program_.name) + ": the terminal never went raw");
+        }
+        return to_prompt;
+    }
+
+    // Writes all of bytes; small writes, a pseudo-terminal takes them at once.
+    void send(std::string_view bytes) {
+        const Clock::time_point deadline = Clock::now() + WAIT_LIMIT;
+        while (!bytes.empty()) {
+            const ssize_t put = write(master_, bytes.data(), bytes.size());
+            if (put > 0) {
+                bytes.remove_prefix(static_cast<std::size_t>(put));
+                continue;
+            }
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0 && errno != EAGAIN) fail(std::string(program_.name) + ": write to terminal failed");
+            pollfd p{master_, POLLOUT, 0};
+            if (poll(&p, 1, poll_timeout_ms(deadline)) == 0) fail(std::string(program_.name) + ": terminal full");
+        }
+    }
+
+    // Reads until the output holds needle; keeps what came after it.
+    void expect(std::string_view needle, Clock::time_point deadline, const char* what) {
+        for (;;) {
+            const std::size_t at = pending_.find(needle);
+            if (at != std::string::npos) {
+                pending_.erase(0, at + needle.size());
+                return;
+            }
+            if (!read_some(deadline)) fail(std::string(program_.name) + ": no " + what);
+        }
+    }
+
+    // Reads exactly n bytes of output.
+    std::string take(std::size_t n, Clock::time_point deadline, const char* what) {
+        while (pending_.size() < n) {
+            if (!read_some(deadline)) fail(std::string(program_.name) + ": no " + what);
+        }
+        std::string bytes = pending_.substr(0, n);
+        pending_.erase(0, n);
+        return bytes;
+    }
+
+    // One read of whatever output has come, waiting until deadline. Appends
+    // to the pending output unless sink is given; false on time-out or end.
+    bool read_some(Clock::time_point deadline, std::size_t* sink = nullptr) {
+        for (;;) {
+            std::array<char, 65536> buffer;
+            const ssize_t got = read(master_, buffer.data(), buffer.size());
+            if (got > 0) {
+                // Packet mode: a 0 byte leads data; anything else is a
+                // report of the terminal's state, alone.
+                if (buffer[0] != TIOCPKT_DATA) {
+                    if (buffer[0] & TIOCPKT_NOSTOP) raw_seen_ = true;
+                    return true;
+                }
+                const auto n = static_cast<std::size_t>(got - 1);
+                if (sink != nullptr) {
+                    *sink += n;
+                } else {
+                    const bool prompt_now = !prompt_seen_once_ && std::memchr(buffer.data() + 1, '\n', n) != nullptr;
+                    pending_.append(buffer.data() + 1, n);
+                    if (prompt_now) {
+                        prompt_seen_ = Clock::now();
+                        prompt_seen_once_ = true;
+                    }
+                }
+                return true;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && errno != EAGAIN) return false; // EIO: the program has ended
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, poll_timeout_ms(deadline)) == 0) return false;
+        }
+    }
+
+    std::string& pending() { return pending_; }
+
+    // Peak resident memory so far, in KiB.
+    long peak_kib() const { return status_field(pid_, "VmHWM"); }
+
+    // Ends the program the way a user would and waits for it; returns its
+    // peak resident memory, read just before its last key. After a burst the
+    // end key has gone out already (and keyecho's closing prompt is read).
+    long finish(bool end_key_sent = false) {
+        const Clock::time_point deadline = Clock::now() + WAIT_LIMIT;
+        if (program_.is_keyecho && !end_key_sent) {
+            send("~");
+            expect(KEYECHO_LAST_PROMPT, deadline, "closing prompt");
+        }
+        const long peak = peak_kib();
+        if (program_.is_keyecho) send("q");
+        else if (!end_key_sent) send("~");
+        while (read_some(deadline)) {
+        }
+        wait_for_exit(deadline);
+        return peak;
+    }
+
+private:
+    void start() {
+        int slave = -1;
+        struct winsize size = {};
+        size.ws_row = 24;
+        size.ws_col = 80;
+        // openpty, then fork and login_tty: forkpty in two steps, so packet
+        // mode is on before the program can change the terminal's mode.
+        if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) fail("openpty failed");
+        int on = 1;
+        if (ioctl(master_, TIOCPKT, &on) != 0) fail("packet mode failed");
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        started_ = Clock::now();
+        pid_ = fork();
+        if (pid_ < 0) fail("fork failed");
+        if (pid_ == 0) {
+            close(master_);
+            if (login_tty(slave) != 0) _exit(126);
+            execl(program_.path.c_str(), program_.path.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(slave);
+        running_children.push_back(pid_);
+    }
+
+    void wait_for_exit(Clock::time_point deadline) {
+        // The terminal has hung up, so the program is ending; waitpid does not
+        // wait long. A program that keeps the terminal open past its deadline
+        // is stopped.
+        if (Clock::now() > deadline) kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        forget_child();
+        pid_ = -1;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            fail(std::string(program_.name) + ": did not exit with status 0");
+    }
+
+    void forget_child() {
+        running_children.erase(std::remove(running_children.begin(), running_children.end(), pid_),
+                               running_children.end());
+    }
+
+    const Program& program_;
+    int master_ = -1;
+    pid_t pid_ = -1;
+    Clock::time_point started_;
+    Clock::time_point prompt_seen_;
+    bool prompt_seen_once_ = false;
+    bool raw_seen_ = false;
+    std::string pending_;
+};
+
+// -- Statistics -------------------------------------------------------------------
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size())));
+    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
+double median(const std::vector<double>& values) { return percentile(values, 0.5); }
+
+// -- 1. Echo latency --------------------------------------------------------------
+
+// One letter, time until its echo; then a Backspace whose erase must be back
+// before the next letter goes out.
+void measure_latency(Session& session, int keys, int first_key, std::vector<double>& us) {
+    for (int i = 0; i < keys; ++i) {
+        const char letter = static_cast<char>('a' + (first_key + i) % 26);
+        const Clock::time_point deadline = Clock::now() + WAIT_LIMIT;
+        const Clock::time_point sent = Clock::now();
+        session.send(std::string_view(&letter, 1));
+        const std::string echo = session.take(1, deadline, "echo");
+        const Clock::time_point back = Clock::now();
+        if (echo[0] != letter) fail(std::string(session.program().name) + ": wrong echo");
+        us.push_back(to_us(back - sent));
+        session.send(std::string_view(reinterpret_cast<const char*>(&ERASE), 1));
+        if (session.take(session.program().erase_echo.size(), deadline, "erase") != session.program().erase_echo)
+            fail(std::string(session.program().name) + ": wrong erase echo");
+    }
+}
+
+// -- 2. Burst throughput ------------------------------------------------------------
+
+// A paste or very fast typing: characters, cursor and function keys in the
+// sequences terminals send, erases and Enters.
+std::string make_burst(int keys) {
+    static constexpr std::string_view CHARACTERS = "abcdefXYZ0189.,;!?(";
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(keys) * 2 + 1);
+    for (int i = 0; i < keys; ++i) {
+        switch (i % 16) {
+        case 4: bytes += "\x1b[A"; break;
+        case 8: bytes += "\x1bOP"; break;
+        case 12: bytes += "\x1b[15~"; break;
+        case 6:
+        case 14: bytes += static_cast<char>(ERASE); break;
+        case 10: bytes += '\r'; break;
+        default: bytes += CHARACTERS[static_cast<std::size_t>(i) % CHARACTERS.size()]; break;
+        }
+    }
+    bytes += '~';
+    return bytes;
+}
+
+struct BurstResult {
+    double keys_per_s = 0;
+};
+
+// keyecho's report ends well within this many bytes of its closing prompt.
+constexpr std::size_t TAIL_KEPT = 4096;
+
+// The whole burst went through keyecho's key loop: its report counts every
+// erase in it (a '~' taken for the end key too early would stop the count).
+void check_keyecho_report(const std::string& tail, const std::string& burst) {
+    const auto erases = std::count(burst.begin(), burst.end(), static_cast<char>(ERASE));
+    const std::string expected = ", " + std::to_string(erases) + " characters deleted,";
+    if (tail.find(expected) == std::string::npos) fail("keyecho's report after the burst does not count its erases");
+}
+
+// Writes the whole burst as fast as the terminal takes it while reading the
+// output, until keyecho's closing prompt or the reference's last echo.
+BurstResult measure_burst(Session& session, const std::string& burst, int keys) {
+    const int master = session.master();
+    std::string_view unsent = burst;
+    // The reference echoes every byte but the final '~'.
+    const std::size_t reference_bytes = burst.size() - 1;
+    std::size_t reference_seen = 0;
+    std::string tail; // keyecho's output, enough to find the closing prompt
+    const Clock::time_point started = Clock::now();
+    const Clock::time_point deadline = started + 60s;
+    bool done = false;
+    while (!done) {
+        pollfd p{master, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0};
+        if (poll(&p, 1, poll_timeout_ms(deadline)) == 0)
+            fail(std::string(session.program().name) + ": burst did not finish");
+        if (!unsent.empty() && (p.revents & POLLOUT)) {
+            const ssize_t put = write(master, unsent.data(), unsent.size());
+            if (put > 0) unsent.remove_prefix(static_cast<std::size_t>(put));
+            else if (put < 0 && errno != EAGAIN && errno != EINTR) fail("burst write failed");
+        }
+        if (p.revents & (POLLIN | POLLHUP)) {
+            if (session.program().is_keyecho) {
+                session.pending().clear();
+                if (!session.read_some(Clock::now())) {
+                    if (p.revents & POLLHUP) fail("keyecho ended during the burst");
+                    continue;
+                }
+                tail += session.pending();
+                if (tail.find(KEYECHO_LAST_PROMPT) != std::string::npos) done = true;
+                if (tail.size() > 2 * TAIL_KEPT) tail.erase(0, tail.size() - TAIL_KEPT);
+            } else {
+                if (!session.read_some(Clock::now(), &reference_seen) && (p.revents & POLLHUP) &&
+                    reference_seen < reference_bytes)
+                    fail("the reference ended during the burst");
+                if (reference_seen >= reference_bytes) done = true;
+            }
+        }
+    }
+    const Clock::duration took = Clock::now() - started;
+    session.pending().clear();
+    if (session.program().is_keyecho) check_keyecho_report(tail, burst);
+    BurstResult result;
+    result.keys_per_s = keys / std::chrono::duration<double>(took).count();
+    return result;
+}
+
+// -- 4. Escape delay ------------------------------------------------------------------
+
+void measure_escape(Session& session, std::vector<double>& ms) {
+    const Clock::time_point deadline = Clock::now() + WAIT_LIMIT;
+    const Clock::time_point sent = Clock::now();
+    session.send(std::string_view(reinterpret_cast<const char*>(&ESC), 1));
+    const std::string echo = session.take(1, deadline, "echo of Escape");
+    const Clock::time_point back = Clock::now();
+    if (static_cast<unsigned char>(echo[0]) != ESC) fail(std::string(session.program().name) + ": wrong Escape echo");
+    ms.push_back(to_ms(back - sent));
+    session.send(std::string_view(reinterpret_cast<const char*>(&ERASE), 1));
+    if (session.take(session.program().erase_echo.size(), deadline, "erase") != session.program().erase_echo)
+        fail(std::string(session.program().name) + ": wrong erase echo");
+}
+
+// -- The table ----------------------------------------------------------------------------
+
+struct Row {
+    std::string figure;
+    std::string keyecho;
+    std::string reference;
+    std::string ratio;
+    std::string target;
+    std::string verdict;
+};
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string ratio_text(double keyecho, double reference) {
+    if (reference <= 0) return "-";
+    return fixed(keyecho / reference, 2) + "x";
+}
+
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
+
+void print_table(const std::vector<Row>& rows) {
+    const std::array<std::string, 6> heads{"figure", "keyecho", "reference", "ratio", "target", "result"};
+    std::array<std::size_t, 6> width{};
+    for (std::size_t c = 0; c < heads.size(); ++c) width[c] = heads[c].size();
+    for (const Row& r : rows) {
+        const std::array<const std::string*, 6> cells{&r.figure, &r.keyecho, &r.reference,
+                                                      &r.ratio,  &r.target,  &r.verdict};
+        for (std::size_t c = 0; c < cells.size(); ++c) width[c] = std::max(width[c], cells[c]->size());
+    }
+    auto line = [&](const std::array<const std::string*, 6>& cells) {
+        std::printf("|");
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const bool left = c == 0 || c == 4;
+            std::printf(left ? " %-*s |" : " %*s |", static_cast<int>(width[c]), cells[c]->c_str());
+        }
+        std::printf("\n");
+    };
+    line({&heads[0], &heads[1], &heads[2], &heads[3], &heads[4], &heads[5]});
+    std::printf("|");
+    for (std::size_t c = 0; c < heads.size(); ++c) {
+        const bool left = c == 0 || c == 4;
+        std::printf("%s%s%s|", left ? ":" : "-", std::string(width[c], '-').c_str(), left ? "-" : ":");
+    }
+    std::printf("\n");
+    for (const Row& r : rows) line({&r.figure, &r.keyecho, &r.reference, &r.ratio, &r.target, &r.verdict});
+}
+
+Settings parse(int argc, char** argv) {
+    Settings s;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--quick") {
+            s.quick = true;
+            s.latency_keys = 200;
+            s.burst_keys = 5000;
+            s.burst_runs = 1;
+            s.idle_ms = 500;
+            s.escape_keys = 3;
+            s.startups = 3;
+        } else if (arg == "--keyecho" && i + 1 < argc) {
+            s.keyecho_path = argv[++i];
+        } else if (arg == "--reference" && i + 1 < argc) {
+            s.reference_path = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: keyecho_bench [--quick] [--keyecho PATH] [--reference PATH]\n");
+            std::exit(2);
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Settings settings = parse(argc, argv);
+    signal(SIGPIPE, SIG_IGN);
+    const std::array<Program, 2> programs{
+        Program{"keyecho", settings.keyecho_path, true, "\b \b", "end the program.\r\n"},
+        Program{"reference", settings.reference_path, false, std::string(1, static_cast<char>(ERASE)), ""},
+    };
+    const Program& keyecho = programs[0];
+    const Program& reference = programs[1];
+    std::array<long, 2> peak_kib{0, 0};
+    auto note_peak = [&](std::size_t which, long kib) { peak_kib[which] = std::max(peak_kib[which], kib); };
+
+    std::printf("keyecho_bench%s: keyecho against the reference echo, side by side on pseudo-terminals\n",
+                settings.quick ? " --quick" : "");
+    std::printf("machine: %s, %ld CPUs online, load average at start %s\n", cpu_model().c_str(),
+                sysconf(_SC_NPROCESSORS_ONLN), load_average().c_str());
+    std::fflush(stdout);
+
+    // 5a. Start-up, alternating the programs; also the first peak memory.
+    // The CPU time is taken once the program waits for its first key: what
+    // it costs to start, whatever the load on the machine.
+    std::array<std::vector<double>, 2> startup_ms;
+    std::array<std::vector<double>, 2> startup_cpu_ms;
+    bool have_startup_cpu = true;
+    for (int i = 0; i < settings.startups; ++i) {
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+            Session session(programs[p]);
+            startup_ms[p].push_back(to_ms(session.wait_until_ready()));
+            const CpuSample cpu = sample_cpu(session.pid());
+            have_startup_cpu = have_startup_cpu && cpu.have_run_ns;
+            startup_cpu_ms[p].push_back(cpu.run_ns / 1e6);
+            note_peak(p, session.finish());
+        }
+    }
+
+    // 1. Echo latency, one session each. The programs take turns key by key,
+    // each going first every other time, so both meet the same load on a
+    // shared machine.
+    std::array<std::vector<double>, 2> latency_us;
+    {
+        Session k(keyecho);
+        Session r(reference);
+        k.wait_until_ready();
+        r.wait_until_ready();
+        for (int i = 0; i < settings.latency_keys; ++i) {
+            const bool keyecho_first = i % 2 == 0;
+            measure_latency(keyecho_first ? k : r, 1, i, latency_us[keyecho_first ? 0 : 1]);
+            measure_latency(keyecho_first ? r : k, 1, i, latency_us[keyecho_first ? 1 : 0]);
+        }
+        note_peak(0, k.finish());
+        note_peak(1, r.finish());
+    }
+
+    // 2. Burst throughput, alternating runs.
+    const std::string burst = make_burst(settings.burst_keys);
+    std::array<std::vector<double>, 2> burst_kps;
+    for (int run = 0; run < settings.burst_runs; ++run) {
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+            Session session(programs[p]);
+            session.wait_until_ready();
+            burst_kps[p].push_back(measure_burst(session, burst, settings.burst_keys).keys_per_s);
+            note_peak(p, session.finish(true));
+        }
+    }
+
+    // 3. Idle cost: both wait for a key at the same time.
+    std::array<CpuSample, 2> idle_before;
+    std::array<CpuSample, 2> idle_after;
+    std::array<std::string, 2> idle_wchan;
+    std::array<std::size_t, 2> idle_output{0, 0};
+    {
+        Session k(keyecho);
+        Session r(reference);
+        std::array<Session*, 2> sessions{&k, &r};
+        std::vector<double> ignored;
+        for (Session* s : sessions) {
+            s->wait_until_ready();
+            measure_latency(*s, 1, 0, ignored); // a key round trip: settled in its key loop
+        }
+        for (std::size_t p = 0; p < 2; ++p) idle_before[p] = sample_cpu(sessions[p]->pid());
+        const Clock::time_point idle_end = Clock::now() + std::chrono::milliseconds(settings.idle_ms);
+        // Any output while idle would show here; poll() sleeps till the end.
+        std::array<pollfd, 2> watch{pollfd{k.master(), POLLIN, 0}, pollfd{r.master(), POLLIN, 0}};
+        while (Clock::now() < idle_end) {
+            if (poll(watch.data(), watch.size(), poll_timeout_ms(idle_end)) <= 0) continue;
+            for (std::size_t p = 0; p < 2; ++p) {
+                if (watch[p].revents & POLLIN) sessions[p]->read_some(Clock::now(), &idle_output[p]);
+                if (watch[p].revents & (POLLHUP | POLLERR)) fail("a program ended while idle");
+            }
+        }
+        for (std::size_t p = 0; p < 2; ++p) {
+            idle_after[p] = sample_cpu(sessions[p]->pid());
+            idle_wchan[p] = read_proc(sessions[p]->pid(), "wchan");
+        }
+        note_peak(0, k.finish());
+        note_peak(1, r.finish());
+    }
+
+    // 4. Escape delay, alternating keys.
+    std::array<std::vector<double>, 2> escape_ms;
+    {
+        Session k(keyecho);
+        Session r(reference);
+        k.wait_until_ready();
+        r.wait_until_ready();
+        for (int i = 0; i < settings.escape_keys; ++i) {
+            measure_escape(k, escape_ms[0]);
+            measure_escape(r, escape_ms[1]);
+        }
+        note_peak(0, k.finish());
+        note_peak(1, r.finish());
+    }
+
+    // The table.
+    std::vector<Row> rows;
+    const double lat_med_k = median(latency_us[0]);
+    const double lat_med_r = median(latency_us[1]);
+    const double lat_p99_k = percentile(latency_us[0], 0.99);
+    const double lat_p99_r = percentile(latency_us[1], 0.99);
+    rows.push_back({"echo latency, median (us, " + std::to_string(latency_us[0].size()) + " keys)",
+                    fixed(lat_med_k, 1), fixed(lat_med_r, 1), ratio_text(lat_med_k, lat_med_r), "<= 1.25x",
+                    verdict(lat_med_k <= 1.25 * lat_med_r)});
+    rows.push_back({"echo latency, p99 (us)", fixed(lat_p99_k, 1), fixed(lat_p99_r, 1),
+                    ratio_text(lat_p99_k, lat_p99_r), "<= 1.25x", verdict(lat_p99_k <= 1.25 * lat_p99_r)});
+
+    const double kps_k = median(burst_kps[0]);
+    const double kps_r = median(burst_kps[1]);
+    rows.push_back({"burst, " + std::to_string(settings.burst_keys) + " keys (keys/s, median of " +
+                        std::to_string(settings.burst_runs) + ")",
+                    fixed(kps_k, 0), fixed(kps_r, 0), ratio_text(kps_k, kps_r), ">= 0.80x (1.25x slower)",
+                    verdict(kps_k * 1.25 >= kps_r)});
+
+    const std::string idle_span = fixed(settings.idle_ms / 1000.0, 1) + " s";
+    std::array<double, 2> idle_cpu{};
+    std::array<double, 2> idle_run_us{};
+    std::array<long, 2> idle_wakeups{};
+    std::array<long, 2> idle_preempted{};
+    for (std::size_t p = 0; p < 2; ++p) {
+        idle_cpu[p] = idle_after[p].cpu_ms - idle_before[p].cpu_ms;
+        idle_run_us[p] = (idle_after[p].run_ns - idle_before[p].run_ns) / 1000.0;
+        idle_wakeups[p] = idle_after[p].voluntary - idle_before[p].voluntary;
+        idle_preempted[p] = idle_after[p].involuntary - idle_before[p].involuntary;
+    }
+    rows.push_back({"idle CPU over " + idle_span + " (ms, utime+stime)", fixed(idle_cpu[0], 0), fixed(idle_cpu[1], 0),
+                    ratio_text(idle_cpu[0], idle_cpu[1]), "0 ms", verdict(idle_cpu[0] == 0)});
+    if (idle_before[0].have_run_ns && idle_before[1].have_run_ns)
+        rows.push_back({"idle time on CPU over " + idle_span + " (us, schedstat)", fixed(idle_run_us[0], 1),
+                        fixed(idle_run_us[1], 1), ratio_text(idle_run_us[0], idle_run_us[1]), "-", "-"});
+    rows.push_back({"idle wake-ups over " + idle_span + " (voluntary switches)", std::to_string(idle_wakeups[0]),
+                    std::to_string(idle_wakeups[1]), ratio_text(static_cast<double>(idle_wakeups[0]),
+                                                                static_cast<double>(idle_wakeups[1])),
+                    "0", verdict(idle_wakeups[0] == 0 && idle_output[0] == 0)});
+
+    const double esc_k = median(escape_ms[0]);
+    const double esc_r = median(escape_ms[1]);
+    const double esc_max_k = percentile(escape_ms[0], 1.0);
+    rows.push_back({"Escape delay, median (ms, " + std::to_string(escape_ms[0].size()) + " keys)", fixed(esc_k, 2),
+                    fixed(esc_r, 3), ratio_text(esc_k, esc_r),
+                    "<= " + std::to_string(keyecho::ESC_DELAY_MS) + " + 5 ms",
+                    verdict(esc_k <= keyecho::ESC_DELAY_MS + 5.0)});
+    rows.push_back({"Escape delay, longest (ms)", fixed(esc_max_k, 2), fixed(percentile(escape_ms[1], 1.0), 3),
+                    ratio_text(esc_max_k, percentile(escape_ms[1], 1.0)), "-", "-"});
+
+    const double start_k = median(startup_ms[0]);
+    const double start_r = median(startup_ms[1]);
+    rows.push_back({"start-up to first prompt line, median (ms, " + std::to_string(startup_ms[0].size()) + " runs)",
+                    fixed(start_k, 2), fixed(start_r, 2), ratio_text(start_k, start_r), "< 5 ms",
+                    verdict(start_k < 5.0)});
+    if (have_startup_cpu) {
+        const double cpu_k = median(startup_cpu_ms[0]);
+        const double cpu_r = median(startup_cpu_ms[1]);
+        rows.push_back({"start-up CPU time until waiting for a key, median (ms)", fixed(cpu_k, 2), fixed(cpu_r, 2),
+                        ratio_text(cpu_k, cpu_r), "-", "-"});
+    }
+    const double mib_k = static_cast<double>(peak_kib[0]) / 1024.0;
+    const double mib_r = static_cast<double>(peak_kib[1]) / 1024.0;
+    rows.push_back({"peak resident memory (MiB, VmHWM)", fixed(mib_k, 2), fixed(mib_r, 2), ratio_text(mib_k, mib_r),
+                    "< 4 MiB", verdict(mib_k < 4.0)});
+
+    print_table(rows);
+    std::printf("The reference's longest Escape echo shows how late this machine can wake a program;\n"
+                "start-up includes fork and exec, the CPU time row does not depend on the load.\n");
+    std::printf("keyecho's Escape delay (ESC_DELAY_MS): %d ms; the reference decodes nothing and echoes ESC at once,\n"
+                "so its Escape figure is for scale only.\n",
+                keyecho::ESC_DELAY_MS);
+    std::printf("While idle, keyecho waited in %s, the reference in %s; output while idle: %zu and %zu bytes;\n"
+                "involuntary switches: %ld and %ld.\n",
+                idle_wchan[0].empty() ? "?" : idle_wchan[0].c_str(),
+                idle_wchan[1].empty() ? "?" : idle_wchan[1].c_str(), idle_output[0], idle_output[1],
+                idle_preempted[0], idle_preempted[1]);
+    return 0;
+}
