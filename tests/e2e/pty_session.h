@@ -1,0 +1,546 @@
+// The built program on a pseudo-terminal, driven the way a person at a
+// terminal would drive it: bytes typed on the master side, the screen read
+// back from it, the terminal's mode read from the slave side before the
+// program starts and after it ends.
+//
+// The program runs as a job under a small stand-in for a shell: a session
+// leader that owns the terminal, starts the program in a process group of its
+// own in the foreground, and reports each change of the program's state (stop,
+// continue, end, with the CPU time used) on a pipe. Started that way, a stop
+// signal really stops the program, as it does under a real shell; a program
+// whose parent sits outside its session would have every stop discarded by
+// the kernel.
+//
+// Waits never sleep: they poll the master and the report pipe until what they
+// wait for arrives or a deadline passes. The deadlines only catch hangs.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace keyecho::e2e {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Long enough for a loaded machine; reached only when something hangs.
+inline constexpr Clock::duration HANG_TIMEOUT = std::chrono::seconds(10);
+
+// Who the program is to the terminal.
+enum class Launch {
+    AS_JOB,            // a foreground job under a shell that owns the terminal (how people run it)
+    AS_SESSION_LEADER, // the terminal's session leader itself, with no shell in its session
+    WITHOUT_TERMINAL,  // a session of its own with no controlling terminal at all
+};
+enum class Input { TERMINAL, DEV_NULL };
+enum class Output {
+    TERMINAL,
+    CAPTURED,    // a file the test reads afterwards
+    CLOSED,      // descriptor closed before the program starts
+    DEV_FULL,    // every write fails as on a full disk
+    BROKEN_PIPE, // a pipe whose reader has already gone
+};
+// What the shell does when the terminal hangs up: pass SIGHUP on to its job
+// (as interactive shells do) or keep it to itself (as for a job started with
+// nohup's signal disposition, minus the redirections).
+enum class ShellOnHangup { FORWARDS, KEEPS };
+
+inline void PrintTo(Output output, std::ostream* os) {
+    constexpr const char* NAMES[] = {"terminal", "captured", "closed", "/dev/full", "broken pipe"};
+    *os << NAMES[static_cast<int>(output)];
+}
+
+struct Options {
+    Launch launch = Launch::AS_JOB;
+    Input input = Input::TERMINAL;
+    Output output = Output::TERMINAL;
+    Output errors = Output::TERMINAL; // TERMINAL or CAPTURED
+    ShellOnHangup on_hangup = ShellOnHangup::FORWARDS;
+};
+
+// How the program ended.
+struct Ending {
+    int wait_status = 0;
+    double cpu_seconds = 0; // user and system time of the whole run
+
+    bool exited_with(int code) const { return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == code; }
+    bool killed_by(int signal_number) const {
+        return WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == signal_number;
+    }
+    std::string describe() const {
+        if (WIFEXITED(wait_status)) return "exit status " + std::to_string(WEXITSTATUS(wait_status));
+        if (WIFSIGNALED(wait_status))
+            return "killed by signal " + std::to_string(WTERMSIG(wait_status)) + " (" +
+                   strsignal(WTERMSIG(wait_status)) + ")";
+        return "wait status " + std::to_string(wait_status);
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Ending& ending) { return os << ending.describe(); }
+
+// The fields of a terminal mode, compared byte for byte (the speed fields and
+// any padding are left out: nobody changes them and memcmp over padding would
+// compare garbage).
+inline ::testing::AssertionResult same_mode(const termios& before, const termios& after) {
+    std::string differences;
+    const auto field = [&](const char* name, const void* a, const void* b, std::size_t size) {
+        if (std::memcmp(a, b, size) == 0) return;
+        differences += std::string(" ") + name;
+        if (size == sizeof(tcflag_t)) {
+            char numbers[64];
+            std::snprintf(numbers, sizeof numbers, " %#x -> %#x;", *static_cast<const tcflag_t*>(a),
+                          *static_cast<const tcflag_t*>(b));
+            differences += numbers;
+        } else {
+            differences += ";";
+        }
+    };
+    field("c_iflag", &before.c_iflag, &after.c_iflag, sizeof before.c_iflag);
+    field("c_oflag", &before.c_oflag, &after.c_oflag, sizeof before.c_oflag);
+    field("c_cflag", &before.c_cflag, &after.c_cflag, sizeof before.c_cflag);
+    field("c_lflag", &before.c_lflag, &after.c_lflag, sizeof before.c_lflag);
+    field("c_cc", before.c_cc, after.c_cc, sizeof before.c_cc);
+    if (differences.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "terminal mode changed:" << differences;
+}
+
+// Raw key input as the program needs it: no line editing, no echo, no signal
+// keys, no flow control.
+inline bool is_raw(const termios& mode) {
+    return (mode.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 && (mode.c_iflag & (IXON | ICRNL)) == 0;
+}
+
+class PtySession {
+public:
+    explicit PtySession(Options options = {}) : options_(options) { start(); }
+    ~PtySession() { finish(); }
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    bool started() const { return supervisor_ > 0; }
+
+    // The mode the terminal had before the program started, and has now.
+    const termios& mode_before() const { return mode_before_; }
+    termios mode_now() const {
+        termios mode = {};
+        tcgetattr(slave_, &mode);
+        return mode;
+    }
+
+    // Everything the program has written to the terminal so far.
+    const std::string& screen() const { return screen_; }
+
+    // Waits until the program next switches the terminal into raw mode. A
+    // switch that came before the last wait does not count again. Seen through the pty's packet mode: the terminal
+    // driver reports each switch of flow control on the master, and raw mode
+    // turns flow control off. Keys typed before the switch would be echoed
+    // and translated by the driver, so every test waits for it first.
+    bool wait_until_raw() { return wait_for_switch(raw_switches_, raw_switches_seen_); }
+
+    // Types bytes at the keyboard, all of them, reading the screen meanwhile
+    // so that neither side blocks on a full buffer.
+    bool type(std::string_view bytes, Clock::duration timeout = HANG_TIMEOUT) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            if (master_ < 0) return false;
+            const ssize_t n = ::write(master_, bytes.data() + written, bytes.size() - written);
+            if (n > 0) {
+                written += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+            if (!pump(deadline, true)) return false;
+        }
+        return true;
+    }
+
+    // Waits until text shows on the screen after what earlier waits matched.
+    bool wait_for_screen(std::string_view text, Clock::duration timeout = HANG_TIMEOUT) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        for (std::size_t from = screen_matched_;;) {
+            const std::size_t at = screen_.find(text, from);
+            if (at != std::string::npos) {
+                screen_matched_ = at + text.size();
+                return true;
+            }
+            if (screen_.size() >= text.size()) from = std::max(from, screen_.size() - text.size() + 1);
+            if (!pump(deadline)) return false;
+        }
+    }
+
+    pid_t program_pid() {
+        const Clock::time_point deadline = Clock::now() + HANG_TIMEOUT;
+        while (program_ <= 0 && !supervisor_gone_)
+            if (!pump(deadline)) break;
+        return program_;
+    }
+
+    void send_signal(int signal_number) {
+        const pid_t pid = program_pid();
+        ASSERT_GT(pid, 0) << "the program never started";
+        ASSERT_EQ(::kill(pid, signal_number), 0) << std::strerror(errno);
+    }
+
+    // The program's state changes, as the shell stand-in saw them.
+    bool wait_until_stopped() { return wait_for_state(stops_, stops_seen_); }
+    bool wait_until_continued() { return wait_for_state(continues_, continues_seen_); }
+
+    std::optional<Ending> wait_for_end(Clock::duration timeout = HANG_TIMEOUT) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        while (!ending_ && !supervisor_gone_)
+            if (!pump(deadline)) break;
+        return ending_;
+    }
+
+    // Presses key until the program ends. For runs whose output does not
+    // reach the terminal (a file, nowhere): nothing then shows when the
+    // program has drained the keys typed ahead and waits for the last one,
+    // and a key pressed before that is rightly discarded. So the key is
+    // pressed again each time the program has not ended after a while.
+    std::optional<Ending> press_until_end(char key, Clock::duration timeout = HANG_TIMEOUT) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        while (Clock::now() < deadline) {
+            if (wait_for_end(milliseconds(100))) return ending_;
+            if (!type(std::string_view(&key, 1), deadline - Clock::now())) break;
+        }
+        return wait_for_end(milliseconds(0));
+    }
+
+    // The terminal hangs up, as when its window is closed.
+    void hang_up() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+
+    // What was typed and never read by anyone: after the program has ended,
+    // whatever is still queued on the terminal's input. Nothing should be.
+    // Reading it changes the terminal's mode, so this comes last.
+    std::string unread_input() {
+        termios mode = mode_now();
+        mode.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        mode.c_cc[VMIN] = 0;
+        mode.c_cc[VTIME] = 0;
+        tcsetattr(slave_, TCSANOW, &mode);
+        std::string unread;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(slave_, buffer, sizeof buffer)) > 0;)
+            unread.append(buffer, static_cast<std::size_t>(n));
+        return unread;
+    }
+
+    // Whether the program ever threw away keys typed ahead (the driver
+    // reports a flush of the input queue on the master).
+    bool input_was_flushed() const { return input_flushed_; }
+
+    std::string captured_output() const { return contents(output_file_); }
+    std::string captured_errors() const { return contents(errors_file_); }
+
+private:
+    struct ShellReport {
+        enum Kind : int { PROGRAM_PID, WAIT_STATUS } kind;
+        int value;
+        long long cpu_microseconds;
+    };
+
+    static std::string contents(std::FILE* file) {
+        std::string text;
+        if (!file) return text;
+        char buffer[65536];
+        off_t offset = 0;
+        for (ssize_t n; (n = ::pread(fileno(file), buffer, sizeof buffer, offset)) > 0; offset += n)
+            text.append(buffer, static_cast<std::size_t>(n));
+        return text;
+    }
+
+    static int cloexec(int fd) {
+        if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
+        return fd;
+    }
+
+    void start() {
+        winsize size = {};
+        size.ws_row = 24;
+        size.ws_col = 80;
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+            ADD_FAILURE() << "openpty: " << std::strerror(errno);
+            return;
+        }
+        cloexec(master_);
+        cloexec(slave_);
+        tcgetattr(slave_, &mode_before_);
+        // Raw mode is seen through the flow-control report, which needs the
+        // usual Ctrl+S/Ctrl+Q flow control on to start with.
+        if (!(mode_before_.c_iflag & IXON) || mode_before_.c_cc[VSTOP] != 023 || mode_before_.c_cc[VSTART] != 021)
+            ADD_FAILURE() << "a new pseudo-terminal here has no Ctrl+S/Ctrl+Q flow control";
+        const int packet_mode = 1;
+        ioctl(master_, TIOCPKT, &packet_mode);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+        if (options_.output == Output::CAPTURED) output_file_ = std::tmpfile();
+        if (options_.errors == Output::CAPTURED) errors_file_ = std::tmpfile();
+        if (output_file_) cloexec(fileno(output_file_));
+        if (errors_file_) cloexec(fileno(errors_file_));
+
+        int report_pipe[2];
+        if (pipe2(report_pipe, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+        }
+        const pid_t pid = fork();
+        if (pid < 0) {
+            ADD_FAILURE() << "fork: " << std::strerror(errno);
+            ::close(report_pipe[0]);
+            ::close(report_pipe[1]);
+            return;
+        }
+        if (pid == 0) {
+            ::close(report_pipe[0]);
+            run_shell(report_pipe[1]);
+        }
+        supervisor_ = pid;
+        ::close(report_pipe[1]);
+        reports_ = report_pipe[0];
+    }
+
+    // --- In the children: only async-signal-safe calls from here on. ---
+
+    static inline volatile sig_atomic_t job_pid = 0;
+
+    static void forward_hangup(int) {
+        if (job_pid > 0) ::kill(job_pid, SIGHUP);
+    }
+
+    static void send_report(int fd, ShellReport report) {
+        while (::write(fd, &report, sizeof report) < 0 && errno == EINTR) {}
+    }
+
+    [[noreturn]] void run_shell(int report_fd) {
+        ::close(master_);
+        if (options_.launch == Launch::AS_JOB) {
+            if (login_tty(slave_) != 0) _exit(120);
+            struct sigaction action = {};
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESTART;
+            action.sa_handler = options_.on_hangup == ShellOnHangup::FORWARDS ? forward_hangup : SIG_IGN;
+            sigaction(SIGHUP, &action, nullptr);
+        }
+        const pid_t pid = fork();
+        if (pid < 0) _exit(121);
+        if (pid == 0) run_program();
+        job_pid = pid;
+        send_report(report_fd, {ShellReport::PROGRAM_PID, pid, 0});
+        for (;;) {
+            int status = 0;
+            struct rusage usage = {};
+            if (wait4(pid, &status, WUNTRACED | WCONTINUED, &usage) < 0) {
+                if (errno == EINTR) continue;
+                _exit(122);
+            }
+            const long long cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000LL + usage.ru_utime.tv_usec +
+                                  usage.ru_stime.tv_usec;
+            send_report(report_fd, {ShellReport::WAIT_STATUS, status, cpu});
+            if (WIFEXITED(status) || WIFSIGNALED(status)) _exit(0);
+        }
+    }
+
+    static void move_to(int fd, int target) {
+        if (fd < 0 || fd == target) return;
+        dup2(fd, target);
+        ::close(fd);
+    }
+
+    [[noreturn]] void run_program() {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, nullptr);
+        struct sigaction default_action = {};
+        default_action.sa_handler = SIG_DFL;
+        sigemptyset(&default_action.sa_mask);
+        for (int s = 1; s < NSIG; ++s) sigaction(s, &default_action, nullptr);
+
+        switch (options_.launch) {
+        case Launch::AS_JOB:
+            // As a shell starts a job: its own process group, in the
+            // foreground (SIGTTOU is blocked, so this may be done from the
+            // background).
+            setpgid(0, 0);
+            tcsetpgrp(STDIN_FILENO, getpid());
+            break;
+        case Launch::AS_SESSION_LEADER:
+            setsid();
+            ioctl(slave_, TIOCSCTTY, 0);
+            for (int fd = 0; fd <= 2; ++fd) dup2(slave_, fd);
+            ::close(slave_);
+            break;
+        case Launch::WITHOUT_TERMINAL:
+            setsid();
+            ::close(slave_);
+            move_to(::open("/dev/null", O_RDONLY), STDIN_FILENO);
+            move_to(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
+            move_to(::open("/dev/null", O_WRONLY), STDERR_FILENO);
+            break;
+        }
+
+        if (options_.input == Input::DEV_NULL) move_to(::open("/dev/null", O_RDONLY), STDIN_FILENO);
+        redirect(options_.output, output_file_, STDOUT_FILENO);
+        redirect(options_.errors, errors_file_, STDERR_FILENO);
+
+        const struct rlimit no_core = {0, 0}; // SIGQUIT would dump core
+        setrlimit(RLIMIT_CORE, &no_core);
+        sigprocmask(SIG_UNBLOCK, &all, nullptr);
+        execl(KEYECHO_BINARY, KEYECHO_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    static void redirect(Output output, std::FILE* file, int target) {
+        switch (output) {
+        case Output::TERMINAL:
+            break;
+        case Output::CAPTURED:
+            dup2(fileno(file), target);
+            break;
+        case Output::CLOSED:
+            ::close(target);
+            break;
+        case Output::DEV_FULL:
+            move_to(::open("/dev/full", O_WRONLY), target);
+            break;
+        case Output::BROKEN_PIPE: {
+            int ends[2];
+            if (pipe(ends) != 0) _exit(123);
+            ::close(ends[0]);
+            move_to(ends[1], target);
+            break;
+        }
+        }
+    }
+
+    // --- Back in the test process. ---
+
+    // Handles whatever arrives on the master and the report pipe, waiting
+    // until something does or the deadline passes. False at the deadline, or
+    // when there is nothing left to wait for.
+    bool pump(Clock::time_point deadline, bool want_to_write = false) {
+        pollfd fds[2] = {{master_, POLLIN, 0}, {reports_, POLLIN, 0}};
+        if (want_to_write) fds[0].events |= POLLOUT;
+        if (master_ < 0 && reports_ < 0) return false;
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, 1000)));
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready <= 0) return Clock::now() < deadline;
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_master();
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) read_reports();
+        return true;
+    }
+
+    void read_master() {
+        char buffer[65536];
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) return; // EIO once every slave descriptor is closed; ours stays open
+        if (buffer[0] == TIOCPKT_DATA) {
+            screen_.append(buffer + 1, static_cast<std::size_t>(n - 1));
+            return;
+        }
+        const int status = static_cast<unsigned char>(buffer[0]);
+        if (status & TIOCPKT_NOSTOP) ++raw_switches_;
+        if (status & TIOCPKT_FLUSHREAD) input_flushed_ = true;
+    }
+
+    void read_reports() {
+        ShellReport report;
+        const ssize_t n = ::read(reports_, &report, sizeof report);
+        if (n != static_cast<ssize_t>(sizeof report)) {
+            if (n < 0 && errno == EINTR) return;
+            ::close(reports_);
+            reports_ = -1;
+            supervisor_gone_ = true;
+            return;
+        }
+        if (report.kind == ShellReport::PROGRAM_PID) {
+            program_ = report.value;
+            return;
+        }
+        const int status = report.value;
+        if (WIFSTOPPED(status)) ++stops_;
+        if (WIFCONTINUED(status)) ++continues_;
+        if (WIFEXITED(status) || WIFSIGNALED(status))
+            ending_ = Ending{status, static_cast<double>(report.cpu_microseconds) / 1e6};
+    }
+
+    bool wait_for_switch(const int& switches, int& seen) {
+        const Clock::time_point deadline = Clock::now() + HANG_TIMEOUT;
+        while (switches <= seen)
+            if (!pump(deadline)) return false;
+        seen = switches;
+        return true;
+    }
+
+    bool wait_for_state(const int& changes, int& seen) {
+        const Clock::time_point deadline = Clock::now() + HANG_TIMEOUT;
+        while (changes <= seen && !ending_)
+            if (!pump(deadline)) return false;
+        if (changes <= seen) return false;
+        seen = changes;
+        return true;
+    }
+
+    // Ends whatever is left running and releases everything.
+    void finish() {
+        if (supervisor_ > 0) {
+            if (!ending_ && program_pid() > 0) ::kill(program_, SIGKILL);
+            if (!wait_for_end(HANG_TIMEOUT)) ::kill(supervisor_, SIGKILL);
+            int status = 0;
+            while (waitpid(supervisor_, &status, 0) < 0 && errno == EINTR) {}
+        }
+        for (int fd : {master_, slave_, reports_})
+            if (fd >= 0) ::close(fd);
+        if (output_file_) std::fclose(output_file_);
+        if (errors_file_) std::fclose(errors_file_);
+    }
+
+    Options options_;
+    int master_ = -1;
+    int slave_ = -1;
+    int reports_ = -1;
+    pid_t supervisor_ = -1;
+    pid_t program_ = -1;
+    bool supervisor_gone_ = false;
+    std::FILE* output_file_ = nullptr;
+    std::FILE* errors_file_ = nullptr;
+    termios mode_before_ = {};
+
+    std::string screen_;
+    std::size_t screen_matched_ = 0;
+    int raw_switches_ = 0;
+    int raw_switches_seen_ = 0;
+    bool input_flushed_ = false;
+    int stops_ = 0;
+    int stops_seen_ = 0;
+    int continues_ = 0;
+    int continues_seen_ = 0;
+    std::optional<Ending> ending_;
+};
+
+} // namespace keyecho::e2e
