@@ -41,21 +41,25 @@ public:
 
     bool read_record(KeyRecord& record) override {
         for (;;) {
-            decode_buffered();
+            decode_buffered(false);
             if (queued_ > 0) {
                 record = queue_[queue_head_];
                 queue_head_ = (queue_head_ + 1) % queue_.size();
                 --queued_;
                 return true;
             }
-            if (input_ended_) return false;
-            wait_and_read();
+            // Nothing more can come, or the delay ran out with nothing new:
+            // an incomplete sequence at the head is settled now.
+            if (input_ended_ || !wait_and_read()) decode_buffered(true);
+            if (queued_ == 0 && input_ended_) return false;
         }
     }
 
     bool count_waiting(std::size_t& count) override {
-        if (!input_ended_ && has_room() && wait_readable(Clock::duration::zero())) read_available();
-        decode_buffered();
+        const bool more_arrived = !input_ended_ && has_room() && wait_readable(Clock::duration::zero());
+        if (more_arrived) read_available();
+        decode_buffered(false);
+        if (!more_arrived && delay_over()) decode_buffered(true);
         count = queued_;
         return true;
     }
@@ -73,11 +77,14 @@ private:
     bool has_room() const { return bytes_end_ < bytes_.size() || bytes_begin_ > 0; }
 
     // Decodes buffered bytes into the record queue until the queue is full or
-    // the bytes left start an incomplete sequence.
-    void decode_buffered() {
+    // the bytes left start an incomplete sequence. Settling that sequence (as
+    // a lone ESC, or dropping it) is only right once a look at the terminal
+    // has found nothing more: handing out queued keys can take longer than
+    // the delay while the rest of the sequence waits unread.
+    void decode_buffered(bool settle) {
         while (queued_ < queue_.size() && bytes_begin_ < bytes_end_) {
             const std::span<const unsigned char> pending(bytes_.data() + bytes_begin_, bytes_end_ - bytes_begin_);
-            const DecodeResult result = decoder_.decode(pending, waited_ms());
+            const DecodeResult result = decoder_.decode(pending, settle ? ESC_DELAY_MS : 0);
             if (result.status == DecodeResult::NEED_MORE) {
                 if (!incomplete_since_) incomplete_since_ = last_read_;
                 return;
@@ -91,25 +98,23 @@ private:
         }
     }
 
-    // How long the bytes at the head have been waiting. Once input has ended
-    // nothing more can come, so an incomplete sequence is settled at once.
-    int waited_ms() const {
-        if (input_ended_) return ESC_DELAY_MS;
-        if (!incomplete_since_) return 0;
-        return static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *incomplete_since_).count());
+    // Whether an incomplete sequence has waited out the delay.
+    bool delay_over() const {
+        return incomplete_since_ && Clock::now() - *incomplete_since_ >= std::chrono::milliseconds(ESC_DELAY_MS);
     }
 
-    // Blocks until bytes arrive, or until an incomplete sequence's delay has
-    // run out (then the next decode settles it).
-    void wait_and_read() {
+    // Blocks until bytes arrive, or, with an incomplete sequence waiting,
+    // until its delay runs out. False when the delay ran out with nothing new.
+    bool wait_and_read() {
+        std::optional<Clock::duration> timeout;
         if (incomplete_since_) {
             // Even when the delay is over, bytes already there come first.
             const Clock::duration left = *incomplete_since_ + std::chrono::milliseconds(ESC_DELAY_MS) - Clock::now();
-            if (wait_readable(std::max(left, Clock::duration::zero()))) read_available();
-            return;
+            timeout = std::max(left, Clock::duration::zero());
         }
-        if (wait_readable(std::nullopt)) read_available();
+        if (!wait_readable(timeout)) return !timeout.has_value();
+        read_available();
+        return true;
     }
 
     // Whether the terminal has something to read (or has hung up). EINTR is

@@ -109,6 +109,12 @@ void on_stop_signal(int) {
     set_default(SIGTSTP);
     unblock(SIGTSTP);
     raise(SIGTSTP); // stops here until SIGCONT
+    // The kernel discards the stop when nothing could resume the process (it
+    // leads its own session, or its process group is orphaned); then no
+    // SIGCONT comes, and keys must still be read raw. After a real stop this
+    // repeats what the SIGCONT handler has done.
+    set_mode(raw_mode);
+    install(SIGTSTP, on_stop_signal);
     errno = saved_errno;
 }
 

@@ -150,13 +150,6 @@ class Burst : public ::testing::TestWithParam<Output> {};
 
 TEST_P(Burst, EveryKeyIsAccountedFor) {
     const bool on_terminal = GetParam() == Output::TERMINAL;
-    // Known fault, not fixed yet: while the console device hands out keys
-    // it decoded ahead, it settles an escape sequence cut at the end of its
-    // buffer once the ESC delay has passed since that buffer was read,
-    // without looking for the rest on the terminal. With slow output (each
-    // echo a write to the terminal) the delay passes and "\x1b[A" becomes
-    // Alt+[ and 'A'. Remove this skip with the fix.
-    if (on_terminal) GTEST_SKIP() << "known fault: sequences cut while decoded keys are handed out";
     const std::vector<Key> keys = mixed_keys(BURST_BYTES);
     std::string typed;
     DialogueModel model;

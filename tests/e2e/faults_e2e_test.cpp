@@ -139,11 +139,6 @@ TEST(StopAndContinue, TerminalIsGivenBackWhileStoppedAndTakenAgainAfter) {
 // signals for a process group with no parent in the session to resume it.
 // The program then carries on, and must carry on in raw mode.
 TEST(StopAndContinue, StopThatCannotHappenLeavesTheProgramReadingRawKeys) {
-    // Known fault, not fixed yet: the stop handler restores the mode and
-    // raises SIGTSTP, and when the kernel discards that stop it returns
-    // leaving the terminal cooked, so keys are echoed by the terminal and
-    // held back until a newline. Remove this skip with the fix.
-    GTEST_SKIP() << "known fault: terminal left cooked after a discarded stop";
     PtySession session({.launch = Launch::AS_SESSION_LEADER});
     ASSERT_NO_FATAL_FAILURE(start_typing(session));
 
