@@ -47,12 +47,12 @@ struct Settings {
     bool quick = false;
     std::string keyecho_path = KEYECHO_BENCH_KEYECHO;
     std::string reference_path = KEYECHO_BENCH_REFERENCE;
-    int latency_keys = 3000;    // per program, the programs taking turns key by key
-    int burst_keys = 100000;    // key presses per burst
-    int burst_runs = 5;         // per program, alternating; the median counts
-    int idle_ms = 5000;         // both programs idle at the same time
-    int escape_keys = 20;       // per program
-    int startups = 30;          // per program, alternating
+    int latency_keys = 3000; // per program, the programs taking turns key by key
+    int burst_keys = 100000; // key presses per burst
+    int burst_runs = 5;      // per program, alternating; the median counts
+    int idle_ms = 5000;      // both programs idle at the same time
+    int escape_keys = 20;    // per program
+    int startups = 30;       // per program, alternating
 };
 
 // keyecho holds at most 510 characters; the latency keys stay far below
@@ -105,10 +105,10 @@ long status_field(pid_t pid, std::string_view name) {
 }
 
 struct CpuSample {
-    double cpu_ms = 0;          // utime + stime, in clock ticks' resolution
-    double run_ns = 0;          // time on a CPU from schedstat, if the kernel keeps it
+    double cpu_ms = 0; // utime + stime, in clock ticks' resolution
+    double run_ns = 0; // time on a CPU from schedstat, if the kernel keeps it
     bool have_run_ns = false;
-    long voluntary = 0;         // context switches: sleeps, i.e. wake-ups
+    long voluntary = 0; // context switches: sleeps, i.e. wake-ups
     long involuntary = 0;
 };
 
@@ -292,10 +292,11 @@ public:
             expect(KEYECHO_LAST_PROMPT, deadline, "closing prompt");
         }
         const long peak = peak_kib();
-        if (program_.is_keyecho) send("q");
-        else if (!end_key_sent) send("~");
-        while (read_some(deadline)) {
-        }
+        if (program_.is_keyecho)
+            send("q");
+        else if (!end_key_sent)
+            send("~");
+        while (read_some(deadline)) {}
         wait_for_exit(deadline);
         return peak;
     }
@@ -395,13 +396,25 @@ std::string make_burst(int keys) {
     bytes.reserve(static_cast<std::size_t>(keys) * 2 + 1);
     for (int i = 0; i < keys; ++i) {
         switch (i % 16) {
-        case 4: bytes += "\x1b[A"; break;
-        case 8: bytes += "\x1bOP"; break;
-        case 12: bytes += "\x1b[15~"; break;
+        case 4:
+            bytes += "\x1b[A";
+            break;
+        case 8:
+            bytes += "\x1bOP";
+            break;
+        case 12:
+            bytes += "\x1b[15~";
+            break;
         case 6:
-        case 14: bytes += static_cast<char>(ERASE); break;
-        case 10: bytes += '\r'; break;
-        default: bytes += CHARACTERS[static_cast<std::size_t>(i) % CHARACTERS.size()]; break;
+        case 14:
+            bytes += static_cast<char>(ERASE);
+            break;
+        case 10:
+            bytes += '\r';
+            break;
+        default:
+            bytes += CHARACTERS[static_cast<std::size_t>(i) % CHARACTERS.size()];
+            break;
         }
     }
     bytes += '~';
@@ -441,8 +454,10 @@ BurstResult measure_burst(Session& session, const std::string& burst, int keys) 
             fail(std::string(session.program().name) + ": burst did not finish");
         if (!unsent.empty() && (p.revents & POLLOUT)) {
             const ssize_t put = write(master, unsent.data(), unsent.size());
-            if (put > 0) unsent.remove_prefix(static_cast<std::size_t>(put));
-            else if (put < 0 && errno != EAGAIN && errno != EINTR) fail("burst write failed");
+            if (put > 0)
+                unsent.remove_prefix(static_cast<std::size_t>(put));
+            else if (put < 0 && errno != EAGAIN && errno != EINTR)
+                fail("burst write failed");
         }
         if (p.revents & (POLLIN | POLLHUP)) {
             if (session.program().is_keyecho) {
@@ -681,8 +696,8 @@ int main(int argc, char** argv) {
     const double lat_med_r = median(latency_us[1]);
     const double lat_p99_k = percentile(latency_us[0], 0.99);
     const double lat_p99_r = percentile(latency_us[1], 0.99);
-    rows.push_back({"echo latency, median (us, " + std::to_string(latency_us[0].size()) + " keys)",
-                    fixed(lat_med_k, 1), fixed(lat_med_r, 1), ratio_text(lat_med_k, lat_med_r), "<= 1.25x",
+    rows.push_back({"echo latency, median (us, " + std::to_string(latency_us[0].size()) + " keys)", fixed(lat_med_k, 1),
+                    fixed(lat_med_r, 1), ratio_text(lat_med_k, lat_med_r), "<= 1.25x",
                     verdict(lat_med_k <= 1.25 * lat_med_r)});
     rows.push_back({"echo latency, p99 (us)", fixed(lat_p99_k, 1), fixed(lat_p99_r, 1),
                     ratio_text(lat_p99_k, lat_p99_r), "<= 1.25x", verdict(lat_p99_k <= 1.25 * lat_p99_r)});
@@ -711,9 +726,9 @@ int main(int argc, char** argv) {
         rows.push_back({"idle time on CPU over " + idle_span + " (us, schedstat)", fixed(idle_run_us[0], 1),
                         fixed(idle_run_us[1], 1), ratio_text(idle_run_us[0], idle_run_us[1]), "-", "-"});
     rows.push_back({"idle wake-ups over " + idle_span + " (voluntary switches)", std::to_string(idle_wakeups[0]),
-                    std::to_string(idle_wakeups[1]), ratio_text(static_cast<double>(idle_wakeups[0]),
-                                                                static_cast<double>(idle_wakeups[1])),
-                    "0", verdict(idle_wakeups[0] == 0 && idle_output[0] == 0)});
+                    std::to_string(idle_wakeups[1]),
+                    ratio_text(static_cast<double>(idle_wakeups[0]), static_cast<double>(idle_wakeups[1])), "0",
+                    verdict(idle_wakeups[0] == 0 && idle_output[0] == 0)});
 
     const double esc_k = median(escape_ms[0]);
     const double esc_r = median(escape_ms[1]);
@@ -750,7 +765,7 @@ int main(int argc, char** argv) {
     std::printf("While idle, keyecho waited in %s, the reference in %s; output while idle: %zu and %zu bytes;\n"
                 "involuntary switches: %ld and %ld.\n",
                 idle_wchan[0].empty() ? "?" : idle_wchan[0].c_str(),
-                idle_wchan[1].empty() ? "?" : idle_wchan[1].c_str(), idle_output[0], idle_output[1],
-                idle_preempted[0], idle_preempted[1]);
+                idle_wchan[1].empty() ? "?" : idle_wchan[1].c_str(), idle_output[0], idle_output[1], idle_preempted[0],
+                idle_preempted[1]);
     return 0;
 }

@@ -15,16 +15,14 @@
 static const char PROMPT[] = "reference echo: type keys, ~ ends\n";
 
 /* The same flags as keyecho's raw mode; output processing stays on. */
-static void make_raw(struct termios *mode)
-{
+static void make_raw(struct termios* mode) {
     mode->c_iflag &= ~(tcflag_t)(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT | PARMRK);
     mode->c_lflag &= ~(tcflag_t)(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
     mode->c_cc[VMIN] = 1;
     mode->c_cc[VTIME] = 0;
 }
 
-int main(void)
-{
+int main(void) {
     struct termios saved;
     struct termios raw;
     unsigned char bytes[4096];

@@ -14,6 +14,7 @@ constexpr CodePair e0(unsigned char second) { return {224, second}; }
 
 // Keys the console flags as enhanced: the keypad Enter and '/', and the
 // separate cursor block. Searched by scan code.
+// clang-format off
 const std::array<EnhancedKeyRow, ENHANCED_KEY_ROWS> ENHANCED_KEY_TABLE{{
     //                   plain      Shift      Ctrl       Alt
     {28, {{ch(13),     ch(13),    ch(10),    ext(166)}}}, // keypad Enter
@@ -29,8 +30,10 @@ const std::array<EnhancedKeyRow, ENHANCED_KEY_ROWS> ENHANCED_KEY_TABLE{{
     {82, {{e0(82),     e0(82),    e0(146),   ext(162)}}}, // Insert
     {83, {{e0(83),     e0(83),    e0(147),   ext(163)}}}, // Delete
 }};
+// clang-format on
 
 // Indexed by scan code.
+// clang-format off
 const std::array<CodePairRow, SCAN_CODE_ROWS> SCAN_CODE_TABLE{{
     //  plain      Shift      Ctrl       Alt            scan  key
     {{none,      none,      none,      none}},     //  0   (none)
@@ -123,5 +126,6 @@ const std::array<CodePairRow, SCAN_CODE_ROWS> SCAN_CODE_TABLE{{
     {{e0(133),   e0(135),   e0(137),   e0(139)}},  // 87   F11
     {{e0(134),   e0(136),   e0(138),   e0(140)}},  // 88   F12
 }};
+// clang-format on
 
 } // namespace keyecho

@@ -19,7 +19,7 @@ enum ModifierColumn { PLAIN_COLUMN, SHIFT_COLUMN, CTRL_COLUMN, ALT_COLUMN, COLUM
 using CodePairRow = std::array<CodePair, COLUMN_COUNT>;
 
 struct EnhancedKeyRow {
-    std::uint16_t scan_code;
+    std::uint16_t scan_code = 0;
     CodePairRow pairs;
 };
 

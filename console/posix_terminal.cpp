@@ -26,7 +26,7 @@ constexpr std::array FATAL_SIGNALS{SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP
                                    SIGXCPU, SIGXFSZ, SIGSYS,  SIGVTALRM, SIGPROF};
 
 // A crash from a stack overflow still needs a stack to restore the mode on.
-alignas(16) std::array<char, 64 * 1024> signal_stack;
+alignas(16) std::array<char, std::size_t{64} * 1024> signal_stack;
 
 struct termios make_raw(const struct termios& mode) {
     struct termios raw = mode;

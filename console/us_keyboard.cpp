@@ -18,6 +18,7 @@ struct TypingKey {
     std::uint32_t modifiers;
 };
 
+// clang-format off
 const std::array<TypingKey, 128> US_KEYBOARD{{
     // scan modifiers          byte
     { 3, CTRL},          //   0 Ctrl+2
@@ -149,6 +150,7 @@ const std::array<TypingKey, 128> US_KEYBOARD{{
     {41, SHIFT},         // 126 '~'
     {14, CTRL},          // 127 Ctrl+Backspace
 }};
+// clang-format on
 
 } // namespace
 

@@ -27,10 +27,10 @@ struct DialogueState {
 };
 
 enum class KeyOutcome {
-    HELD,     // stored (and echoed below FULL_COUNT)
-    REFUSED,  // full: a bell, and the last character held is cleared
-    ERASED,   // Backspace
-    ENDED,    // the end key: the text is terminated
+    HELD,      // stored (and echoed below FULL_COUNT)
+    REFUSED,   // full: a bell, and the last character held is cleared
+    ERASED,    // Backspace
+    ENDED,     // the end key: the text is terminated
     NO_CONSOLE // no key could be read: the text is terminated
 };
 

@@ -236,7 +236,7 @@ public:
     // What was typed and never read by anyone: after the program has ended,
     // whatever is still queued on the terminal's input. Nothing should be.
     // Reading it changes the terminal's mode, so this comes last.
-    std::string unread_input() {
+    std::string unread_input() const {
         termios mode = mode_now();
         mode.c_lflag &= ~static_cast<tcflag_t>(ICANON);
         mode.c_cc[VMIN] = 0;
@@ -244,7 +244,7 @@ public:
         tcsetattr(slave_, TCSANOW, &mode);
         std::string unread;
         char buffer[4096];
-        for (ssize_t n; (n = ::read(slave_, buffer, sizeof buffer)) > 0;)
+        for (ssize_t n = ::read(slave_, buffer, sizeof buffer); n > 0; n = ::read(slave_, buffer, sizeof buffer))
             unread.append(buffer, static_cast<std::size_t>(n));
         return unread;
     }
@@ -268,8 +268,11 @@ private:
         if (!file) return text;
         char buffer[65536];
         off_t offset = 0;
-        for (ssize_t n; (n = ::pread(fileno(file), buffer, sizeof buffer, offset)) > 0; offset += n)
+        for (ssize_t n = ::pread(fileno(file), buffer, sizeof buffer, offset); n > 0;
+             n = ::pread(fileno(file), buffer, sizeof buffer, offset)) {
             text.append(buffer, static_cast<std::size_t>(n));
+            offset += n;
+        }
         return text;
     }
 
@@ -469,7 +472,7 @@ private:
     }
 
     void read_reports() {
-        ShellReport report;
+        ShellReport report{};
         const ssize_t n = ::read(reports_, &report, sizeof report);
         if (n != static_cast<ssize_t>(sizeof report)) {
             if (n < 0 && errno == EINTR) return;

@@ -68,8 +68,8 @@ TEST(CodePairLookup, ScanCodesAboveTheTableHaveNoPair) {
 }
 
 struct EnhancedCase {
-    const char* key;
-    int scan;
+    const char* key = nullptr;
+    int scan = 0;
     std::optional<CodePair> plain, shift, ctrl, alt;
 };
 
@@ -102,8 +102,7 @@ TEST(CodePairLookup, EnhancedKeysNeverFallBackToTheScanCodeTable) {
     // F1's scan code is in the scan-code table but is no enhanced key.
     for (const int scan : {0, 1, 59, 87, 88, 89})
         for (const std::uint32_t state : STATE_FOR_COLUMN)
-            EXPECT_EQ(lookup_code_pair(static_cast<std::uint16_t>(scan), state | ENHANCED_KEY), std::nullopt)
-                << scan;
+            EXPECT_EQ(lookup_code_pair(static_cast<std::uint16_t>(scan), state | ENHANCED_KEY), std::nullopt) << scan;
 }
 
 TEST(CodePairLookup, ModifierPrecedenceIsAltThenCtrlThenShift) {

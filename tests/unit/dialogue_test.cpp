@@ -13,9 +13,8 @@ namespace {
 
 using testing::ScriptedKeys;
 
-const std::string PROMPT =
-    "Please enter some text (512 char max)a as a test of my input function.\n"
-    "Type ~ to echo the text and end the program.\n";
+const std::string PROMPT = "Please enter some text (512 char max)a as a test of my input function.\n"
+                           "Type ~ to echo the text and end the program.\n";
 const std::string CLOSING = "Well, that's my test! I hope it worked!\nPress any key to continue...";
 
 constexpr int BS = 8;
@@ -73,6 +72,7 @@ std::string count_line(int count, int deleted, int newlines) {
 // n letters cycling through the alphabet.
 std::vector<int> letters(int n) {
     std::vector<int> codes;
+    codes.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) codes.push_back('a' + i % 26);
     return codes;
 }
@@ -121,18 +121,18 @@ std::vector<BufferCase> buffer_cases() {
         {"509 characters are all echoed", l509, t509, t509, 509, 0, 0},
         {"the 510th is held but not echoed", l510, t509, t510, 510, 0, 0},
         {"full: a bell, and the 510th is cleared", l510 + std::vector<int>{'x'}, t509 + "\a", t509, 510, 0, 0},
-        {"Backspace when full, then a character", l510 + std::vector<int>{'x', BS, 'y'}, t509 + "\a\b \b",
-         t509 + "y", 510, 1, 0},
+        {"Backspace when full, then a character", l510 + std::vector<int>{'x', BS, 'y'}, t509 + "\a\b \b", t509 + "y",
+         510, 1, 0},
         {"Enter as the 510th character", l509 + std::vector<int>{13}, t509, t509 + "\n", 510, 0, 1},
         {"Enter when full is refused", l510 + std::vector<int>{13}, t509 + "\a", t509, 510, 0, 0},
-        {"two codes at 509: the second is refused", l509 + std::vector<int>{224, 72}, t509 + "\a", t509, 510, 0,
-         0},
+        {"two codes at 509: the second is refused", l509 + std::vector<int>{224, 72}, t509 + "\a", t509, 510, 0, 0},
         {"two codes when full: two bells", l510 + std::vector<int>{224, 72}, t509 + "\a\a", t509, 510, 0, 0},
         {"224 does not end the text", {224, 72, 'z'}, "\xe0Hz", "\xe0Hz", 3, 0, 0},
         {"a 0 lead cuts the printed text", {'a', 0, 59, 'b'}, std::string("a\0;b", 4), "a", 4, 0, 0},
         {"Backspace when empty stays at 0", {BS, BS, 'q'}, "\b \b\b \bq", "q", 1, 2, 0},
         {"bytes above 127 are held", {0xE9, 0xFF}, "\xe9\xff", "\xe9\xff", 2, 0, 0},
-        {"Backspace at 509, then a character", l509 + std::vector<int>{BS, 'k'}, t509 + "\b \bk", t508 + "k", 509, 1, 0},
+        {"Backspace at 509, then a character", l509 + std::vector<int>{BS, 'k'}, t509 + "\b \bk", t508 + "k", 509, 1,
+         0},
     };
 }
 
@@ -168,8 +168,7 @@ TEST(Dialogue, TallyCountsWhatIsHeld) {
     };
     for (const Case& c : cases) {
         const DialogueRun r = run(c.keys);
-        EXPECT_NE(r.out.find("\nAnd some more specific info:\n" + c.tally + "Well, that's my test!"),
-                  std::string::npos)
+        EXPECT_NE(r.out.find("\nAnd some more specific info:\n" + c.tally + "Well, that's my test!"), std::string::npos)
             << c.name << "\n"
             << r.out;
     }

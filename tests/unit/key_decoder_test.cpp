@@ -166,12 +166,9 @@ TEST(KeyDecoder, SequencesOfEachTerminalFamily) {
     for (const SequenceCase& c : SEQUENCES) {
         EXPECT_EQ(decode_whole(c.bytes), c.codes) << c.family << " " << c.bytes.substr(1);
         // With a character after it, nothing is held back or merged.
-        EXPECT_EQ(decode_whole(c.bytes + "x"), [&] {
-            Codes codes = c.codes;
-            codes.push_back('x');
-            return codes;
-        }()) << c.family
-             << " " << c.bytes.substr(1);
+        Codes then_x = c.codes;
+        then_x.push_back('x');
+        EXPECT_EQ(decode_whole(c.bytes + "x"), then_x) << c.family << " " << c.bytes.substr(1);
     }
 }
 
@@ -215,30 +212,23 @@ TEST(KeyDecoder, EraseCharacterComesFromTheTerminal) {
 }
 
 TEST(KeyDecoder, EscapeBeforeAKeyIsAlt) {
+    const std::string esc = "\x1b";
     const SequenceCase cases[] = {
-        {"Alt+7", "\x1b"
-                  "7",
-         {0, 126}},
-        {"Alt+a", "\x1b"
-                  "a",
-         {0, 30}},
-        {"Alt+Shift+A", "\x1b"
-                        "A",
-         {0, 30}},
-        {"Alt+Escape", "\x1b\x1b", {0, 1}},
-        {"Alt+Backspace", "\x1b\x7f", {0, 14}},
-        {"Alt+Enter", "\x1b\r", {0, 28}},
-        {"Alt+Tab", "\x1b\t", {0, 15}},
-        {"Alt+-", "\x1b-", {0, 130}},
-        {"Alt+/", "\x1b/", {0, 53}},
-        {"Ctrl+Alt+2", std::string("\x1b\0", 2), {0, 121}},
-        {"Alt+Space has no code", "\x1b ", {}},
-        {"Alt+[ once the delay is over", "\x1b[", {0, 26}},
-        {"Alt+O once the delay is over", "\x1bO", {0, 24}},
-        {"ESC before a byte of no key stays Escape", "\x1b\xe9", {27, 0xe9}},
-        {"Alt+Escape then a letter", "\x1b\x1b"
-                                     "b",
-         {0, 1, 'b'}},
+        {"Alt+7", esc + "7", {0, 126}},
+        {"Alt+a", esc + "a", {0, 30}},
+        {"Alt+Shift+A", esc + "A", {0, 30}},
+        {"Alt+Escape", esc + esc, {0, 1}},
+        {"Alt+Backspace", esc + "\x7f", {0, 14}},
+        {"Alt+Enter", esc + "\r", {0, 28}},
+        {"Alt+Tab", esc + "\t", {0, 15}},
+        {"Alt+-", esc + "-", {0, 130}},
+        {"Alt+/", esc + "/", {0, 53}},
+        {"Ctrl+Alt+2", esc + std::string(1, '\0'), {0, 121}},
+        {"Alt+Space has no code", esc + " ", {}},
+        {"Alt+[ once the delay is over", esc + "[", {0, 26}},
+        {"Alt+O once the delay is over", esc + "O", {0, 24}},
+        {"ESC before a byte of no key stays Escape", esc + "\xe9", {27, 0xe9}},
+        {"Alt+Escape then a letter", esc + esc + "b", {0, 1, 'b'}},
     };
     for (const SequenceCase& c : cases) EXPECT_EQ(decode_whole(c.bytes), c.codes) << c.family;
 }
