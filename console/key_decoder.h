@@ -41,6 +41,13 @@ public:
     // more.
     DecodeResult decode(std::span<const unsigned char> bytes, int waited_ms);
 
+    // Whether the decoder is inside a sequence too long to buffer, whose
+    // bytes it drops as they come. Like an incomplete sequence, that lasts
+    // only until the delay runs out with nothing more arriving...
+    bool inside_overlong_sequence() const { return skipping_overlong_; }
+    // ...which the caller reports here: what comes next is new input.
+    void end_overlong_sequence() { skipping_overlong_ = false; }
+
 private:
     DecodeResult decode_escape(std::span<const unsigned char> bytes, bool settle);
     DecodeResult decode_sequence(std::span<const unsigned char> bytes, bool settle);

@@ -96,6 +96,16 @@ private:
                 ++queued_;
             }
         }
+        // An overlong sequence still being dropped is incomplete too, with
+        // none of its bytes left in the buffer.
+        if (bytes_begin_ == bytes_end_ && decoder_.inside_overlong_sequence()) {
+            if (settle) {
+                decoder_.end_overlong_sequence();
+                incomplete_since_.reset();
+            } else if (!incomplete_since_) {
+                incomplete_since_ = last_read_;
+            }
+        }
     }
 
     // Whether an incomplete sequence has waited out the delay.

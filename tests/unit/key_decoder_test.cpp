@@ -33,6 +33,9 @@ public:
 
 private:
     void decode(int waited_ms) {
+        // The delay ran out with nothing buffered: a dropped overlong
+        // sequence is over.
+        if (pending_.empty() && waited_ms >= ESC_DELAY_MS) decoder_.end_overlong_sequence();
         while (!pending_.empty()) {
             const auto* data = reinterpret_cast<const unsigned char*>(pending_.data());
             const DecodeResult r = decoder_.decode({data, pending_.size()}, waited_ms);
@@ -279,6 +282,21 @@ TEST(KeyDecoder, UnknownAndBrokenSequencesLeaveNothingInTheText) {
         EXPECT_EQ(decode_whole(c.bytes), c.codes) << c.family;
         EXPECT_EQ(decode_byte_by_byte(c.bytes), c.codes) << c.family << " (byte by byte)";
     }
+}
+
+TEST(KeyDecoder, OverlongSequenceEndsWhenTheDelayRunsOut) {
+    const std::string overlong = "\x1b[" + std::string(MAX_SEQUENCE_BYTES, '1');
+    Feeder at_once;
+    at_once.feed(overlong);
+    at_once.feed("2a"); // still the same sequence: dropped up to its final byte
+    at_once.feed("b");
+    EXPECT_EQ(at_once.finish(), Codes{'b'});
+
+    Feeder after_a_pause;
+    after_a_pause.feed(overlong);
+    after_a_pause.feed("", ESC_DELAY_MS);
+    after_a_pause.feed("12a"); // typed later: keys of their own
+    EXPECT_EQ(after_a_pause.finish(), (Codes{'1', '2', 'a'}));
 }
 
 TEST(KeyDecoder, RecordsCarryTheKeyAsTheConsoleWouldReportIt) {
