@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "console/key_source.h"
@@ -15,8 +16,8 @@ public:
     // codes: everything read_key() returns, in order, then -1 for ever.
     // typed_before_prompt: how many of them are already typed when the
     // dialogue looks for waiting keys; the rest come one by one later.
-    ScriptedKeys(const std::vector<int>& codes, std::size_t typed_before_prompt)
-        : codes_(codes), typed_(typed_before_prompt) {}
+    ScriptedKeys(std::vector<int> codes, std::size_t typed_before_prompt)
+        : codes_(std::move(codes)), typed_(typed_before_prompt) {}
     explicit ScriptedKeys(const std::vector<int>& codes) : ScriptedKeys(codes, codes.size()) {}
 
     int read_key() override {
