@@ -22,14 +22,7 @@ fail() {
 
 # The cross compiler, its binutils and GoogleTest's sources (built for the
 # target by tests/CMakeLists.txt).
-missing=()
-command -v "${triplet}-g++-posix" >/dev/null 2>&1 || missing+=(g++-mingw-w64-x86-64)
-command -v "${triplet}-objdump" >/dev/null 2>&1 || missing+=(binutils-mingw-w64-x86-64)
-[ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
-if [ "${#missing[@]}" -gt 0 ]; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+bash .ci/ensure-packages.sh g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 googletest
 
 cmake -S . -B "${build_dir}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake ||
   fail "configuring the MinGW-w64 cross build failed"

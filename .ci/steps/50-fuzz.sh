@@ -17,14 +17,7 @@ fail() {
   exit 1
 }
 
-missing=()
-for p in clang libclang-rt-14-dev; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+bash .ci/ensure-packages.sh clang libclang-rt-14-dev
 
 work_dir="$(mktemp -d)"
 trap 'rm -rf "${work_dir}"' EXIT

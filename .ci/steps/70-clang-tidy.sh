@@ -6,13 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-missing=()
-command -v clang-tidy >/dev/null || missing+=(clang-tidy)
-dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
-if [ "${#missing[@]}" -gt 0 ]; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+bash .ci/ensure-packages.sh clang-tidy libgtest-dev
 clang-tidy --version
 
 bare=$(git grep -nE 'NOLINT(NEXTLINE|BEGIN)?([^(A-Z]|$)' -- '*.h' '*.cpp' '*.c' || true)

@@ -4,10 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if ! command -v clang-format >/dev/null; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y clang-format
-fi
+bash .ci/ensure-packages.sh clang-format
 clang-format --version
 
 mapfile -t files < <(git ls-files -- '*.h' '*.cpp' '*.c')

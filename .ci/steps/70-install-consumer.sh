@@ -58,10 +58,7 @@ expected=$'key_waiting 0\nread_key -1\nkey_waiting 0'
 # second code waiting in between, and the next key comes after them. (The
 # keys may reach the terminal before the probe does, so what is waiting
 # before the first read, and after the last, is left open.)
-if ! command -v script >/dev/null; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y bsdutils
-fi
+bash .ci/ensure-packages.sh bsdutils
 out=$(printf '\033[Ax' | timeout 20 script -qec "$probe 3" /dev/null | tr -d '\r') ||
   fail "key_probe on a pseudo-terminal failed or hung"
 codes=$(grep -oE '(read_key|key_waiting) -?[0-9]+' <<<"$out" | sed -n 2,6p | tr '\n' ' ')

@@ -6,14 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 page=doc/keyecho.1
 
-missing=()
-command -v groff >/dev/null || missing+=(groff-base)
-command -v man >/dev/null || missing+=(man-db)
-command -v col >/dev/null || missing+=(bsdextrautils)
-if [ "${#missing[@]}" -gt 0 ]; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+bash .ci/ensure-packages.sh groff-base man-db bsdextrautils
 
 fail() {
   echo "man page: $*" >&2
