@@ -65,13 +65,14 @@ echo "30-windows-cross: ${tests_exe} built"
 # Without Wine this part is skipped, and said so; its test failures fail CI.
 wine=/usr/lib/wine/wine64
 if [ ! -x "${wine}" ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y wine64 >/dev/null 2>&1 ||
+  bash .ci/ensure-packages.sh wine64 >/dev/null 2>&1 ||
     echo "30-windows-cross: wine64 could not be installed; the Windows unit tests were built, not run"
 fi
 if [ -x "${wine}" ]; then
   prefix="$(mktemp -d)"
   WINEPREFIX="${prefix}" WINEDEBUG=-all "${wine}" "${tests_exe}" --gtest_brief=1 ||
     fail "the unit tests failed when run as a Windows program under Wine"
+  WINEPREFIX="${prefix}" /usr/lib/wine/wineserver -w # let Wine finish with its prefix before it goes
   rm -rf "${prefix}"
   echo "30-windows-cross: ${tests_exe} passed under Wine"
 fi
