@@ -1,6 +1,6 @@
 // One row per sequence, grouped by the terminal family that sends it. Where
-// two families use one sequence for different keys, the first row wins: the
-// xterm and VT220 meaning is kept.
+// rxvt uses a sequence of xterm's or VT220's for another key, the xterm and
+// VT220 meaning is kept, so the sequence has one row only.
 #include "console/escape_sequences.h"
 
 #include <algorithm>

@@ -24,17 +24,13 @@ bash .ci/ensure-packages.sh clang libclang-rt-14-dev
 work_dir="$(mktemp -d)"
 trap 'rm -rf "${work_dir}"' EXIT
 
-# LeakSanitizer stops the process with ptrace to scan it; where ptrace is not
-# allowed (some containers) it dies on every exit. Leak checks are on only if
-# a program that leaks nothing passes with them.
-printf 'int main() { return 0; }\n' >"${work_dir}/probe.cpp"
-clang++ -fsanitize=address "${work_dir}/probe.cpp" -o "${work_dir}/probe" || fail "clang cannot link with -fsanitize=address"
-if ASAN_OPTIONS=detect_leaks=1 "${work_dir}/probe" >"${work_dir}/probe.log" 2>&1; then
+if probe="$(bash .ci/leak-checks-work.sh)"; then
   detect_leaks=1
 else
+  [ $? -eq 2 ] && fail "clang cannot link with -fsanitize=address"
   detect_leaks=0
   echo "40-sanitizers: LeakSanitizer cannot run here; leak detection is OFF for this run:"
-  sed 's/^/  /' "${work_dir}/probe.log"
+  echo "${probe}"
 fi
 
 cmake -S . -B "${build_dir}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="${sanitize} -g" \

@@ -22,13 +22,11 @@ bash .ci/ensure-packages.sh clang libclang-rt-14-dev
 work_dir="$(mktemp -d)"
 trap 'rm -rf "${work_dir}"' EXIT
 
-# libFuzzer's leak checks need LeakSanitizer, which needs ptrace (see
-# 40-sanitizers.sh): on only where a program that leaks nothing passes.
-printf 'int main() { return 0; }\n' >"${work_dir}/probe.cpp"
-clang++ -fsanitize=address "${work_dir}/probe.cpp" -o "${work_dir}/probe" || fail "clang cannot link with -fsanitize=address"
-if ASAN_OPTIONS=detect_leaks=1 "${work_dir}/probe" >/dev/null 2>&1; then
+# libFuzzer's leak checks need LeakSanitizer, which cannot run everywhere.
+if bash .ci/leak-checks-work.sh >/dev/null; then
   detect_leaks=1
 else
+  [ $? -eq 2 ] && fail "clang cannot link with -fsanitize=address"
   detect_leaks=0
   echo "50-fuzz: LeakSanitizer cannot run here; leak detection is OFF for this run"
 fi

@@ -168,14 +168,9 @@ TEST_P(Burst, EveryKeyIsAccountedFor) {
     ASSERT_TRUE(session.wait_until_raw());
     const Clock::time_point start = Clock::now();
     ASSERT_TRUE(session.type(typed + "~", BURST_TIMEOUT)) << "the program stopped reading keys";
-    std::optional<Ending> ending;
-    if (on_terminal) {
-        ASSERT_TRUE(session.wait_for_screen(CLOSING_PROMPT, BURST_TIMEOUT));
-        ASSERT_TRUE(session.type("q"));
-        ending = session.wait_for_end();
-    } else {
-        ending = session.press_until_end('q', BURST_TIMEOUT);
-    }
+    const std::optional<Ending> ending = on_terminal
+                                             ? session.answer_and_wait_for_end(CLOSING_PROMPT, 'q', BURST_TIMEOUT)
+                                             : session.press_until_end('q', BURST_TIMEOUT);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     ASSERT_TRUE(ending) << "still running";
 

@@ -51,10 +51,8 @@ TEST_P(KeysOnTheTerminal, AreEchoedAndReportedExactly) {
         echo += step.echo;
     }
     ASSERT_TRUE(session.type("~"));
-    ASSERT_TRUE(session.wait_for_screen(CLOSING_PROMPT)) << ::testing::PrintToString(session.screen());
-    ASSERT_TRUE(session.type("q"));
-    const auto ending = session.wait_for_end();
-    ASSERT_TRUE(ending) << "still running after the last key";
+    const auto ending = session.answer_and_wait_for_end(CLOSING_PROMPT, 'q');
+    ASSERT_TRUE(ending) << "did not end at the closing prompt; screen: " << ::testing::PrintToString(session.screen());
 
     EXPECT_TRUE(ending->exited_with(0)) << *ending;
     EXPECT_EQ(session.screen(), as_shown(PROMPT) + echo + as_shown(report_text(c.report)) + CLOSING_PROMPT);
@@ -109,10 +107,8 @@ TEST(TypedAhead, KeysAfterTheEndKeyAreDiscardedAndAFreshKeyIsAwaited) {
     PtySession session;
     ASSERT_TRUE(session.wait_until_raw());
     ASSERT_TRUE(session.type("~xyz")); // in one write: all four are waiting together
-    ASSERT_TRUE(session.wait_for_screen(CLOSING_PROMPT)) << ::testing::PrintToString(session.screen());
-    ASSERT_TRUE(session.type("q"));
-    const auto ending = session.wait_for_end();
-    ASSERT_TRUE(ending) << "still running after the last key";
+    const auto ending = session.answer_and_wait_for_end(CLOSING_PROMPT, 'q');
+    ASSERT_TRUE(ending) << "did not end at the closing prompt; screen: " << ::testing::PrintToString(session.screen());
 
     EXPECT_TRUE(ending->exited_with(0)) << *ending;
     EXPECT_EQ(session.screen(), as_shown(PROMPT) + as_shown(report_text({})) + CLOSING_PROMPT);

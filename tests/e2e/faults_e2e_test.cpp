@@ -107,6 +107,21 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, OutputGoesNowhere, ::testing::Values(Output::
 
 // --- Stopped and resumed, as a shell does with a job.
 
+// The rest of a dialogue begun by start_typing(): keys work as before (Enter
+// still arrives as 13 and counts as a newline), the dialogue ends normally
+// and the terminal is given back.
+void finish_typing(PtySession& session) {
+    ASSERT_TRUE(session.type("c\r~"));
+    const auto ending = session.answer_and_wait_for_end(CLOSING_PROMPT, 'q');
+    ASSERT_TRUE(ending) << "the dialogue did not end; screen: " << ::testing::PrintToString(session.screen())
+                        << "; terminal raw: " << is_raw(session.mode_now());
+
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    EXPECT_EQ(session.screen(),
+              as_shown(PROMPT + "abc\n" + report_text({"abc\n", 4, 0, 1, {3, 0, 0, 0, 3}})) + CLOSING_PROMPT);
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+}
+
 TEST(StopAndContinue, TerminalIsGivenBackWhileStoppedAndTakenAgainAfter) {
     PtySession session;
     ASSERT_NO_FATAL_FAILURE(start_typing(session));
@@ -120,17 +135,7 @@ TEST(StopAndContinue, TerminalIsGivenBackWhileStoppedAndTakenAgainAfter) {
     ASSERT_TRUE(session.wait_until_raw()) << "not raw again after resuming";
     EXPECT_TRUE(is_raw(session.mode_now()));
 
-    // Keys work as before: Enter still arrives as 13 and counts as a newline.
-    ASSERT_TRUE(session.type("c\r~"));
-    ASSERT_TRUE(session.wait_for_screen(CLOSING_PROMPT)) << ::testing::PrintToString(session.screen());
-    ASSERT_TRUE(session.type("q"));
-    const auto ending = session.wait_for_end();
-    ASSERT_TRUE(ending) << "still running after the last key";
-
-    EXPECT_TRUE(ending->exited_with(0)) << *ending;
-    EXPECT_EQ(session.screen(),
-              as_shown(PROMPT + "abc\n" + report_text({"abc\n", 4, 0, 1, {3, 0, 0, 0, 3}})) + CLOSING_PROMPT);
-    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    ASSERT_NO_FATAL_FAILURE(finish_typing(session));
     EXPECT_EQ(session.unread_input(), "");
 }
 
@@ -148,18 +153,7 @@ TEST(StopAndContinue, StopThatCannotHappenLeavesTheProgramReadingRawKeys) {
     ASSERT_TRUE(session.wait_until_raw())
         << "terminal left out of raw mode after the stop signal; raw now: " << is_raw(session.mode_now());
 
-    ASSERT_TRUE(session.type("c\r~"));
-    ASSERT_TRUE(session.wait_for_screen(CLOSING_PROMPT))
-        << "the dialogue did not end; screen: " << ::testing::PrintToString(session.screen())
-        << "; terminal raw: " << is_raw(session.mode_now());
-    ASSERT_TRUE(session.type("q"));
-    const auto ending = session.wait_for_end();
-    ASSERT_TRUE(ending) << "still running after the last key";
-
-    EXPECT_TRUE(ending->exited_with(0)) << *ending;
-    EXPECT_EQ(session.screen(),
-              as_shown(PROMPT + "abc\n" + report_text({"abc\n", 4, 0, 1, {3, 0, 0, 0, 3}})) + CLOSING_PROMPT);
-    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    ASSERT_NO_FATAL_FAILURE(finish_typing(session));
 }
 
 // --- The terminal hangs up while the program waits for a key.

@@ -213,6 +213,15 @@ public:
         return ending_;
     }
 
+    // Answers a prompt: waits until it shows, presses key, and waits for the
+    // program to end. Nothing when the prompt never showed or the program
+    // did not end.
+    std::optional<Ending> answer_and_wait_for_end(std::string_view prompt, char key,
+                                                  Clock::duration timeout = HANG_TIMEOUT) {
+        if (!wait_for_screen(prompt, timeout) || !type(std::string_view(&key, 1))) return std::nullopt;
+        return wait_for_end();
+    }
+
     // Presses key until the program ends. For runs whose output does not
     // reach the terminal (a file, nowhere): nothing then shows when the
     // program has drained the keys typed ahead and waits for the last one,
