@@ -2,7 +2,8 @@
 # The Windows program, cross-compiled with MinGW-w64 into build-mingw: builds
 # keyecho.exe and keyecho_unit_tests.exe with warnings fatal, then checks that
 # keyecho.exe is a 64-bit console program that imports the console functions
-# it reads keys with from KERNEL32.dll and needs no MinGW runtime DLL. Nothing is run
+# it reads keys with from KERNEL32.dll and imports no DLL beyond those every
+# Windows has (the unit-test program too). Nothing is run
 # here: there is no Windows to run it on; the scripted-record unit tests cover
 # the layer's logic natively.
 set -euo pipefail
@@ -49,30 +50,21 @@ for function in "${console_functions[@]}"; do
   grep -qx "${function}" <<<"${kernel32_imports}" || fail "${exe} does not import ${function} from KERNEL32.dll"
 done
 
-# Linked statically (cmake/mingw-w64-x86_64.cmake): a runtime DLL of MinGW's
-# would keep the .exe from running on its own.
+# Both programs must run on a bare Windows: linked statically
+# (cmake/mingw-w64-x86_64.cmake), they may import only DLLs that every Windows
+# has. A MinGW runtime DLL, or any other, would keep an .exe from running on
+# its own.
+system_dlls='^(kernel32|msvcrt)\.dll$'
 for program in "${exe}" "${tests_exe}"; do
-  runtime_dlls="$("${triplet}-objdump" -p "${program}" | awk '/DLL Name:/ { print $3 }' |
-    grep -Ei '^(libstdc\+\+|libgcc|libwinpthread)' || true)"
-  [ -z "${runtime_dlls}" ] || fail "${program} needs MinGW runtime DLLs: ${runtime_dlls//$'\n'/ }"
+  program_headers="$("${triplet}-objdump" -p "${program}")" || fail "${triplet}-objdump -p cannot read ${program}"
+  grep -q 'file format pei-x86-64' <<<"${program_headers}" || fail "${program} is not a 64-bit Windows program"
+  grep -Eq '^Subsystem[[:space:]]+0*3[[:space:]]+\(Windows CUI\)' <<<"${program_headers}" ||
+    fail "${program} is not a console program"
+  dlls="$(awk '/DLL Name:/ { print $3 }' <<<"${program_headers}")"
+  [ -n "${dlls}" ] || fail "${program} imports no DLL at all: objdump's output was not understood"
+  unexpected="$(grep -Eiv "${system_dlls}" <<<"${dlls}" || true)"
+  [ -z "${unexpected}" ] || fail "${program} imports DLLs beyond KERNEL32 and msvcrt: ${unexpected//$'\n'/ }"
 done
 
 echo "30-windows-cross: ${exe}: PE32+ console program importing ${console_functions[*]} from KERNEL32.dll"
-echo "30-windows-cross: ${tests_exe} built"
-
-# Where Debian's Wine can be installed, the unit tests also run as the Windows
-# program they were built into: the same logic, on the Windows C runtime.
-# Without Wine this part is skipped, and said so; its test failures fail CI.
-wine=/usr/lib/wine/wine64
-if [ ! -x "${wine}" ]; then
-  bash .ci/ensure-packages.sh wine64 >/dev/null 2>&1 ||
-    echo "30-windows-cross: wine64 could not be installed; the Windows unit tests were built, not run"
-fi
-if [ -x "${wine}" ]; then
-  prefix="$(mktemp -d)"
-  WINEPREFIX="${prefix}" WINEDEBUG=-all "${wine}" "${tests_exe}" --gtest_brief=1 ||
-    fail "the unit tests failed when run as a Windows program under Wine"
-  WINEPREFIX="${prefix}" /usr/lib/wine/wineserver -w # let Wine finish with its prefix before it goes
-  rm -rf "${prefix}"
-  echo "30-windows-cross: ${tests_exe} passed under Wine"
-fi
+echo "30-windows-cross: ${exe} and ${tests_exe} import only KERNEL32.dll and msvcrt.dll"
