@@ -22,5 +22,6 @@ int keyecho_read_key_timeout(int milliseconds) { return keyecho::process_key_inp
 int keyecho_key_waiting(void) { return keyecho::process_key_input().key_waiting(); }
 void keyecho_close_console_input(void) { keyecho::process_key_input().close(); }
 int keyecho_input_fd(void) { return keyecho::process_key_input().input_descriptor(); }
+int keyecho_input_wait_ms(void) { return keyecho::process_key_input().wait_limit_ms(); }
 
 } // extern "C"

@@ -43,6 +43,10 @@ public:
     // A descriptor that becomes readable when input arrives, for a caller's
     // own event loop; -1 where there is none.
     virtual int input_descriptor() const = 0;
+    // How long such a caller may wait on the descriptor before asking again:
+    // 0 when a record is waiting or the device has failed, the time until
+    // input already read (part of a key) is decided, or -1 for no limit.
+    virtual int wait_limit_ms() = 0;
 };
 
 // The device of the platform this program was built for.

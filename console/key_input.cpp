@@ -99,6 +99,11 @@ int KeyInput::key_waiting() {
 
 int KeyInput::input_descriptor() { return ensure_open() ? device_.input_descriptor() : -1; }
 
+int KeyInput::wait_limit_ms() {
+    if (pending_code != -1 || !ensure_open()) return 0;
+    return device_.wait_limit_ms();
+}
+
 void KeyInput::close() {
     if (console_input == DeviceState::OPEN) device_.close();
     console_input = DeviceState::NOT_OPENED;

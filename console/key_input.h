@@ -33,6 +33,10 @@ public:
 
     // The console's descriptor to wait on (opening it first), or -1.
     int input_descriptor();
+    // How long a caller may wait on that descriptor before reading again: 0
+    // when read_key() would return at once (a key, or no console), -1 for no
+    // limit, else the time until part of a key already read is decided.
+    int wait_limit_ms();
 
 private:
     enum class DeviceState { NOT_OPENED, OPEN, UNAVAILABLE };

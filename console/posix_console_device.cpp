@@ -77,6 +77,18 @@ public:
 
     int input_descriptor() const override { return fd_; }
 
+    // Bytes already read that begin a sequence are decided by time, and the
+    // descriptor will not show them again.
+    int wait_limit_ms() override {
+        std::size_t waiting = 0;
+        count_waiting(waiting);
+        if (waiting > 0 || input_ended_) return 0;
+        const std::optional<Clock::duration> left = delay_left();
+        if (!left) return -1;
+        const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(*left).count();
+        return static_cast<int>(std::max<decltype(left_ms)>(left_ms, 1));
+    }
+
     bool count_waiting(std::size_t& count) override {
         const bool more_arrived = !input_ended_ && has_room() && wait_readable(Clock::duration::zero());
         if (more_arrived) read_available();

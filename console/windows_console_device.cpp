@@ -102,6 +102,10 @@ public:
 
     // A console handle is not a descriptor.
     int input_descriptor() const override { return -1; }
+    int wait_limit_ms() override {
+        std::size_t waiting = 0;
+        return !count_waiting(waiting) || waiting > 0 ? 0 : -1;
+    }
 
     bool count_waiting(std::size_t& count) override {
         DWORD waiting = 0;

@@ -8,9 +8,8 @@
  *   read     keyecho_read_key()
  *   timeout  keyecho_read_key_timeout(100), saying "timed out" once per run
  *            of reads that time out
- *   select   select() on keyecho_input_fd(), then keyecho_read_key_timeout(50)
- *            while keyecho_key_waiting() says 1 or after the descriptor was
- *            readable
+ *   select   its own select() on keyecho_input_fd(), limited by
+ *            keyecho_input_wait_ms(), then keyecho_read_key_timeout(0)
  * Each code read is printed as "key N". The key q ends the loop, then ENDING:
  *   return   return from main() without closing the console
  *   exit     exit(0) without closing the console
@@ -70,10 +69,9 @@ static void apply_dispositions(const char* kind) {
     }
 }
 
-static int print_key(int code) {
+static void print_key(int code) {
     printf("key %d\n", code);
     fflush(stdout);
-    return code;
 }
 
 /* The next code by the chosen loop; KEYECHO_NO_CONSOLE ends it too. */
@@ -93,15 +91,16 @@ static int next_key(const char* loop) {
         }
     }
     for (;;) {
-        if (keyecho_key_waiting()) return keyecho_read_key_timeout(50);
+        const int code = keyecho_read_key_timeout(0);
+        if (code != KEYECHO_TIMED_OUT) return code;
         const int fd = keyecho_input_fd();
         if (fd < 0) return KEYECHO_NO_CONSOLE;
+        const int wait_ms = keyecho_input_wait_ms();
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(fd, &readable);
-        if (select(fd + 1, &readable, NULL, NULL, NULL) <= 0) continue;
-        const int code = keyecho_read_key_timeout(50);
-        if (code != KEYECHO_TIMED_OUT) return code;
+        struct timeval limit = {wait_ms / 1000, (wait_ms % 1000) * 1000};
+        select(fd + 1, &readable, NULL, NULL, wait_ms < 0 ? NULL : &limit);
     }
 }
 
@@ -120,8 +119,9 @@ int main(int argc, char** argv) {
 
     int keys_read = 0;
     for (;;) {
-        const int code = print_key(next_key(loop));
-        if (++keys_read == 1) apply_dispositions("late");
+        const int code = next_key(loop);
+        if (++keys_read == 1) apply_dispositions("late"); /* before the key shows */
+        print_key(code);
         if (code == 'q' || code == KEYECHO_NO_CONSOLE) break;
     }
     if (strcmp(ending, "exit") == 0) exit(0);

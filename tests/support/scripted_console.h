@@ -68,6 +68,9 @@ public:
     }
 
     int input_descriptor() const override { return descriptor; }
+    // A partial key the device is deciding on, as the time left; -1: none.
+    int undecided_ms = -1;
+    int wait_limit_ms() override { return records.empty() ? undecided_ms : 0; }
 
     bool count_waiting(std::size_t& count) override {
         count = records.size();

@@ -260,5 +260,26 @@ TEST_F(KeyInputTest, DescriptorOpensTheConsole) {
     EXPECT_EQ(console.open_calls, 1);
 }
 
+// How long a caller's own loop may wait on the descriptor: without limit
+// only when nothing at all is held.
+TEST_F(KeyInputTest, WaitLimitIsZeroWhileAnythingIsHeld) {
+    EXPECT_EQ(keys.wait_limit_ms(), -1);
+    console.undecided_ms = 20; // the start of a key sequence is being decided
+    EXPECT_EQ(keys.wait_limit_ms(), 20);
+    console.undecided_ms = -1;
+    console.records = {press_key(72, ENHANCED_KEY)};
+    EXPECT_EQ(keys.wait_limit_ms(), 0);
+    EXPECT_EQ(keys.read_key_timeout(0), 224);
+    EXPECT_EQ(keys.wait_limit_ms(), 0); // the second code
+    EXPECT_EQ(keys.read_key_timeout(0), 72);
+    EXPECT_EQ(keys.wait_limit_ms(), -1);
+}
+
+TEST_F(KeyInputTest, WaitLimitWithNoConsoleSendsTheCallerToReadAtOnce) {
+    console.open_succeeds = false;
+    EXPECT_EQ(keys.wait_limit_ms(), 0);
+    EXPECT_EQ(keys.read_key_timeout(0), -1);
+}
+
 } // namespace
 } // namespace keyecho

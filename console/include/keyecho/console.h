@@ -80,14 +80,27 @@ KEYECHO_API void keyecho_close_console_input(void);
 /* POSIX: the terminal's descriptor, for a program with its own event loop to
  * wait on with select() or poll() (opening the console, and so taking raw
  * mode, if it was not open yet); -1 with no console, and always on Windows.
- * Read keys only through keyecho, never from the descriptor. keyecho may hold
- * keys already decoded that the descriptor no longer shows: read while
- * keyecho_key_waiting() says 1 before waiting on it again. Readable does not
- * always mean a whole key: part of an escape sequence may have come, and a
- * lone ESC is the Escape key only once nothing has followed it for 25 ms. So
- * when the descriptor was readable, read with keyecho_read_key_timeout(50)
- * rather than waiting on the descriptor again. */
+ * Read keys only through keyecho, never from the descriptor. Readable does not
+ * always mean a whole key, and keyecho may already hold keys, or the start of
+ * a key sequence, that the descriptor will not show again. So wait on it with
+ * keyecho_input_wait_ms() as the time limit, and after each wait read with
+ * keyecho_read_key_timeout(0) until it gives KEYECHO_TIMED_OUT:
+ *
+ *     struct pollfd watch = {keyecho_input_fd(), POLLIN, 0};
+ *     for (;;) {
+ *         poll(&watch, 1, keyecho_input_wait_ms());  (with your own descriptors)
+ *         int code;
+ *         while ((code = keyecho_read_key_timeout(0)) >= 0) handle(code);
+ *         if (code == KEYECHO_NO_CONSOLE) break;
+ *     } */
 KEYECHO_API int keyecho_input_fd(void);
+
+/* How long a program may wait on keyecho_input_fd() before reading again: 0
+ * when a read would return at once (a key waiting, or no console), -1 for no
+ * limit, else the milliseconds until part of a key already read is decided
+ * (a lone ESC is the Escape key once nothing has followed it for 25 ms).
+ * Never blocks. */
+KEYECHO_API int keyecho_input_wait_ms(void);
 
 #ifdef __cplusplus
 } /* extern "C" */
@@ -102,6 +115,7 @@ inline int read_key_timeout(int milliseconds) noexcept { return keyecho_read_key
 inline int key_waiting() noexcept { return keyecho_key_waiting(); }
 inline void close_console_input() noexcept { keyecho_close_console_input(); }
 inline int input_fd() noexcept { return keyecho_input_fd(); }
+inline int input_wait_ms() noexcept { return keyecho_input_wait_ms(); }
 
 } // namespace keyecho
 #endif
