@@ -47,6 +47,7 @@ struct Settings {
     bool quick = false;
     std::string keyecho_path = KEYECHO_BENCH_KEYECHO;
     std::string reference_path = KEYECHO_BENCH_REFERENCE;
+    std::string waiter_path = KEYECHO_BENCH_WAITER;
     int latency_keys = 3000; // per program, the programs taking turns key by key
     int burst_keys = 100000; // key presses per burst
     int burst_runs = 5;      // per program, alternating; the median counts
@@ -167,6 +168,7 @@ struct Program {
     bool is_keyecho;
     std::string erase_echo; // what a Backspace (byte 127) brings back
     std::string prompt_end; // how its prompt ends, after the first line
+    std::string argument = {}; // its one argument, if any
 };
 
 // One run of a program on a pseudo-terminal of its own. The master is in
@@ -320,7 +322,8 @@ private:
         if (pid_ == 0) {
             close(master_);
             if (login_tty(slave) != 0) _exit(126);
-            execl(program_.path.c_str(), program_.path.c_str(), static_cast<char*>(nullptr));
+            const char* argument = program_.argument.empty() ? nullptr : program_.argument.c_str();
+            execl(program_.path.c_str(), program_.path.c_str(), argument, static_cast<char*>(nullptr));
             _exit(127);
         }
         close(slave);
@@ -690,6 +693,29 @@ int main(int argc, char** argv) {
         note_peak(1, r.finish());
     }
 
+    // 6. The library's timed read while no key comes: one long wait, and a
+    // host's loop of 100 ms waits, beside the reference's blocking read, all
+    // waiting at the same time.
+    const std::array<Program, 3> waiters{
+        Program{"timed read, one long wait", settings.waiter_path, false, "", "", "60000"},
+        Program{"timed read, 100 ms at a time", settings.waiter_path, false, "", "", "100"},
+        reference,
+    };
+    std::array<CpuSample, 3> waiting_before;
+    std::array<CpuSample, 3> waiting_after;
+    {
+        Session long_wait(waiters[0]);
+        Session short_waits(waiters[1]);
+        Session blocking(waiters[2]);
+        std::array<Session*, 3> sessions{&long_wait, &short_waits, &blocking};
+        for (Session* s : sessions) s->wait_until_ready();
+        for (std::size_t p = 0; p < sessions.size(); ++p) waiting_before[p] = sample_cpu(sessions[p]->pid());
+        const Clock::time_point idle_end = Clock::now() + std::chrono::milliseconds(settings.idle_ms);
+        while (Clock::now() < idle_end) poll(nullptr, 0, poll_timeout_ms(idle_end));
+        for (std::size_t p = 0; p < sessions.size(); ++p) waiting_after[p] = sample_cpu(sessions[p]->pid());
+        for (Session* s : sessions) s->finish();
+    }
+
     // The table.
     std::vector<Row> rows;
     const double lat_med_k = median(latency_us[0]);
@@ -729,6 +755,21 @@ int main(int argc, char** argv) {
                     std::to_string(idle_wakeups[1]),
                     ratio_text(static_cast<double>(idle_wakeups[0]), static_cast<double>(idle_wakeups[1])), "0",
                     verdict(idle_wakeups[0] == 0 && idle_output[0] == 0)});
+
+    for (std::size_t w = 0; w < 2; ++w) {
+        const double cpu = waiting_after[w].cpu_ms - waiting_before[w].cpu_ms;
+        const double cpu_ref = waiting_after[2].cpu_ms - waiting_before[2].cpu_ms;
+        const long wakeups = waiting_after[w].voluntary - waiting_before[w].voluntary;
+        const long wakeups_ref = waiting_after[2].voluntary - waiting_before[2].voluntary;
+        rows.push_back({std::string(waiters[w].name) + ": CPU over " + idle_span + " (ms)", fixed(cpu, 0),
+                        fixed(cpu_ref, 0), ratio_text(cpu, cpu_ref), "0 ms", verdict(cpu == 0)});
+        const long expected_wakeups = w == 0 ? 0 : settings.idle_ms / 100;
+        rows.push_back({std::string(waiters[w].name) + ": wake-ups over " + idle_span, std::to_string(wakeups),
+                        std::to_string(wakeups_ref),
+                        ratio_text(static_cast<double>(wakeups), static_cast<double>(wakeups_ref)),
+                        "~" + std::to_string(expected_wakeups) + " (one per time-out)",
+                        verdict(wakeups <= expected_wakeups + 2)});
+    }
 
     const double esc_k = median(escape_ms[0]);
     const double esc_r = median(escape_ms[1]);
