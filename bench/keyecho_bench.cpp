@@ -166,8 +166,8 @@ struct Program {
     const char* name;
     std::string path;
     bool is_keyecho;
-    std::string erase_echo; // what a Backspace (byte 127) brings back
-    std::string prompt_end; // how its prompt ends, after the first line
+    std::string erase_echo;    // what a Backspace (byte 127) brings back
+    std::string prompt_end;    // how its prompt ends, after the first line
     std::string argument = {}; // its one argument, if any
 };
 
@@ -764,11 +764,10 @@ int main(int argc, char** argv) {
         rows.push_back({std::string(waiters[w].name) + ": CPU over " + idle_span + " (ms)", fixed(cpu, 0),
                         fixed(cpu_ref, 0), ratio_text(cpu, cpu_ref), "0 ms", verdict(cpu == 0)});
         const long expected_wakeups = w == 0 ? 0 : settings.idle_ms / 100;
-        rows.push_back({std::string(waiters[w].name) + ": wake-ups over " + idle_span, std::to_string(wakeups),
-                        std::to_string(wakeups_ref),
-                        ratio_text(static_cast<double>(wakeups), static_cast<double>(wakeups_ref)),
-                        "~" + std::to_string(expected_wakeups) + " (one per time-out)",
-                        verdict(wakeups <= expected_wakeups + 2)});
+        rows.push_back(
+            {std::string(waiters[w].name) + ": wake-ups over " + idle_span, std::to_string(wakeups),
+             std::to_string(wakeups_ref), ratio_text(static_cast<double>(wakeups), static_cast<double>(wakeups_ref)),
+             "~" + std::to_string(expected_wakeups) + " (one per time-out)", verdict(wakeups <= expected_wakeups + 2)});
     }
 
     const double esc_k = median(escape_ms[0]);

@@ -23,7 +23,8 @@ std::vector<std::string> host(std::initializer_list<std::string> arguments) {
 ::testing::AssertionResult shows_keys(PtySession& session, std::initializer_list<int> codes) {
     for (const int code : codes)
         if (!session.wait_for_screen("key " + std::to_string(code) + "\r\n"))
-            return ::testing::AssertionFailure() << "no key " << code << " in " << ::testing::PrintToString(session.screen());
+            return ::testing::AssertionFailure()
+                   << "no key " << code << " in " << ::testing::PrintToString(session.screen());
     return ::testing::AssertionSuccess();
 }
 
@@ -53,8 +54,9 @@ TEST_P(HostWithoutClose, GetsItsTerminalBackAtExit) {
     EXPECT_TRUE(session.mode_now().c_lflag & ECHO);
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, HostWithoutClose, ::testing::Values("return", "exit"),
-                         [](const auto& info) { return std::string(info.param) == "return" ? "ReturnFromMain" : "Exit"; });
+INSTANTIATE_TEST_SUITE_P(EndToEnd, HostWithoutClose, ::testing::Values("return", "exit"), [](const auto& info) {
+    return std::string(info.param) == "return" ? "ReturnFromMain" : "Exit";
+});
 
 // --- Signals the host handles, ignores or leaves at their default.
 
@@ -146,8 +148,9 @@ TEST_P(HostWaits, KeysAndTwoCodeKeysAndALoneEscapeArriveWhole) {
     quit_and_check_terminal(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, HostWaits, ::testing::Values("timeout", "select"),
-                         [](const auto& info) { return std::string(info.param) == "timeout" ? "TimedRead" : "OwnSelectLoop"; });
+INSTANTIATE_TEST_SUITE_P(EndToEnd, HostWaits, ::testing::Values("timeout", "select"), [](const auto& info) {
+    return std::string(info.param) == "timeout" ? "TimedRead" : "OwnSelectLoop";
+});
 
 } // namespace
 } // namespace keyecho::e2e

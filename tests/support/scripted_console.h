@@ -32,7 +32,7 @@ public:
     int reads = 0;
     int peeks = 0;
     std::vector<int> wait_timeouts_ms; // the time each wait was given
-    bool raw = false; // the mode is set to raw right now
+    bool raw = false;                  // the mode is set to raw right now
     int mode_switches = 0;
 
     bool open() override {
