@@ -21,8 +21,6 @@
  *   late:N    as handle:N, but installed after the first key is read
  *
  * "ready" is printed once the dispositions are set, before keyecho is used. */
-#define _POSIX_C_SOURCE 200809L
-
 #include <keyecho/console.h>
 
 #include <signal.h>
@@ -99,7 +97,7 @@ static int next_key(const char* loop) {
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(fd, &readable);
-        struct timeval limit = {wait_ms / 1000, (wait_ms % 1000) * 1000};
+        struct timeval limit = {wait_ms / 1000, (suseconds_t)(wait_ms % 1000) * 1000};
         select(fd + 1, &readable, NULL, NULL, wait_ms < 0 ? NULL : &limit);
     }
 }

@@ -37,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace keyecho::e2e {
@@ -135,7 +136,7 @@ inline bool is_raw(const termios& mode) {
 
 class PtySession {
 public:
-    explicit PtySession(Options options = {}) : options_(options) { start(); }
+    explicit PtySession(Options options = {}) : options_(std::move(options)) { start(); }
     ~PtySession() { finish(); }
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
