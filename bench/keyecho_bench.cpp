@@ -756,19 +756,28 @@ int main(int argc, char** argv) {
                     ratio_text(static_cast<double>(idle_wakeups[0]), static_cast<double>(idle_wakeups[1])), "0",
                     verdict(idle_wakeups[0] == 0 && idle_output[0] == 0)});
 
-    for (std::size_t w = 0; w < 2; ++w) {
-        const double cpu = waiting_after[w].cpu_ms - waiting_before[w].cpu_ms;
-        const double cpu_ref = waiting_after[2].cpu_ms - waiting_before[2].cpu_ms;
-        const long wakeups = waiting_after[w].voluntary - waiting_before[w].voluntary;
-        const long wakeups_ref = waiting_after[2].voluntary - waiting_before[2].voluntary;
-        rows.push_back({std::string(waiters[w].name) + ": CPU over " + idle_span + " (ms)", fixed(cpu, 0),
-                        fixed(cpu_ref, 0), ratio_text(cpu, cpu_ref), "0 ms", verdict(cpu == 0)});
-        const long expected_wakeups = w == 0 ? 0 : settings.idle_ms / 100;
-        rows.push_back(
-            {std::string(waiters[w].name) + ": wake-ups over " + idle_span, std::to_string(wakeups),
-             std::to_string(wakeups_ref), ratio_text(static_cast<double>(wakeups), static_cast<double>(wakeups_ref)),
-             "~" + std::to_string(expected_wakeups) + " (one per time-out)", verdict(wakeups <= expected_wakeups + 2)});
-    }
+    // The long wait should cost nothing at all. The loop of 100 ms waits
+    // wakes once per time-out by design; what counts is the cost of each.
+    const auto waiting_cpu_ms = [&](std::size_t w) { return waiting_after[w].cpu_ms - waiting_before[w].cpu_ms; };
+    const auto waiting_run_us = [&](std::size_t w) {
+        return (waiting_after[w].run_ns - waiting_before[w].run_ns) / 1000.0;
+    };
+    const auto waiting_wakeups = [&](std::size_t w) {
+        return waiting_after[w].voluntary - waiting_before[w].voluntary;
+    };
+    rows.push_back({std::string(waiters[0].name) + ": CPU over " + idle_span + " (ms)", fixed(waiting_cpu_ms(0), 0),
+                    fixed(waiting_cpu_ms(2), 0), ratio_text(waiting_cpu_ms(0), waiting_cpu_ms(2)), "0 ms",
+                    verdict(waiting_cpu_ms(0) == 0)});
+    rows.push_back({std::string(waiters[0].name) + ": wake-ups over " + idle_span, std::to_string(waiting_wakeups(0)),
+                    std::to_string(waiting_wakeups(2)), "-", "0", verdict(waiting_wakeups(0) == 0)});
+    const long expected_wakeups = settings.idle_ms / 100;
+    rows.push_back({std::string(waiters[1].name) + ": wake-ups over " + idle_span, std::to_string(waiting_wakeups(1)),
+                    std::to_string(waiting_wakeups(2)), "-",
+                    "~" + std::to_string(expected_wakeups) + ", one a time-out",
+                    verdict(waiting_wakeups(1) <= expected_wakeups + 2)});
+    if (waiting_before[1].have_run_ns && waiting_wakeups(1) > 0)
+        rows.push_back({std::string(waiters[1].name) + ": time on CPU per time-out (us, schedstat)",
+                        fixed(waiting_run_us(1) / static_cast<double>(waiting_wakeups(1)), 1), "-", "-", "-", "-"});
 
     const double esc_k = median(escape_ms[0]);
     const double esc_r = median(escape_ms[1]);
