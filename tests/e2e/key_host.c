@@ -19,6 +19,8 @@
  *   handle:N  a handler of its own for signal N, which writes "caught N"
  *   ignore:N  signal N ignored
  *   late:N    as handle:N, but installed after the first key is read
+ * and, after the first key is read:
+ *   fork:0    a child is forked and ends at once by exit(); "child ended"
  *
  * "ready" is printed once the dispositions are set, before keyecho is used. */
 #include <keyecho/console.h>
@@ -28,6 +30,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/select.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 enum { MAX_DISPOSITIONS = 8 };
@@ -65,6 +68,15 @@ static void apply_dispositions(const char* kind) {
         const int ignore = strcmp(kind, "ignore") == 0;
         set_disposition(dispositions[i].signal_number, ignore ? SIG_IGN : on_signal);
     }
+}
+
+/* A child shares the terminal, and keyecho's exit handler with it. */
+static void fork_a_child_that_exits(void) {
+    const pid_t child = fork();
+    if (child == 0) exit(0);
+    if (child > 0) waitpid(child, NULL, 0);
+    printf("child ended\n");
+    fflush(stdout);
 }
 
 static void print_key(int code) {
@@ -120,6 +132,9 @@ int main(int argc, char** argv) {
         const int code = next_key(loop);
         if (++keys_read == 1) apply_dispositions("late"); /* before the key shows */
         print_key(code);
+        if (keys_read == 1)
+            for (int i = 0; i < disposition_count; ++i)
+                if (strcmp(dispositions[i].kind, "fork") == 0) fork_a_child_that_exits();
         if (code == 'q' || code == KEYECHO_NO_CONSOLE) break;
     }
     if (strcmp(ending, "exit") == 0) exit(0);

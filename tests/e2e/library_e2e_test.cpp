@@ -54,6 +54,19 @@ TEST_P(HostWithoutClose, GetsItsTerminalBackAtExit) {
     EXPECT_TRUE(session.mode_now().c_lflag & ECHO);
 }
 
+// A child forked from the host shares the terminal, and ends while the host
+// still reads keys: the terminal must stay raw for the host.
+TEST(HostWithoutCloseFork, ChildThatExitsLeavesTheTerminalRawForTheHost) {
+    PtySession session({.command = host({"read", "return", "fork:0"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("a"));
+    ASSERT_TRUE(session.wait_for_screen("child ended")) << ::testing::PrintToString(session.screen());
+    EXPECT_TRUE(is_raw(session.mode_now()));
+    ASSERT_TRUE(session.type("b"));
+    ASSERT_TRUE(shows_keys(session, {'b'}));
+    quit_and_check_terminal(session);
+}
+
 INSTANTIATE_TEST_SUITE_P(EndToEnd, HostWithoutClose, ::testing::Values("return", "exit"), [](const auto& info) {
     return std::string(info.param) == "return" ? "ReturnFromMain" : "Exit";
 });
