@@ -47,6 +47,7 @@ struct Settings {
     bool quick = false;
     std::string keyecho_path = KEYECHO_BENCH_KEYECHO;
     std::string reference_path = KEYECHO_BENCH_REFERENCE;
+    std::string waiter_path = KEYECHO_BENCH_WAITER;
     int latency_keys = 3000; // per program, the programs taking turns key by key
     int burst_keys = 100000; // key presses per burst
     int burst_runs = 5;      // per program, alternating; the median counts
@@ -165,8 +166,9 @@ struct Program {
     const char* name;
     std::string path;
     bool is_keyecho;
-    std::string erase_echo; // what a Backspace (byte 127) brings back
-    std::string prompt_end; // how its prompt ends, after the first line
+    std::string erase_echo;    // what a Backspace (byte 127) brings back
+    std::string prompt_end;    // how its prompt ends, after the first line
+    std::string argument = {}; // its one argument, if any
 };
 
 // One run of a program on a pseudo-terminal of its own. The master is in
@@ -320,7 +322,8 @@ private:
         if (pid_ == 0) {
             close(master_);
             if (login_tty(slave) != 0) _exit(126);
-            execl(program_.path.c_str(), program_.path.c_str(), static_cast<char*>(nullptr));
+            const char* argument = program_.argument.empty() ? nullptr : program_.argument.c_str();
+            execl(program_.path.c_str(), program_.path.c_str(), argument, static_cast<char*>(nullptr));
             _exit(127);
         }
         close(slave);
@@ -690,6 +693,29 @@ int main(int argc, char** argv) {
         note_peak(1, r.finish());
     }
 
+    // 6. The library's timed read while no key comes: one long wait, and a
+    // host's loop of 100 ms waits, beside the reference's blocking read, all
+    // waiting at the same time.
+    const std::array<Program, 3> waiters{
+        Program{"timed read, one long wait", settings.waiter_path, false, "", "", "60000"},
+        Program{"timed read, 100 ms at a time", settings.waiter_path, false, "", "", "100"},
+        reference,
+    };
+    std::array<CpuSample, 3> waiting_before;
+    std::array<CpuSample, 3> waiting_after;
+    {
+        Session long_wait(waiters[0]);
+        Session short_waits(waiters[1]);
+        Session blocking(waiters[2]);
+        std::array<Session*, 3> sessions{&long_wait, &short_waits, &blocking};
+        for (Session* s : sessions) s->wait_until_ready();
+        for (std::size_t p = 0; p < sessions.size(); ++p) waiting_before[p] = sample_cpu(sessions[p]->pid());
+        const Clock::time_point idle_end = Clock::now() + std::chrono::milliseconds(settings.idle_ms);
+        while (Clock::now() < idle_end) poll(nullptr, 0, poll_timeout_ms(idle_end));
+        for (std::size_t p = 0; p < sessions.size(); ++p) waiting_after[p] = sample_cpu(sessions[p]->pid());
+        for (Session* s : sessions) s->finish();
+    }
+
     // The table.
     std::vector<Row> rows;
     const double lat_med_k = median(latency_us[0]);
@@ -729,6 +755,29 @@ int main(int argc, char** argv) {
                     std::to_string(idle_wakeups[1]),
                     ratio_text(static_cast<double>(idle_wakeups[0]), static_cast<double>(idle_wakeups[1])), "0",
                     verdict(idle_wakeups[0] == 0 && idle_output[0] == 0)});
+
+    // The long wait should cost nothing at all. The loop of 100 ms waits
+    // wakes once per time-out by design; what counts is the cost of each.
+    const auto waiting_cpu_ms = [&](std::size_t w) { return waiting_after[w].cpu_ms - waiting_before[w].cpu_ms; };
+    const auto waiting_run_us = [&](std::size_t w) {
+        return (waiting_after[w].run_ns - waiting_before[w].run_ns) / 1000.0;
+    };
+    const auto waiting_wakeups = [&](std::size_t w) {
+        return waiting_after[w].voluntary - waiting_before[w].voluntary;
+    };
+    rows.push_back({std::string(waiters[0].name) + ": CPU over " + idle_span + " (ms)", fixed(waiting_cpu_ms(0), 0),
+                    fixed(waiting_cpu_ms(2), 0), ratio_text(waiting_cpu_ms(0), waiting_cpu_ms(2)), "0 ms",
+                    verdict(waiting_cpu_ms(0) == 0)});
+    rows.push_back({std::string(waiters[0].name) + ": wake-ups over " + idle_span, std::to_string(waiting_wakeups(0)),
+                    std::to_string(waiting_wakeups(2)), "-", "0", verdict(waiting_wakeups(0) == 0)});
+    const long expected_wakeups = settings.idle_ms / 100;
+    rows.push_back({std::string(waiters[1].name) + ": wake-ups over " + idle_span, std::to_string(waiting_wakeups(1)),
+                    std::to_string(waiting_wakeups(2)), "-",
+                    "~" + std::to_string(expected_wakeups) + ", one a time-out",
+                    verdict(waiting_wakeups(1) <= expected_wakeups + 2)});
+    if (waiting_before[1].have_run_ns && waiting_wakeups(1) > 0)
+        rows.push_back({std::string(waiters[1].name) + ": time on CPU per time-out (us, schedstat)",
+                        fixed(waiting_run_us(1) / static_cast<double>(waiting_wakeups(1)), 1), "-", "-", "-", "-"});
 
     const double esc_k = median(escape_ms[0]);
     const double esc_r = median(escape_ms[1]);

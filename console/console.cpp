@@ -1,4 +1,5 @@
-// The process-wide key input, bound to this platform's console device.
+// The process-wide key input, bound to this platform's console device, and the
+// library's C interface to it.
 #include "keyecho/console.h"
 
 #include "console/key_input.h"
@@ -10,8 +11,17 @@ KeyInput& process_key_input() {
     return key_input;
 }
 
-int read_key() { return process_key_input().read_key(); }
-int key_waiting() { return process_key_input().key_waiting(); }
-void close_console_input() { process_key_input().close(); }
+static_assert(KeyInput::TIMED_OUT == KEYECHO_TIMED_OUT);
 
 } // namespace keyecho
+
+extern "C" {
+
+int keyecho_read_key(void) { return keyecho::process_key_input().read_key(); }
+int keyecho_read_key_timeout(int milliseconds) { return keyecho::process_key_input().read_key_timeout(milliseconds); }
+int keyecho_key_waiting(void) { return keyecho::process_key_input().key_waiting(); }
+void keyecho_close_console_input(void) { keyecho::process_key_input().close(); }
+int keyecho_input_fd(void) { return keyecho::process_key_input().input_descriptor(); }
+int keyecho_input_wait_ms(void) { return keyecho::process_key_input().wait_limit_ms(); }
+
+} // extern "C"

@@ -1,6 +1,7 @@
 // The rules of read_key() and key_waiting(), the same on every platform.
 #include "console/key_input.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "console/code_pair.h"
@@ -38,10 +39,48 @@ int KeyInput::read_code_from_console() {
     for (;;) {
         KeyRecord record;
         if (!device_.read_record(record)) return -1;
-        const std::optional<KeyCodes> codes = codes_for_record(record);
-        if (!codes) continue; // releases, other events, Shift alone
-        if (codes->second != -1) pending_code = codes->second;
-        return codes->first;
+        const int code = take_codes(record);
+        if (code != -1) return code;
+    }
+}
+
+// The first code of a record, keeping its second for the next read; -1 for
+// releases, other events and Shift alone.
+int KeyInput::take_codes(const KeyRecord& record) {
+    const std::optional<KeyCodes> codes = codes_for_record(record);
+    if (!codes) return -1;
+    if (codes->second != -1) pending_code = codes->second;
+    return codes->first;
+}
+
+int KeyInput::read_key_timeout(int timeout_ms) {
+    if (timeout_ms < 0) return read_key();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    if (pending_code != -1) return read_key();
+    if (!ensure_open()) return -1;
+    const bool mode_saved = device_.save_mode_and_set_raw();
+    const int code = read_code_before(deadline);
+    if (mode_saved) device_.restore_mode();
+    return code;
+}
+
+// Releases and other events that give no code use up part of the time too.
+int KeyInput::read_code_before(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int left_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+        switch (device_.wait_for_record(left_ms)) {
+        case ConsoleDevice::Wait::TIMED_OUT:
+            return TIMED_OUT;
+        case ConsoleDevice::Wait::FAILED:
+            return -1;
+        case ConsoleDevice::Wait::RECORD:
+            break;
+        }
+        KeyRecord record;
+        if (!device_.read_record(record)) return -1;
+        const int code = take_codes(record);
+        if (code != -1) return code;
     }
 }
 
@@ -56,6 +95,13 @@ int KeyInput::key_waiting() {
     for (std::size_t i = 0; i < copied; ++i)
         if (codes_for_record(records[i])) return 1;
     return 0;
+}
+
+int KeyInput::input_descriptor() { return ensure_open() ? device_.input_descriptor() : -1; }
+
+int KeyInput::wait_limit_ms() {
+    if (pending_code != -1 || !ensure_open()) return 0;
+    return device_.wait_limit_ms();
 }
 
 void KeyInput::close() {

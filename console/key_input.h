@@ -2,6 +2,7 @@
 // as two codes over two calls.
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include "console/console_device.h"
@@ -18,6 +19,11 @@ public:
     // console. Returns -1 at once when there is no console or reading failed.
     int read_key() override;
 
+    // As read_key(), waiting at most timeout_ms for a key; TIMED_OUT when
+    // none came. 0 only looks; negative waits without limit.
+    static constexpr int TIMED_OUT = -2;
+    int read_key_timeout(int timeout_ms);
+
     // 1 when read_key() would return a key at once, else 0. Removes nothing
     // and leaves the console's mode alone.
     int key_waiting() override;
@@ -25,11 +31,20 @@ public:
     // Releases the console device at the normal end of the program.
     void close();
 
+    // The console's descriptor to wait on (opening it first), or -1.
+    int input_descriptor();
+    // How long a caller may wait on that descriptor before reading again: 0
+    // when read_key() would return at once (a key, or no console), -1 for no
+    // limit, else the time until part of a key already read is decided.
+    int wait_limit_ms();
+
 private:
     enum class DeviceState { NOT_OPENED, OPEN, UNAVAILABLE };
 
     bool ensure_open();
     int read_code_from_console();
+    int read_code_before(std::chrono::steady_clock::time_point deadline);
+    int take_codes(const KeyRecord& record);
 
     ConsoleDevice& device_;
     int pending_code = -1; // second code of a two-code key, -1 when empty

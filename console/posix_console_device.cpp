@@ -40,19 +40,53 @@ public:
     void restore_mode() override {}
 
     bool read_record(KeyRecord& record) override {
+        if (wait_for_record(-1) != Wait::RECORD) return false;
+        record = queue_[queue_head_];
+        queue_head_ = (queue_head_ + 1) % queue_.size();
+        --queued_;
+        return true;
+    }
+
+    // Reads and decodes until a record is queued, the terminal has gone, or
+    // the deadline passes. An incomplete sequence is settled when its delay
+    // runs out before the deadline; a deadline that comes first leaves it
+    // buffered for the next call.
+    Wait wait_for_record(int timeout_ms) override {
+        std::optional<Clock::time_point> deadline;
+        if (timeout_ms >= 0) deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
         for (;;) {
             decode_buffered(false);
-            if (queued_ > 0) {
-                record = queue_[queue_head_];
-                queue_head_ = (queue_head_ + 1) % queue_.size();
-                --queued_;
-                return true;
+            if (queued_ > 0) return Wait::RECORD;
+            if (input_ended_) {
+                // Nothing more can come: an incomplete sequence is settled now.
+                decode_buffered(true);
+                return queued_ > 0 ? Wait::RECORD : Wait::FAILED;
             }
-            // Nothing more can come, or the delay ran out with nothing new:
-            // an incomplete sequence at the head is settled now.
-            if (input_ended_ || !wait_and_read()) decode_buffered(true);
-            if (queued_ == 0 && input_ended_) return false;
+            const std::optional<Clock::duration> until_settled = delay_left();
+            const std::optional<Clock::duration> until_deadline = time_left(deadline);
+            const bool settles_first = until_settled && (!until_deadline || *until_settled <= *until_deadline);
+            if (wait_readable(settles_first ? until_settled : until_deadline)) {
+                read_available();
+            } else if (settles_first) {
+                decode_buffered(true); // the delay ran out with nothing new
+            } else if (!input_ended_) {
+                return Wait::TIMED_OUT;
+            }
         }
+    }
+
+    int input_descriptor() const override { return fd_; }
+
+    // Bytes already read that begin a sequence are decided by time, and the
+    // descriptor will not show them again.
+    int wait_limit_ms() override {
+        std::size_t waiting = 0;
+        count_waiting(waiting);
+        if (waiting > 0 || input_ended_) return 0;
+        const std::optional<Clock::duration> left = delay_left();
+        if (!left) return -1;
+        const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(*left).count();
+        return static_cast<int>(std::max<decltype(left_ms)>(left_ms, 1));
     }
 
     bool count_waiting(std::size_t& count) override {
@@ -113,18 +147,18 @@ private:
         return incomplete_since_ && Clock::now() - *incomplete_since_ >= std::chrono::milliseconds(ESC_DELAY_MS);
     }
 
-    // Blocks until bytes arrive, or, with an incomplete sequence waiting,
-    // until its delay runs out. False when the delay ran out with nothing new.
-    bool wait_and_read() {
-        std::optional<Clock::duration> timeout;
-        if (incomplete_since_) {
-            // Even when the delay is over, bytes already there come first.
-            const Clock::duration left = *incomplete_since_ + std::chrono::milliseconds(ESC_DELAY_MS) - Clock::now();
-            timeout = std::max(left, Clock::duration::zero());
-        }
-        if (!wait_readable(timeout)) return !timeout.has_value();
-        read_available();
-        return true;
+    // How long an incomplete sequence has still to wait for its delay (zero
+    // when it is over: bytes already there still come first); nothing when
+    // there is none.
+    std::optional<Clock::duration> delay_left() const {
+        if (!incomplete_since_) return std::nullopt;
+        const Clock::duration left = *incomplete_since_ + std::chrono::milliseconds(ESC_DELAY_MS) - Clock::now();
+        return std::max(left, Clock::duration::zero());
+    }
+
+    static std::optional<Clock::duration> time_left(std::optional<Clock::time_point> deadline) {
+        if (!deadline) return std::nullopt;
+        return std::max(*deadline - Clock::now(), Clock::duration::zero());
     }
 
     // Whether the terminal has something to read (or has hung up). EINTR is

@@ -1,7 +1,11 @@
-// Raw mode, and the signal handlers that put the terminal back. The state the
+// Raw mode, and what puts the terminal back: the explicit close, an exit
+// handler, and signal handlers. keyecho may be a library inside another
+// program, so a signal gets a handler only while its disposition is the
+// default: one the program ignores or handles itself is left alone, and the
+// close takes back only handlers that are still keyecho's. The state the
 // handlers read is set before they are installed and is not changed while
 // they are, so they need no locking; they call only async-signal-safe
-// functions (tcsetattr, sigaction, sigprocmask, raise).
+// functions (tcsetattr, sigaction, sigprocmask, raise, getpid).
 #include "console/posix_terminal.h"
 
 #include <fcntl.h>
@@ -11,6 +15,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 
 namespace keyecho::posix_terminal {
 
@@ -19,6 +24,11 @@ namespace {
 int terminal_fd = -1;
 struct termios saved_mode;
 struct termios raw_mode;
+// The process that took raw mode: a child forked from it shares the terminal
+// and must not put its mode back under the parent when it ends.
+pid_t owner_pid = 0;
+// Set while SIGTSTP is at its default for the stop the handler is making.
+volatile sig_atomic_t stop_in_progress = 0;
 
 // Every signal whose default action ends the process.
 constexpr std::array FATAL_SIGNALS{SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,
@@ -51,7 +61,7 @@ struct termios make_raw(const struct termios& mode) {
 
 // TCSANOW, not TCSAFLUSH: typed-ahead input is never discarded.
 void set_mode(const struct termios& mode) {
-    if (terminal_fd >= 0) tcsetattr(terminal_fd, TCSANOW, &mode);
+    if (terminal_fd >= 0 && getpid() == owner_pid) tcsetattr(terminal_fd, TCSANOW, &mode);
 }
 
 void install(int signal_number, void (*handler)(int)) {
@@ -76,10 +86,24 @@ void unblock(int signal_number) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-bool ignored_at_start(int signal_number) {
+using Handler = void (*)(int);
+
+// Whether the signal's handler is exactly this one (SIG_DFL: the default).
+bool handled_by(int signal_number, Handler handler) {
     struct sigaction current = {};
-    sigaction(signal_number, nullptr, &current);
-    return current.sa_handler == SIG_IGN;
+    if (sigaction(signal_number, nullptr, &current) != 0) return false;
+    return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == handler;
+}
+
+// Takes a signal only from its default disposition.
+void install_over_default(int signal_number, Handler handler) {
+    if (handled_by(signal_number, SIG_DFL)) install(signal_number, handler);
+}
+
+// Gives a signal back its default only while the handler is still keyecho's:
+// the program may have installed its own since.
+void remove_own(int signal_number, Handler handler) {
+    if (handled_by(signal_number, handler)) set_default(signal_number);
 }
 
 // Puts the terminal back, then dies of the same signal the default way.
@@ -94,11 +118,19 @@ void on_fatal_signal(int signal_number) {
 
 void on_stop_signal(int);
 
-// Back in the foreground after a stop: raw again, ready for the next stop.
+// Raw again after the stop the SIGTSTP handler made, and ready for the next.
+void end_stop() {
+    set_mode(raw_mode);
+    if (stop_in_progress == 0) return;
+    stop_in_progress = 0;
+    install(SIGTSTP, on_stop_signal);
+}
+
+// Back in the foreground after a stop: raw again. A stop by SIGSTOP (which
+// has no handler) also ends here: the shell may have changed the mode.
 void on_continue_signal(int) {
     const int saved_errno = errno;
-    set_mode(raw_mode);
-    install(SIGTSTP, on_stop_signal);
+    end_stop();
     errno = saved_errno;
 }
 
@@ -106,34 +138,48 @@ void on_continue_signal(int) {
 void on_stop_signal(int) {
     const int saved_errno = errno;
     set_mode(saved_mode);
+    stop_in_progress = 1;
     set_default(SIGTSTP);
     unblock(SIGTSTP);
     raise(SIGTSTP); // stops here until SIGCONT
     // The kernel discards the stop when nothing could resume the process (it
     // leads its own session, or its process group is orphaned); then no
-    // SIGCONT comes, and keys must still be read raw. After a real stop this
-    // repeats what the SIGCONT handler has done.
-    set_mode(raw_mode);
-    install(SIGTSTP, on_stop_signal);
+    // SIGCONT comes, and keys must still be read raw. After a real stop the
+    // SIGCONT handler, when keyecho has it, has done this already.
+    end_stop();
     errno = saved_errno;
 }
 
-void install_handlers() {
+// An alternate stack of the program's own is left in place.
+void provide_signal_stack() {
+    stack_t current = {};
+    if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
     stack_t stack = {};
     stack.ss_sp = signal_stack.data();
     stack.ss_size = signal_stack.size();
     sigaltstack(&stack, nullptr);
-    for (const int signal_number : FATAL_SIGNALS)
-        if (!ignored_at_start(signal_number)) install(signal_number, on_fatal_signal);
-    if (!ignored_at_start(SIGTSTP)) install(SIGTSTP, on_stop_signal);
-    install(SIGCONT, on_continue_signal);
+}
+
+void install_handlers() {
+    provide_signal_stack();
+    for (const int signal_number : FATAL_SIGNALS) install_over_default(signal_number, on_fatal_signal);
+    install_over_default(SIGTSTP, on_stop_signal);
+    install_over_default(SIGCONT, on_continue_signal);
 }
 
 void remove_handlers() {
-    for (const int signal_number : FATAL_SIGNALS)
-        if (!ignored_at_start(signal_number)) set_default(signal_number);
-    if (!ignored_at_start(SIGTSTP)) set_default(SIGTSTP);
-    set_default(SIGCONT);
+    for (const int signal_number : FATAL_SIGNALS) remove_own(signal_number, on_fatal_signal);
+    remove_own(SIGTSTP, on_stop_signal);
+    remove_own(SIGCONT, on_continue_signal);
+}
+
+// A program that never closes the console (one written for a console, where
+// nothing needs closing) still gets its terminal back when it exits.
+void restore_at_exit() { restore_and_close(); }
+
+void restore_at_exit_once() {
+    static bool registered = false;
+    if (!registered) registered = std::atexit(restore_at_exit) == 0;
 }
 
 // Keeps the terminal off descriptors 0-2: with standard output closed, a
@@ -159,6 +205,8 @@ int open_raw() {
     }
     raw_mode = make_raw(saved_mode);
     terminal_fd = fd;
+    owner_pid = getpid();
+    restore_at_exit_once();
     install_handlers();
     set_mode(raw_mode);
     return terminal_fd;

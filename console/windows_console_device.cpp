@@ -85,6 +85,28 @@ public:
         return true;
     }
 
+    // The console handle is signalled while its input buffer holds any
+    // record. A record that gives no code is read and skipped by key input,
+    // which then waits again with the time left.
+    Wait wait_for_record(int timeout_ms) override {
+        const DWORD wait_ms = timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms);
+        switch (WaitForSingleObject(console_input_, wait_ms)) {
+        case WAIT_OBJECT_0:
+            return Wait::RECORD;
+        case WAIT_TIMEOUT:
+            return Wait::TIMED_OUT;
+        default:
+            return Wait::FAILED;
+        }
+    }
+
+    // A console handle is not a descriptor.
+    int input_descriptor() const override { return -1; }
+    int wait_limit_ms() override {
+        std::size_t waiting = 0;
+        return !count_waiting(waiting) || waiting > 0 ? 0 : -1;
+    }
+
     bool count_waiting(std::size_t& count) override {
         DWORD waiting = 0;
         if (!GetNumberOfConsoleInputEvents(console_input_, &waiting)) return false;

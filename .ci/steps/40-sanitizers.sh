@@ -33,7 +33,10 @@ else
   echo "${probe}"
 fi
 
+# The C host program of the end-to-end tests is built with clang and the
+# sanitizers too: mixing in the C compiler's own runtimes would not link.
 cmake -S . -B "${build_dir}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="${sanitize} -g" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_C_FLAGS="${sanitize} -g" \
   -DCMAKE_EXE_LINKER_FLAGS="${sanitize}" -DKEYECHO_BUILD_TESTS=ON || fail "configuring ${build_dir} failed"
 cmake --build "${build_dir}" -j2 || fail "the sanitizer build failed (warnings are errors)"
 

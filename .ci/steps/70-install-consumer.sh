@@ -1,68 +1,120 @@
 #!/usr/bin/env bash
-# cmake --install puts the program, its manual page and the key-input package
-# in a prefix; a separate project (tests/consumer) finds the package there,
-# links keyecho::console and runs: without a terminal it must get no key and
-# no waiting key at once, and on a pseudo-terminal the codes of a key typed.
+# cmake --install puts the program, its manual page and the key-input library
+# (with its CMake package and keyecho.pc) in a prefix, once built static and
+# once shared (BUILD_SHARED_LIBS=ON), each in a prefix of its own. Programs of
+# another project then use each installed copy the ways a consumer would: the
+# CMake project in tests/consumer (a C++ and a C program), and the C program
+# built by a plain `cc $(pkg-config --cflags --libs keyecho)`. Without a
+# terminal each must get no key and no waiting key at once; on a
+# pseudo-terminal, the codes of the keys typed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source_dir=$PWD
+
+bash .ci/ensure-packages.sh bsdutils pkgconf binutils gcc
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
 
 fail() {
   echo "install: $*" >&2
   exit 1
 }
 
-cmake -S . -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DKEYECHO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$work/build" -j2 >/dev/null
-cmake --install "$work/build" --prefix "$prefix"
+# Runs a probe without a terminal, then on a pseudo-terminal with the Up
+# key's sequence and x typed: 224 and then 72, with the second code waiting in
+# between, and the next key after them. (The keys may reach the terminal
+# before the probe does, so what is waiting before the first read, and after
+# the last, is left open.)
+check_probe() {
+  local probe=$1 out codes
+  out=$(timeout 10 setsid -w "$probe" 2 </dev/null) || fail "$probe without a terminal failed or hung"
+  [ "$out" = $'key_waiting 0\nread_key -1\nkey_waiting 0' ] ||
+    fail "$probe without a terminal printed:"$'\n'"$out"
+  out=$(printf '\033[Ax' | timeout 20 script -qec "$probe 3" /dev/null | tr -d '\r') ||
+    fail "$probe on a pseudo-terminal failed or hung"
+  codes=$(grep -oE '(read_key|key_waiting) -?[0-9]+' <<<"$out" | sed -n 2,6p | tr '\n' ' ')
+  [ "$codes" = "read_key 224 key_waiting 1 read_key 72 key_waiting 1 read_key 120 " ] ||
+    fail "$probe on a pseudo-terminal printed:"$'\n'"$out"
+}
 
-# What is installed, and nothing else: no internal header is needed by users.
-expected=$(printf '%s\n' \
-  bin/keyecho \
-  include/keyecho/console.h \
-  LIBDIR/cmake/keyecho/keyechoConfig.cmake \
-  LIBDIR/cmake/keyecho/keyechoConfigVersion.cmake \
-  LIBDIR/cmake/keyecho/keyechoTargets-release.cmake \
-  LIBDIR/cmake/keyecho/keyechoTargets.cmake \
-  LIBDIR/libkeyecho_console.a \
-  LIBDIR/libkeyecho_key_logic.a \
-  share/man/man1/keyecho.1 | sort)
-libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$work/build/CMakeCache.txt")
-[ -n "$libdir" ] || fail "no CMAKE_INSTALL_LIBDIR in the build's cache"
-actual=$(cd "$prefix" && find . -type f | sed -e 's|^\./||' -e "s|^$libdir/|LIBDIR/|" | sort)
-[ "$expected" = "$actual" ] || fail "installed files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
+for kind in static shared; do
+  build=$work/build-$kind
+  prefix=$work/prefix-$kind
+  shared=OFF
+  [ "$kind" = shared ] && shared=ON
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKEYECHO_BUILD_TESTS=OFF -DBUILD_SHARED_LIBS=$shared >/dev/null
+  cmake --build "$build" -j2 >/dev/null
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+  libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+  [ -n "$libdir" ] || fail "no CMAKE_INSTALL_LIBDIR in the build's cache"
 
-# The installed program, with no terminal at all: status 1 and a message.
-status=0
-err=$(setsid -w "$prefix/bin/keyecho" </dev/null 2>&1 >/dev/null) || status=$?
-[ "$status" -eq 1 ] || fail "keyecho without a terminal exited with $status, not 1"
-[ "$err" = "keyecho: no console to read keys from" ] || fail "keyecho without a terminal said: $err"
+  # What is installed, and nothing else: no internal header or library.
+  if [ "$kind" = static ]; then
+    libraries=(LIBDIR/libkeyecho.a)
+  else
+    libraries=(LIBDIR/libkeyecho.so LIBDIR/libkeyecho.so.1 LIBDIR/libkeyecho.so.1.0.0)
+  fi
+  expected=$(printf '%s\n' \
+    bin/keyecho \
+    include/keyecho/console.h \
+    LIBDIR/cmake/keyecho/keyechoConfig.cmake \
+    LIBDIR/cmake/keyecho/keyechoConfigVersion.cmake \
+    LIBDIR/cmake/keyecho/keyechoTargets-release.cmake \
+    LIBDIR/cmake/keyecho/keyechoTargets.cmake \
+    LIBDIR/pkgconfig/keyecho.pc \
+    "${libraries[@]}" \
+    share/man/man1/keyecho.1 | sort)
+  actual=$(cd "$prefix" && find . -type f -o -type l | sed -e 's|^\./||' -e "s|^$libdir/|LIBDIR/|" | sort)
+  [ "$expected" = "$actual" ] ||
+    fail "$kind: installed files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
 
-# The consumer, built against the installed package only.
-cmake -S tests/consumer -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-found=$(sed -n 's/^keyecho_DIR:PATH=//p' "$work/consumer/CMakeCache.txt")
-[ "$found" = "$prefix/$libdir/cmake/keyecho" ] || fail "the consumer found keyecho in '$found', not in $prefix"
-cmake --build "$work/consumer" >/dev/null
-probe=$work/consumer/key_probe
+  # The installed program, with no terminal at all: status 1 and a message.
+  # It links the key input statically whatever the library's kind.
+  status=0
+  err=$(setsid -w "$prefix/bin/keyecho" </dev/null 2>&1 >/dev/null) || status=$?
+  [ "$status" -eq 1 ] || fail "$kind: keyecho without a terminal exited with $status, not 1"
+  [ "$err" = "keyecho: no console to read keys from" ] || fail "$kind: keyecho without a terminal said: $err"
+  [[ "$(readelf -d "$prefix/bin/keyecho")" != *libkeyecho* ]] || fail "$kind: keyecho links libkeyecho dynamically"
 
-# No controlling terminal: key_waiting() 0, and read_key() -1 at once.
-out=$(timeout 10 setsid -w "$probe" 2 </dev/null) || fail "key_probe without a terminal failed or hung"
-expected=$'key_waiting 0\nread_key -1\nkey_waiting 0'
-[ "$out" = "$expected" ] || fail "key_probe without a terminal printed:"$'\n'"$out"
+  if [ "$kind" = shared ]; then
+    soname=$(readelf -d "$prefix/$libdir/libkeyecho.so.1.0.0" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+    [ "$soname" = libkeyecho.so.1 ] || fail "shared: SONAME is '$soname', not libkeyecho.so.1"
+    # Only the functions of keyecho/console.h are exported.
+    exported=$(nm -D --defined-only "$prefix/$libdir/libkeyecho.so.1" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' | sort | tr '\n' ' ')
+    [ "$exported" = "keyecho_close_console_input keyecho_input_fd keyecho_input_wait_ms keyecho_key_waiting keyecho_read_key keyecho_read_key_timeout " ] ||
+      fail "shared: exports more or less than the interface: $exported"
+  fi
 
-# On a pseudo-terminal: the Up key's sequence gives 224 and then 72, with the
-# second code waiting in between, and the next key comes after them. (The
-# keys may reach the terminal before the probe does, so what is waiting
-# before the first read, and after the last, is left open.)
-bash .ci/ensure-packages.sh bsdutils
-out=$(printf '\033[Ax' | timeout 20 script -qec "$probe 3" /dev/null | tr -d '\r') ||
-  fail "key_probe on a pseudo-terminal failed or hung"
-codes=$(grep -oE '(read_key|key_waiting) -?[0-9]+' <<<"$out" | sed -n 2,6p | tr '\n' ' ')
-[ "$codes" = "read_key 224 key_waiting 1 read_key 72 key_waiting 1 read_key 120 " ] ||
-  fail "key_probe on a pseudo-terminal printed:"$'\n'"$out"
+  # The CMake consumer (C++ and C), built against the installed package only.
+  consumer=$work/consumer-$kind
+  cmake -S tests/consumer -B "$consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  found=$(sed -n 's/^keyecho_DIR:PATH=//p' "$consumer/CMakeCache.txt")
+  [ "$found" = "$prefix/$libdir/cmake/keyecho" ] || fail "$kind: the consumer found keyecho in '$found', not in $prefix"
+  cmake --build "$consumer" >/dev/null
+  check_probe "$consumer/key_probe"
+  check_probe "$consumer/key_probe_c"
 
-echo "install: program, manual page and package installed; the consumer links and reads keys"
+  # The C program built with a plain C compiler and pkg-config only. Static:
+  # the plain --libs carries the C++ runtime, and so does --static.
+  export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
+  [ "$(pkg-config --modversion keyecho)" = 1.0.0 ] || fail "$kind: pkg-config finds no keyecho 1.0.0"
+  # shellcheck disable=SC2046 # the flags are separate words
+  cc -std=c99 -Wall -Wextra -Wpedantic -Werror -o "$work/probe-pc-$kind" tests/consumer/key_probe_c.c \
+    $(pkg-config --cflags --libs keyecho) || fail "$kind: cc with pkg-config --libs failed"
+  if [ "$kind" = static ]; then
+    # shellcheck disable=SC2046
+    cc -std=c99 -o "$work/probe-pc-static-flag" tests/consumer/key_probe_c.c \
+      $(pkg-config --static --cflags --libs keyecho) || fail "static: cc with pkg-config --static failed"
+    [[ "$(readelf -d "$work/probe-pc-static")" != *libkeyecho* ]] || fail "static: the probe needs a libkeyecho at run time"
+    check_probe "$work/probe-pc-static"
+    check_probe "$work/probe-pc-static-flag"
+  else
+    [[ "$(readelf -d "$work/probe-pc-shared")" == *"(NEEDED)"*"[libkeyecho.so.1]"* ]] ||
+      fail "shared: the probe does not need libkeyecho.so.1"
+    export LD_LIBRARY_PATH=$prefix/$libdir
+    check_probe "$work/probe-pc-shared"
+    unset LD_LIBRARY_PATH
+  fi
+  unset PKG_CONFIG_PATH
+  echo "install ($kind): program, manual page, library, CMake package and keyecho.pc installed; the consumers link and read keys"
+done

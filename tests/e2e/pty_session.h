@@ -37,6 +37,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace keyecho::e2e {
 
@@ -71,6 +73,8 @@ inline void PrintTo(Output output, std::ostream* os) {
 }
 
 struct Options {
+    // The program and its arguments; keyecho itself when empty.
+    std::vector<std::string> command = {};
     Launch launch = Launch::AS_JOB;
     Input input = Input::TERMINAL;
     Output output = Output::TERMINAL;
@@ -132,7 +136,7 @@ inline bool is_raw(const termios& mode) {
 
 class PtySession {
 public:
-    explicit PtySession(Options options = {}) : options_(options) { start(); }
+    explicit PtySession(Options options = {}) : options_(std::move(options)) { start(); }
     ~PtySession() { finish(); }
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
@@ -291,6 +295,10 @@ private:
     }
 
     void start() {
+        if (options_.command.empty()) options_.command = {KEYECHO_BINARY};
+        // Made before the fork: the child only calls async-signal-safe functions.
+        for (std::string& argument : options_.command) argv_.push_back(argument.data());
+        argv_.push_back(nullptr);
         winsize size = {};
         size.ws_row = 24;
         size.ws_col = 80;
@@ -421,7 +429,7 @@ private:
         const struct rlimit no_core = {0, 0}; // SIGQUIT would dump core
         setrlimit(RLIMIT_CORE, &no_core);
         sigprocmask(SIG_UNBLOCK, &all, nullptr);
-        execl(KEYECHO_BINARY, KEYECHO_BINARY, static_cast<char*>(nullptr));
+        execv(argv_[0], argv_.data());
         _exit(127);
     }
 
@@ -533,6 +541,7 @@ private:
     }
 
     Options options_;
+    std::vector<char*> argv_;
     int master_ = -1;
     int slave_ = -1;
     int reports_ = -1;

@@ -21,6 +21,8 @@ public:
     bool save_mode_succeeds = true;
     bool count_succeeds = true;
     bool peek_succeeds = true;
+    bool wait_fails = false;
+    int descriptor = -1;
     // A peek that reports more records than it was asked for.
     std::size_t peek_extra = 0;
 
@@ -29,7 +31,8 @@ public:
     int close_calls = 0;
     int reads = 0;
     int peeks = 0;
-    bool raw = false; // the mode is set to raw right now
+    std::vector<int> wait_timeouts_ms; // the time each wait was given
+    bool raw = false;                  // the mode is set to raw right now
     int mode_switches = 0;
 
     bool open() override {
@@ -54,6 +57,20 @@ public:
         records.pop_front();
         return true;
     }
+
+    // A record in the script is there at once; with none, a bounded wait
+    // times out and an unbounded one fails, as read_record() would.
+    Wait wait_for_record(int timeout_ms) override {
+        wait_timeouts_ms.push_back(timeout_ms);
+        if (wait_fails) return Wait::FAILED;
+        if (!records.empty()) return Wait::RECORD;
+        return timeout_ms < 0 ? Wait::FAILED : Wait::TIMED_OUT;
+    }
+
+    int input_descriptor() const override { return descriptor; }
+    // A partial key the device is deciding on, as the time left; -1: none.
+    int undecided_ms = -1;
+    int wait_limit_ms() override { return records.empty() ? undecided_ms : 0; }
 
     bool count_waiting(std::size_t& count) override {
         count = records.size();

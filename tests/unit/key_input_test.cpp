@@ -188,5 +188,98 @@ TEST_F(KeyInputTest, TypedAheadKeysComeInOrder) {
     EXPECT_EQ(read_all(), (std::vector<int>{'h', 224, 75, 0, 86, '!'}));
 }
 
+// --- Reading with a time limit.
+
+struct TimeoutCase {
+    const char* name;
+    std::vector<KeyRecord> records;
+    bool wait_fails;
+    int timeout_ms;
+    std::vector<int> codes; // what successive reads return
+};
+
+const TimeoutCase TIMEOUT_CASES[] = {
+    {"a key waiting", {press('a', 30)}, false, 100, {'a', KeyInput::TIMED_OUT}},
+    {"nothing in time", {}, false, 100, {KeyInput::TIMED_OUT, KeyInput::TIMED_OUT}},
+    {"only looking", {}, false, 0, {KeyInput::TIMED_OUT}},
+    {"only looking, a key waiting", {press('b', 48)}, false, 0, {'b'}},
+    {"a release uses up the time, then nothing", {release('a', 30)}, false, 100, {KeyInput::TIMED_OUT}},
+    {"a key behind releases and other events", {release('a', 30), other_event(), press('c', 46)}, false, 100, {'c'}},
+    {"two codes: the second at once", {press_key(72, ENHANCED_KEY)}, false, 0, {224, 72, KeyInput::TIMED_OUT}},
+    {"the wait fails", {press('a', 30)}, true, 100, {-1}},
+    {"no limit reads as read_key()", {press('d', 32)}, false, -1, {'d', -1}},
+};
+
+TEST(KeyInputTimeout, GivesTheCodesOrTimesOut) {
+    for (const TimeoutCase& c : TIMEOUT_CASES) {
+        ScriptedConsole script;
+        KeyInput input(script);
+        script.records.assign(c.records.begin(), c.records.end());
+        script.wait_fails = c.wait_fails;
+        std::vector<int> codes;
+        for (std::size_t i = 0; i < c.codes.size(); ++i) codes.push_back(input.read_key_timeout(c.timeout_ms));
+        EXPECT_EQ(codes, c.codes) << c.name;
+        EXPECT_FALSE(script.raw) << c.name;
+        // Each wait gets what is left of the time, never more, never nothing
+        // to wait on when no limit was asked for.
+        for (const int waited_ms : script.wait_timeouts_ms) {
+            EXPECT_LE(waited_ms, c.timeout_ms) << c.name;
+            EXPECT_GE(waited_ms, 0) << c.name;
+        }
+        if (c.timeout_ms < 0) {
+            EXPECT_TRUE(script.wait_timeouts_ms.empty()) << c.name;
+        }
+    }
+}
+
+TEST_F(KeyInputTest, TimedReadSharesTheSecondCodeAndKeyWaitingWithReadKey) {
+    console.records = {press_key(80, ENHANCED_KEY), press('x', 45)};
+    EXPECT_EQ(keys.read_key_timeout(50), 224);
+    const std::size_t waits = console.wait_timeouts_ms.size();
+    EXPECT_EQ(keys.key_waiting(), 1);
+    EXPECT_EQ(keys.read_key(), 80); // pending from the timed read
+    EXPECT_EQ(keys.read_key_timeout(50), 'x');
+    console.records = {press_key(72, ENHANCED_KEY)};
+    EXPECT_EQ(keys.read_key(), 224);
+    EXPECT_EQ(keys.read_key_timeout(50), 72); // pending from read_key(), without a wait
+    EXPECT_EQ(console.wait_timeouts_ms.size(), waits + 1);
+}
+
+TEST_F(KeyInputTest, TimedReadWithNoConsoleFailsAtOnce) {
+    console.open_succeeds = false;
+    EXPECT_EQ(keys.read_key_timeout(1000), -1);
+    EXPECT_EQ(keys.read_key_timeout(0), -1);
+    EXPECT_EQ(keys.input_descriptor(), -1);
+    EXPECT_EQ(console.open_calls, 1);
+    EXPECT_TRUE(console.wait_timeouts_ms.empty());
+}
+
+TEST_F(KeyInputTest, DescriptorOpensTheConsole) {
+    console.descriptor = 7;
+    EXPECT_EQ(keys.input_descriptor(), 7);
+    EXPECT_EQ(console.open_calls, 1);
+}
+
+// How long a caller's own loop may wait on the descriptor: without limit
+// only when nothing at all is held.
+TEST_F(KeyInputTest, WaitLimitIsZeroWhileAnythingIsHeld) {
+    EXPECT_EQ(keys.wait_limit_ms(), -1);
+    console.undecided_ms = 20; // the start of a key sequence is being decided
+    EXPECT_EQ(keys.wait_limit_ms(), 20);
+    console.undecided_ms = -1;
+    console.records = {press_key(72, ENHANCED_KEY)};
+    EXPECT_EQ(keys.wait_limit_ms(), 0);
+    EXPECT_EQ(keys.read_key_timeout(0), 224);
+    EXPECT_EQ(keys.wait_limit_ms(), 0); // the second code
+    EXPECT_EQ(keys.read_key_timeout(0), 72);
+    EXPECT_EQ(keys.wait_limit_ms(), -1);
+}
+
+TEST_F(KeyInputTest, WaitLimitWithNoConsoleSendsTheCallerToReadAtOnce) {
+    console.open_succeeds = false;
+    EXPECT_EQ(keys.wait_limit_ms(), 0);
+    EXPECT_EQ(keys.read_key_timeout(0), -1);
+}
+
 } // namespace
 } // namespace keyecho

@@ -1,22 +1,123 @@
-// Console key input: single key presses from the console, without echo and
-// without waiting for a line, as the same byte codes on a Windows console and
-// on a POSIX terminal.
-#pragma once
+/* Console key input: single key presses from the console, without echo and
+ * without waiting for a line, as the same byte codes on a Windows console and
+ * on a POSIX terminal. Usable from C and from C++.
+ *
+ * Codes: 0 to 255. A key without a character (cursor keys, F1-F12, Alt with
+ * a key) gives two codes over two reads: a lead of 0 or 224, then the key's
+ * code. The second code is returned at once by the next read of any kind.
+ *
+ * Threads: the key input is one process-wide state and is not safe to use
+ * from several threads at the same time. Call these functions from one thread
+ * at a time (any thread; hold a lock of your own if several threads read
+ * keys). A read blocked in one thread must not be overlapped by any other call
+ * in another. The restore at exit and the signal handling below work whatever
+ * thread ends the process or receives the signal.
+ *
+ * The terminal's mode (POSIX): raw mode is taken at the first call that
+ * touches the terminal and kept until keyecho_close_console_input() or the end
+ * of the process. It is put back exactly as it was found:
+ * - by keyecho_close_console_input();
+ * - at exit without any call: returning from main() or calling exit() (not
+ *   _exit() or quick_exit(), which run no exit handlers);
+ * - before the process dies of a signal whose default action ends it, and
+ *   while it is stopped by SIGTSTP (raw again when it continues). keyecho
+ *   handles only signals whose disposition is still the default when the
+ *   terminal is first touched. A signal the program ignores stays ignored; a
+ *   signal the program handles itself keeps its handler, which runs with the
+ *   terminal still raw: if the process then ends by exit() or returning from
+ *   main(), the terminal is put back at exit; a handler that ends the process
+ *   any other way (_exit(), or raising the signal again with its default
+ *   action) leaves the terminal raw. A handler installed after the first read
+ *   simply replaces keyecho's, and is left in place by the close. */
+#ifndef KEYECHO_CONSOLE_H
+#define KEYECHO_CONSOLE_H
+
+/* KEYECHO_API marks what the library exports. A shared build exports nothing
+ * else. On Windows a program using the DLL defines KEYECHO_SHARED (the CMake
+ * package does this for it). */
+#if defined(_WIN32)
+#if defined(KEYECHO_BUILDING_SHARED)
+#define KEYECHO_API __declspec(dllexport)
+#elif defined(KEYECHO_SHARED)
+#define KEYECHO_API __declspec(dllimport)
+#else
+#define KEYECHO_API
+#endif
+#elif defined(__GNUC__)
+#define KEYECHO_API __attribute__((visibility("default")))
+#else
+#define KEYECHO_API
+#endif
+
+/* No console, or reading it failed for good. Returned at once, every time. */
+#define KEYECHO_NO_CONSOLE (-1)
+/* keyecho_read_key_timeout(): no key came in the time given. */
+#define KEYECHO_TIMED_OUT (-2)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Blocks until a key is pressed and returns its code, 0 to 255, or
+ * KEYECHO_NO_CONSOLE. */
+KEYECHO_API int keyecho_read_key(void);
+
+/* As keyecho_read_key(), waiting at most milliseconds for a key:
+ * KEYECHO_TIMED_OUT when none came in that time. 0 only looks (never blocks);
+ * a negative time waits as long as it takes. The wait sleeps in the system:
+ * it costs no processor time. */
+KEYECHO_API int keyecho_read_key_timeout(int milliseconds);
+
+/* 1 when a key is waiting, so that keyecho_read_key() would return at once;
+ * else 0. Never blocks and never removes a key. */
+KEYECHO_API int keyecho_key_waiting(void);
+
+/* Releases the console; on a POSIX terminal this puts back the terminal's
+ * mode and keyecho's signal handlers are removed. The next read opens it
+ * again. Safe to call more than once. */
+KEYECHO_API void keyecho_close_console_input(void);
+
+/* POSIX: the terminal's descriptor, for a program with its own event loop to
+ * wait on with select() or poll() (opening the console, and so taking raw
+ * mode, if it was not open yet); -1 with no console, and always on Windows.
+ * Read keys only through keyecho, never from the descriptor. Readable does not
+ * always mean a whole key, and keyecho may already hold keys, or the start of
+ * a key sequence, that the descriptor will not show again. So wait on it with
+ * keyecho_input_wait_ms() as the time limit, and after each wait read with
+ * keyecho_read_key_timeout(0) until it gives KEYECHO_TIMED_OUT:
+ *
+ *     struct pollfd watch = {keyecho_input_fd(), POLLIN, 0};
+ *     for (;;) {
+ *         poll(&watch, 1, keyecho_input_wait_ms());  (with your own descriptors)
+ *         int code;
+ *         while ((code = keyecho_read_key_timeout(0)) >= 0) handle(code);
+ *         if (code == KEYECHO_NO_CONSOLE) break;
+ *     } */
+KEYECHO_API int keyecho_input_fd(void);
+
+/* How long a program may wait on keyecho_input_fd() before reading again: 0
+ * when a read would return at once (a key waiting, or no console), -1 for no
+ * limit, else the milliseconds until part of a key already read is decided
+ * (a lone ESC is the Escape key once nothing has followed it for 25 ms).
+ * Never blocks. */
+KEYECHO_API int keyecho_input_wait_ms(void);
+
+#ifdef __cplusplus
+} /* extern "C" */
 
 namespace keyecho {
 
-// Blocks until a key is pressed and returns its code, 0 to 255. A key without
-// a character (cursor keys, F1-F12, Alt with a key) gives two codes over two
-// calls: a lead of 0 or 224, then the key's code. Returns -1 at once, every
-// time, when there is no console or reading it failed for good.
-int read_key();
+inline constexpr int NO_CONSOLE = KEYECHO_NO_CONSOLE;
+inline constexpr int TIMED_OUT = KEYECHO_TIMED_OUT;
 
-// 1 when a key is waiting, so that read_key() would return at once; else 0.
-// Never blocks and never removes a key.
-int key_waiting();
-
-// Releases the console at the normal end of the program; on a POSIX terminal
-// this puts back the terminal's mode.
-void close_console_input();
+inline int read_key() noexcept { return keyecho_read_key(); }
+inline int read_key_timeout(int milliseconds) noexcept { return keyecho_read_key_timeout(milliseconds); }
+inline int key_waiting() noexcept { return keyecho_key_waiting(); }
+inline void close_console_input() noexcept { keyecho_close_console_input(); }
+inline int input_fd() noexcept { return keyecho_input_fd(); }
+inline int input_wait_ms() noexcept { return keyecho_input_wait_ms(); }
 
 } // namespace keyecho
+#endif
+
+#endif /* KEYECHO_CONSOLE_H */

@@ -1,0 +1,147 @@
+/* A host program, written in C, that uses keyecho's key input as a library
+ * the way a program written for a console would, with signal handling of its
+ * own. The end-to-end tests run it on a pseudo-terminal.
+ *
+ *   key_host LOOP ENDING [DISPOSITION...]
+ *
+ * LOOP, how keys are waited for:
+ *   read     keyecho_read_key()
+ *   timeout  keyecho_read_key_timeout(100), saying "timed out" once per run
+ *            of reads that time out
+ *   select   its own select() on keyecho_input_fd(), limited by
+ *            keyecho_input_wait_ms(), then keyecho_read_key_timeout(0)
+ * Each code read is printed as "key N". The key q ends the loop, then ENDING:
+ *   return   return from main() without closing the console
+ *   exit     exit(0) without closing the console
+ *   close    keyecho_close_console_input(), raise each late-handled signal,
+ *            then return
+ * DISPOSITION, set before the first read unless said otherwise:
+ *   handle:N  a handler of its own for signal N, which writes "caught N"
+ *   ignore:N  signal N ignored
+ *   late:N    as handle:N, but installed after the first key is read
+ * and, after the first key is read:
+ *   fork:0    a child is forked and ends at once by exit(); "child ended"
+ *
+ * "ready" is printed once the dispositions are set, before keyecho is used. */
+#include <keyecho/console.h>
+
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+enum { MAX_DISPOSITIONS = 8 };
+
+struct disposition {
+    char kind[8];
+    int signal_number;
+};
+
+static struct disposition dispositions[MAX_DISPOSITIONS];
+static int disposition_count = 0;
+
+/* Async-signal-safe: formats with no library call but write(). */
+static void on_signal(int signal_number) {
+    char text[] = "caught NN\n";
+    size_t length = 7;
+    if (signal_number >= 10) text[length++] = (char)('0' + signal_number / 10);
+    text[length++] = (char)('0' + signal_number % 10);
+    text[length++] = '\n';
+    if (write(STDOUT_FILENO, text, length) < 0) return;
+}
+
+static void set_disposition(int signal_number, void (*handler)(int)) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal_number, &action, NULL);
+}
+
+static void apply_dispositions(const char* kind) {
+    for (int i = 0; i < disposition_count; ++i) {
+        if (strcmp(dispositions[i].kind, kind) != 0) continue;
+        const int ignore = strcmp(kind, "ignore") == 0;
+        set_disposition(dispositions[i].signal_number, ignore ? SIG_IGN : on_signal);
+    }
+}
+
+/* A child shares the terminal, and keyecho's exit handler with it. */
+static void fork_a_child_that_exits(void) {
+    const pid_t child = fork();
+    if (child == 0) exit(0);
+    if (child > 0) waitpid(child, NULL, 0);
+    printf("child ended\n");
+    fflush(stdout);
+}
+
+static void print_key(int code) {
+    printf("key %d\n", code);
+    fflush(stdout);
+}
+
+/* The next code by the chosen loop; KEYECHO_NO_CONSOLE ends it too. */
+static int next_key(const char* loop) {
+    static int timed_out = 0;
+    if (strcmp(loop, "read") == 0) return keyecho_read_key();
+    if (strcmp(loop, "timeout") == 0) {
+        for (;;) {
+            const int code = keyecho_read_key_timeout(100);
+            if (code != KEYECHO_TIMED_OUT) {
+                timed_out = 0;
+                return code;
+            }
+            if (!timed_out) printf("timed out\n");
+            fflush(stdout);
+            timed_out = 1;
+        }
+    }
+    for (;;) {
+        const int code = keyecho_read_key_timeout(0);
+        if (code != KEYECHO_TIMED_OUT) return code;
+        const int fd = keyecho_input_fd();
+        if (fd < 0) return KEYECHO_NO_CONSOLE;
+        const int wait_ms = keyecho_input_wait_ms();
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        struct timeval limit = {wait_ms / 1000, (suseconds_t)(wait_ms % 1000) * 1000};
+        select(fd + 1, &readable, NULL, NULL, wait_ms < 0 ? NULL : &limit);
+    }
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const char* loop = argv[1];
+    const char* ending = argv[2];
+    for (int i = 3; i < argc && disposition_count < MAX_DISPOSITIONS; ++i) {
+        struct disposition* d = &dispositions[disposition_count++];
+        if (sscanf(argv[i], "%7[a-z]:%d", d->kind, &d->signal_number) != 2) return 2;
+    }
+    apply_dispositions("handle");
+    apply_dispositions("ignore");
+    printf("ready\n");
+    fflush(stdout);
+
+    int keys_read = 0;
+    for (;;) {
+        const int code = next_key(loop);
+        if (++keys_read == 1) apply_dispositions("late"); /* before the key shows */
+        print_key(code);
+        if (keys_read == 1)
+            for (int i = 0; i < disposition_count; ++i)
+                if (strcmp(dispositions[i].kind, "fork") == 0) fork_a_child_that_exits();
+        if (code == 'q' || code == KEYECHO_NO_CONSOLE) break;
+    }
+    if (strcmp(ending, "exit") == 0) exit(0);
+    if (strcmp(ending, "close") == 0) {
+        keyecho_close_console_input();
+        for (int i = 0; i < disposition_count; ++i)
+            if (strcmp(dispositions[i].kind, "late") == 0) raise(dispositions[i].signal_number);
+    }
+    return 0;
+}

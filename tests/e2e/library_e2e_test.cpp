@@ -1,0 +1,169 @@
+// The key input as a library inside another program (tests/e2e/key_host.c, a
+// C program) on a pseudo-terminal: the terminal is given back when the host
+// forgets to close, the host's own signal handling is left alone, and the
+// timed read and the host's own event loop on the descriptor give the keys.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_session.h"
+
+namespace keyecho::e2e {
+namespace {
+
+std::vector<std::string> host(std::initializer_list<std::string> arguments) {
+    std::vector<std::string> command{KEYECHO_HOST_BINARY};
+    command.insert(command.end(), arguments);
+    return command;
+}
+
+// Waits until the host has printed each code, in order.
+::testing::AssertionResult shows_keys(PtySession& session, std::initializer_list<int> codes) {
+    for (const int code : codes)
+        if (!session.wait_for_screen("key " + std::to_string(code) + "\r\n"))
+            return ::testing::AssertionFailure()
+                   << "no key " << code << " in " << ::testing::PrintToString(session.screen());
+    return ::testing::AssertionSuccess();
+}
+
+// Ends the host with q and checks it ended normally with the terminal given
+// back exactly as it was.
+void quit_and_check_terminal(PtySession& session) {
+    ASSERT_TRUE(session.type("q"));
+    ASSERT_TRUE(shows_keys(session, {'q'}));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "the host did not end";
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+}
+
+// --- A host that never closes the console.
+
+class HostWithoutClose : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HostWithoutClose, GetsItsTerminalBackAtExit) {
+    PtySession session({.command = host({"read", GetParam()})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    EXPECT_TRUE(is_raw(session.mode_now()));
+    ASSERT_TRUE(session.type("a"));
+    ASSERT_TRUE(shows_keys(session, {'a'}));
+    quit_and_check_terminal(session);
+    EXPECT_TRUE(session.mode_now().c_lflag & ICANON);
+    EXPECT_TRUE(session.mode_now().c_lflag & ECHO);
+}
+
+// A child forked from the host shares the terminal, and ends while the host
+// still reads keys: the terminal must stay raw for the host.
+TEST(HostWithoutCloseFork, ChildThatExitsLeavesTheTerminalRawForTheHost) {
+    PtySession session({.command = host({"read", "return", "fork:0"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("a"));
+    ASSERT_TRUE(session.wait_for_screen("child ended")) << ::testing::PrintToString(session.screen());
+    EXPECT_TRUE(is_raw(session.mode_now()));
+    ASSERT_TRUE(session.type("b"));
+    ASSERT_TRUE(shows_keys(session, {'b'}));
+    quit_and_check_terminal(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, HostWithoutClose, ::testing::Values("return", "exit"), [](const auto& info) {
+    return std::string(info.param) == "return" ? "ReturnFromMain" : "Exit";
+});
+
+// --- Signals the host handles, ignores or leaves at their default.
+
+struct SignalCase {
+    const char* name;
+    std::string disposition; // key_host's argument, empty for none
+    int signal_number;
+    bool host_catches; // its handler runs and it lives on
+    bool kills;        // it dies of the signal
+};
+
+const SignalCase SIGNAL_CASES[] = {
+    {"OwnSigusr1Handler", "handle:10", SIGUSR1, true, false},
+    {"OwnSigintHandler", "handle:2", SIGINT, true, false},
+    {"OwnSigalrmHandler", "handle:14", SIGALRM, true, false},
+    {"OwnSigtstpHandler", "handle:20", SIGTSTP, true, false},
+    {"IgnoredSigusr2", "ignore:12", SIGUSR2, false, false},
+    {"IgnoredSigint", "ignore:2", SIGINT, false, false},
+    {"DefaultSigusr1", "", SIGUSR1, false, true},
+    {"DefaultSigterm", "", SIGTERM, false, true},
+};
+
+inline void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class HostSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(HostSignal, HostKeepsItsDispositionAndGetsItsTerminalBack) {
+    const SignalCase& c = GetParam();
+    static_assert(SIGUSR1 == 10 && SIGUSR2 == 12 && SIGALRM == 14 && SIGTSTP == 20, "the numbers key_host is given");
+    std::vector<std::string> command = host({"timeout", "return"});
+    if (!c.disposition.empty()) command.push_back(c.disposition);
+    PtySession session({.command = command});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("a"));
+    ASSERT_TRUE(shows_keys(session, {'a'}));
+
+    session.send_signal(c.signal_number);
+    if (c.kills) {
+        const auto ending = session.wait_for_end();
+        ASSERT_TRUE(ending) << "still running after the signal";
+        EXPECT_TRUE(ending->killed_by(c.signal_number)) << *ending;
+        EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+        return;
+    }
+    if (c.host_catches) {
+        ASSERT_TRUE(session.wait_for_screen("caught " + std::to_string(c.signal_number)))
+            << ::testing::PrintToString(session.screen());
+    }
+    // The host lives on, still reading keys raw.
+    ASSERT_TRUE(session.type("b"));
+    ASSERT_TRUE(shows_keys(session, {'b'}));
+    EXPECT_TRUE(is_raw(session.mode_now()));
+    quit_and_check_terminal(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, HostSignal, ::testing::ValuesIn(SIGNAL_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A handler the host installs after keyecho has taken the signal replaces
+// keyecho's, and closing the console leaves it in place: the host raises the
+// signal after the close and must catch it.
+TEST(HostSignalLate, HandlerInstalledAfterTheFirstReadSurvivesTheClose) {
+    PtySession session({.command = host({"read", "close", "late:10"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("a"));
+    ASSERT_TRUE(shows_keys(session, {'a'}));
+    session.send_signal(SIGUSR1);
+    ASSERT_TRUE(session.wait_for_screen("caught 10")) << ::testing::PrintToString(session.screen());
+    ASSERT_NO_FATAL_FAILURE(quit_and_check_terminal(session));
+    EXPECT_TRUE(session.wait_for_screen("caught 10")) << ::testing::PrintToString(session.screen());
+}
+
+// --- Waiting with a time limit, and on the descriptor in the host's own loop.
+
+class HostWaits : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HostWaits, KeysAndTwoCodeKeysAndALoneEscapeArriveWhole) {
+    PtySession session({.command = host({GetParam(), "return"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    if (std::string(GetParam()) == "timeout") {
+        ASSERT_TRUE(session.wait_for_screen("timed out")) << ::testing::PrintToString(session.screen());
+    }
+    ASSERT_TRUE(session.type("\x1b[Ax"));
+    ASSERT_TRUE(shows_keys(session, {224, 72, 'x'}));
+    ASSERT_TRUE(session.type("\x1b")); // the Escape key: decided once nothing follows
+    ASSERT_TRUE(shows_keys(session, {27}));
+    ASSERT_TRUE(session.type("\x1b[15~")); // F5, a sequence with parameters
+    ASSERT_TRUE(shows_keys(session, {0, 63}));
+    quit_and_check_terminal(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, HostWaits, ::testing::Values("timeout", "select"), [](const auto& info) {
+    return std::string(info.param) == "timeout" ? "TimedRead" : "OwnSelectLoop";
+});
+
+} // namespace
+} // namespace keyecho::e2e
