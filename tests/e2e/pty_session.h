@@ -76,6 +76,7 @@ struct Options {
     Output output = Output::TERMINAL;
     Output errors = Output::TERMINAL; // TERMINAL or CAPTURED
     ShellOnHangup on_hangup = ShellOnHangup::FORWARDS;
+    const char* argument = nullptr; // one command-line argument, or none
 };
 
 // How the program ended.
@@ -421,7 +422,7 @@ private:
         const struct rlimit no_core = {0, 0}; // SIGQUIT would dump core
         setrlimit(RLIMIT_CORE, &no_core);
         sigprocmask(SIG_UNBLOCK, &all, nullptr);
-        execl(KEYECHO_BINARY, KEYECHO_BINARY, static_cast<char*>(nullptr));
+        execl(KEYECHO_BINARY, KEYECHO_BINARY, options_.argument, static_cast<char*>(nullptr));
         _exit(127);
     }
 
