@@ -94,7 +94,7 @@ std::string inspector_line(const ConsoleEvent& event) {
 }
 
 int run_inspector(ConsoleDevice& device, std::FILE* out, std::FILE* err) {
-    std::fprintf(out, "Press keys to see what they give. Ctrl+C twice in a row ends. Key protocol: %s\n",
+    std::fprintf(out, "Ctrl+C twice in a row ends. Key protocol: %s\n",
                  std::string(active_key_protocol()).c_str());
     std::fflush(out);
     if (!device.open()) return report_no_console(err);

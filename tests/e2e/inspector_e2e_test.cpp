@@ -10,7 +10,7 @@
 namespace keyecho::e2e {
 namespace {
 
-const std::string FIRST_LINE = "Press keys to see what they give. Ctrl+C twice in a row ends. Key protocol: legacy\n";
+const std::string FIRST_LINE = "Ctrl+C twice in a row ends. Key protocol: legacy\n";
 
 // On the terminal each newline the program writes shows as CR LF.
 std::string as_shown(const std::string& text) {
