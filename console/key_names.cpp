@@ -148,7 +148,7 @@ std::string character_name(unsigned char character, std::uint32_t control_state)
                                     [character](const CharacterName& c) { return c.character == character; });
     if (named != CHARACTER_NAMES.end()) return std::string(named->name);
     if (character < 32) return "Ctrl+" + std::string(1, static_cast<char>('@' + character));
-    if (character < 127) return std::string(1, static_cast<char>(character));
+    if (character < 127) return {static_cast<char>(character)};
     std::array<char, 16> text{};
     std::snprintf(text.data(), text.size(), "byte 0x%02X", static_cast<unsigned>(character));
     return text.data();

@@ -14,7 +14,7 @@ namespace keyecho {
 namespace {
 
 constexpr std::array<std::string_view, 32> CONTROL_BYTE_NAMES{
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
     "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US",
 };
 
@@ -33,7 +33,7 @@ std::string byte_token(unsigned char byte) {
     if (byte == ' ') return "SP";
     if (byte == 127) return "DEL";
     if (byte > 127) return hex(byte, 2);
-    return std::string(1, static_cast<char>(byte));
+    return {static_cast<char>(byte)};
 }
 
 std::string codes_text(const std::optional<KeyCodes>& codes) {
@@ -53,9 +53,7 @@ std::string record_fields(const KeyRecord& record) {
     return "scan " + std::to_string(record.scan_code) + "  flags " + hex(record.control_state, 4);
 }
 
-void pad_to(std::string& line, std::size_t column) {
-    line.resize(std::max(line.size() + 1, column), ' ');
-}
+void pad_to(std::string& line, std::size_t column) { line.resize(std::max(line.size() + 1, column), ' '); }
 
 std::optional<KeyCodes> codes_of(const ConsoleEvent& event) { return codes_for_record(event.record); }
 
@@ -94,8 +92,7 @@ std::string inspector_line(const ConsoleEvent& event) {
 }
 
 int run_inspector(ConsoleDevice& device, std::FILE* out, std::FILE* err) {
-    std::fprintf(out, "Ctrl+C twice in a row ends. Key protocol: %s\n",
-                 std::string(active_key_protocol()).c_str());
+    std::fprintf(out, "Ctrl+C twice in a row ends. Key protocol: %s\n", std::string(active_key_protocol()).c_str());
     std::fflush(out);
     if (!device.open()) return report_no_console(err);
     const bool mode_saved = device.save_mode_and_set_raw();

@@ -29,8 +29,8 @@ CommandLine bad_usage(std::string error) { return {Command::BAD_USAGE, std::move
 CommandLine parse_command_line(std::span<const char* const> arguments) {
     if (arguments.empty()) return {};
     const std::string_view first = arguments[0];
-    const auto option = std::find_if(OPTIONS.begin(), OPTIONS.end(),
-                                     [first](const Option& o) { return o.spelling == first; });
+    const auto option =
+        std::find_if(OPTIONS.begin(), OPTIONS.end(), [first](const Option& o) { return o.spelling == first; });
     if (option == OPTIONS.end()) {
         if (first.starts_with('-')) return bad_usage("keyecho: unknown option '" + std::string(first) + "'");
         return bad_usage("keyecho: unexpected argument '" + std::string(first) + "'");

@@ -75,8 +75,10 @@ TEST(InspectorOnTheTerminal, RecordsASessionAsPlainText) {
 }
 
 TEST(InspectorOnTheTerminal, WithoutATerminalSaysSoAndExitsWithOne) {
-    PtySession session(
-        {.launch = Launch::WITHOUT_TERMINAL, .output = Output::CAPTURED, .errors = Output::CAPTURED, .argument = "--keys"});
+    PtySession session({.launch = Launch::WITHOUT_TERMINAL,
+                        .output = Output::CAPTURED,
+                        .errors = Output::CAPTURED,
+                        .argument = "--keys"});
     const auto ending = session.wait_for_end();
     ASSERT_TRUE(ending);
     EXPECT_TRUE(ending->exited_with(1)) << *ending;

@@ -59,7 +59,9 @@ TEST(InspectorLine, ForTheBytesATerminalSends) {
         {"\x1bOM", {"keypad Enter            13          ESC O M"}},
         {"\x1b[Z", {"Shift+Tab               0 15        ESC [ Z"}},
         {"\x1b[1;5A", {"Ctrl+Up                 224 141     ESC [ 1 ; 5 A"}},
-        {"\x1b" "a", {"Alt+A                   0 30        ESC a"}},
+        {"\x1b"
+         "a",
+         {"Alt+A                   0 30        ESC a"}},
         {"\x1b[24~", {"F12                     224 134     ESC [ 2 4 ~"}},
         // A key with no code for its modifiers, and a sequence no key sends:
         // shown, and marked as giving nothing.
@@ -158,9 +160,9 @@ constexpr std::uint32_t CTRL = LEFT_CTRL_PRESSED;
 TEST_F(InspectorRun, CtrlCTwiceInARowEndsEvenWithReleasesBetween) {
     console.records = {press(3, 46, CTRL), release(3, 46), press(0, 29, CTRL), press(3, 46, CTRL), press('x', 45)};
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(keys_shown(), (std::vector<std::string>{"Ctrl+C                  3", "Ctrl+C released         (nothing)",
-                                                      "Ctrl                    (nothing)",
-                                                      "Ctrl+C                  3"}));
+    EXPECT_EQ(keys_shown(),
+              (std::vector<std::string>{"Ctrl+C                  3", "Ctrl+C released         (nothing)",
+                                        "Ctrl                    (nothing)", "Ctrl+C                  3"}));
     EXPECT_EQ(console.records.size(), 1U) << "read past the end";
     EXPECT_EQ(console.close_calls, 1);
     EXPECT_FALSE(console.raw) << "the console's mode was not put back";
@@ -170,9 +172,8 @@ TEST_F(InspectorRun, CtrlCTwiceInARowEndsEvenWithReleasesBetween) {
 TEST_F(InspectorRun, AKeyBetweenTwoCtrlCsKeepsItGoingAndALostConsoleEndsIt) {
     console.records = {press(3, 46, CTRL), press('q', 16), press(3, 46, CTRL), testing::other_event()};
     EXPECT_EQ(run(), 1);
-    EXPECT_EQ(keys_shown(),
-              (std::vector<std::string>{"Ctrl+C                  3", "q                       113",
-                                        "Ctrl+C                  3"}));
+    EXPECT_EQ(keys_shown(), (std::vector<std::string>{"Ctrl+C                  3", "q                       113",
+                                                      "Ctrl+C                  3"}));
     EXPECT_EQ(text(err_), "keyecho: no console to read keys from\n");
     EXPECT_EQ(console.close_calls, 1);
 }

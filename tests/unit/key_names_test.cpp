@@ -33,14 +33,14 @@ bool is_plain_text(const std::string& name) {
 struct TableKey {
     std::uint16_t scan_code;
     std::uint32_t enhanced; // ENHANCED_KEY or 0
-    const CodePairRow* cells;
 };
 
 std::vector<TableKey> every_table_key() {
     std::vector<TableKey> keys;
-    for (const EnhancedKeyRow& row : ENHANCED_KEY_TABLE) keys.push_back({row.scan_code, ENHANCED_KEY, &row.pairs});
+    keys.reserve(ENHANCED_KEY_TABLE.size() + SCAN_CODE_TABLE.size());
+    for (const EnhancedKeyRow& row : ENHANCED_KEY_TABLE) keys.push_back({row.scan_code, ENHANCED_KEY});
     for (std::size_t scan = 0; scan < SCAN_CODE_TABLE.size(); ++scan)
-        keys.push_back({static_cast<std::uint16_t>(scan), 0, &SCAN_CODE_TABLE[scan]});
+        keys.push_back({static_cast<std::uint16_t>(scan), 0});
     return keys;
 }
 
@@ -56,7 +56,9 @@ TEST(KeyNames, EveryPairOfBothTablesNamesItsKeyWithItsModifier) {
             const std::optional<CodePair> pair = lookup_code_pair(key.scan_code, state);
             if (!pair) continue; // a character, or nothing: not a pair that counts
             const std::string name = key_name(pair->lead, pair->second, state);
-            SCOPED_TRACE(where + ", column " + std::to_string(column) + ": \"" + name + "\"");
+            std::string cell = where;
+            cell += ", column " + std::to_string(column) + ": \"" + name + "\"";
+            SCOPED_TRACE(cell);
             ++pairs_named;
             ASSERT_TRUE(name.starts_with(PREFIX_FOR_COLUMN[column]));
             const std::string stem = name.substr(PREFIX_FOR_COLUMN[column].size());
@@ -77,8 +79,8 @@ TEST(KeyNames, EveryPairOfBothTablesNamesItsKeyWithItsModifier) {
 TEST(KeyNames, PairsWithoutModifiersKnownStillGetTheNameOfAKeyGivingThem) {
     std::map<std::pair<int, int>, std::set<std::string>> names_of_pair;
     for (const TableKey& key : every_table_key())
-        for (int column = 0; column < COLUMN_COUNT; ++column) {
-            const std::uint32_t state = STATE_FOR_COLUMN[column] | key.enhanced;
+        for (const std::uint32_t column_state : STATE_FOR_COLUMN) {
+            const std::uint32_t state = column_state | key.enhanced;
             if (const std::optional<CodePair> pair = lookup_code_pair(key.scan_code, state))
                 names_of_pair[{pair->lead, pair->second}].insert(key_name(pair->lead, pair->second, state));
         }
@@ -144,13 +146,14 @@ TEST(KeyNames, SpotChecks) {
         {'a', 30, 0, ""},
         {300, -1, 0, ""},
     };
-    for (const NameCase& c : cases) EXPECT_EQ(key_name(c.first, c.second, c.state), c.name) << c.first << " " << c.second;
+    for (const NameCase& c : cases)
+        EXPECT_EQ(key_name(c.first, c.second, c.state), c.name) << c.first << " " << c.second;
 }
 
 TEST(KeyNames, RecordsThatGiveNoCodesAreNamedToo) {
     struct Case {
         KeyRecord record;
-        const char* name;
+        const char* name = nullptr;
     };
     const Case cases[] = {
         {{true, true, 42, 0, SHIFT_PRESSED}, "left Shift"},
