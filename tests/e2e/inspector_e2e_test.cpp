@@ -5,19 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "e2e/dialogue_texts.h"
 #include "e2e/pty_session.h"
 
 namespace keyecho::e2e {
 namespace {
 
 const std::string FIRST_LINE = "Ctrl+C twice in a row ends. Key protocol: legacy\n";
-
-// On the terminal each newline the program writes shows as CR LF.
-std::string as_shown(const std::string& text) {
-    std::string shown;
-    for (const char c : text) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return shown;
-}
 
 struct KeyStep {
     std::string keys;
