@@ -3,12 +3,30 @@
 // platform, and a scripted one in the tests.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 
 #include "console/key_record.h"
 
 namespace keyecho {
+
+// The bytes a terminal sent for one record, as many as fit: every key
+// sequence fits; only an overlong sequence being dropped is cut short.
+struct SourceBytes {
+    static constexpr std::size_t CAPACITY = 40;
+    std::array<unsigned char, CAPACITY> bytes{};
+    std::size_t kept = 0;  // bytes held, at most CAPACITY
+    std::size_t total = 0; // bytes the record was decoded from
+};
+
+// One record with where it came from. On a terminal a record that is no key
+// event stands for bytes that were decoded to nothing (an unknown sequence);
+// a console that delivers records itself sends no bytes.
+struct ConsoleEvent {
+    KeyRecord record;
+    SourceBytes source;
+};
 
 class ConsoleDevice {
 public:
@@ -47,6 +65,16 @@ public:
     // 0 when a record is waiting or the device has failed, the time until
     // input already read (part of a key) is decided, or -1 for no limit.
     virtual int wait_limit_ms() = 0;
+
+    // Like read_record(), with the bytes the record came from. Once this has
+    // been called, bytes a terminal device decodes to nothing come as records
+    // that are no key event (which read_record() callers skip anyway), so a
+    // key inspector sees them. A device that reads records, not bytes, gives
+    // no bytes.
+    virtual bool read_event(ConsoleEvent& event) {
+        event = {};
+        return read_record(event.record);
+    }
 };
 
 // The device of the platform this program was built for.

@@ -104,9 +104,26 @@ public:
         return true;
     }
 
+    // The record read last sits just behind the queue's head, and its bytes
+    // in the same slot of sources_.
+    bool read_event(ConsoleEvent& event) override {
+        reporting_sources_ = true;
+        event = {};
+        if (!read_record(event.record)) return false;
+        event.source = sources_[(queue_head_ + queue_.size() - 1) % queue_.size()];
+        return true;
+    }
+
 private:
     static constexpr std::size_t READ_CAPACITY = 4096;
     static constexpr std::size_t QUEUE_CAPACITY = 256;
+
+    void keep_source(std::size_t slot, std::span<const unsigned char> bytes) {
+        SourceBytes& source = sources_[slot];
+        source.kept = std::min(bytes.size(), source.bytes.size());
+        source.total = bytes.size();
+        std::copy_n(bytes.begin(), source.kept, source.bytes.begin());
+    }
 
     bool has_room() const { return bytes_end_ < bytes_.size() || bytes_begin_ > 0; }
 
@@ -125,8 +142,10 @@ private:
             }
             bytes_begin_ += result.consumed;
             incomplete_since_.reset();
-            if (result.status == DecodeResult::KEY) {
-                queue_[(queue_head_ + queued_) % queue_.size()] = result.record;
+            if (result.status == DecodeResult::KEY || reporting_sources_) {
+                const std::size_t slot = (queue_head_ + queued_) % queue_.size();
+                queue_[slot] = result.status == DecodeResult::KEY ? result.record : KeyRecord{false, false, 0, 0, 0};
+                if (reporting_sources_) keep_source(slot, pending.first(result.consumed));
                 ++queued_;
             }
         }
@@ -220,6 +239,10 @@ private:
     std::array<KeyRecord, QUEUE_CAPACITY> queue_{};
     std::size_t queue_head_ = 0;
     std::size_t queued_ = 0;
+    // Set by read_event(): each queued record keeps its bytes, and bytes that
+    // decode to nothing are queued too, as records that are no key event.
+    bool reporting_sources_ = false;
+    std::array<SourceBytes, QUEUE_CAPACITY> sources_{};
     Clock::time_point last_read_{};
     std::optional<Clock::time_point> incomplete_since_;
     bool input_ended_ = false;

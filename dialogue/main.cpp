@@ -1,15 +1,29 @@
 // keyecho: reads the keyboard one key press at a time and echoes, edits and
-// reports what it delivered. The command line is ignored.
+// reports what it delivered; with --keys, shows what each key press gives.
 #include <cstdio>
+#include <span>
 
+#include "console/console_device.h"
 #include "console/key_input.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/inspector.h"
+#include "dialogue/options.h"
 #include "dialogue/terminal_output.h"
 #include "keyecho/console.h"
 
-int main() {
-    keyecho::make_terminal_output_immediate(stdout);
-    const int status = keyecho::run_dialogue(keyecho::process_key_input(), stdout, stderr);
-    keyecho::close_console_input();
-    return status;
+int main(int argc, char** argv) {
+    const std::span<const char* const> arguments(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
+    const keyecho::CommandLine line = keyecho::parse_command_line(arguments);
+    switch (line.command) {
+    case keyecho::Command::DIALOGUE: {
+        keyecho::make_terminal_output_immediate(stdout);
+        const int status = keyecho::run_dialogue(keyecho::process_key_input(), stdout, stderr);
+        keyecho::close_console_input();
+        return status;
+    }
+    case keyecho::Command::INSPECT_KEYS:
+        return keyecho::run_inspector(keyecho::platform_console_device(), stdout, stderr);
+    default:
+        return keyecho::answer_command_line(line, stdout, stderr);
+    }
 }

@@ -35,6 +35,9 @@ check_probe() {
   codes=$(grep -oE '(read_key|key_waiting) -?[0-9]+' <<<"$out" | sed -n 2,6p | tr '\n' ' ')
   [ "$codes" = "read_key 224 key_waiting 1 read_key 72 key_waiting 1 read_key 120 " ] ||
     fail "$probe on a pseudo-terminal printed:"$'\n'"$out"
+  if [[ "$probe" == *_c || "$probe" == */probe-pc-* ]]; then # the C probe
+    grep -qx 'key_name Up' <<<"$out" || fail "$probe did not name the Up key:"$'\n'"$out"
+  fi
 }
 
 for kind in static shared; do
@@ -81,7 +84,7 @@ for kind in static shared; do
     [ "$soname" = libkeyecho.so.1 ] || fail "shared: SONAME is '$soname', not libkeyecho.so.1"
     # Only the functions of keyecho/console.h are exported.
     exported=$(nm -D --defined-only "$prefix/$libdir/libkeyecho.so.1" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' | sort | tr '\n' ' ')
-    [ "$exported" = "keyecho_close_console_input keyecho_input_fd keyecho_input_wait_ms keyecho_key_waiting keyecho_read_key keyecho_read_key_timeout " ] ||
+    [ "$exported" = "keyecho_close_console_input keyecho_input_fd keyecho_input_wait_ms keyecho_key_name keyecho_key_waiting keyecho_read_key keyecho_read_key_timeout " ] ||
       fail "shared: exports more or less than the interface: $exported"
   fi
 

@@ -80,6 +80,7 @@ struct Options {
     Output output = Output::TERMINAL;
     Output errors = Output::TERMINAL; // TERMINAL or CAPTURED
     ShellOnHangup on_hangup = ShellOnHangup::FORWARDS;
+    const char* argument = nullptr; // one argument for keyecho, when command is empty
 };
 
 // How the program ended.
@@ -295,7 +296,10 @@ private:
     }
 
     void start() {
-        if (options_.command.empty()) options_.command = {KEYECHO_BINARY};
+        if (options_.command.empty()) {
+            options_.command = {KEYECHO_BINARY};
+            if (options_.argument != nullptr) options_.command.emplace_back(options_.argument);
+        }
         // Made before the fork: the child only calls async-signal-safe functions.
         for (std::string& argument : options_.command) argv_.push_back(argument.data());
         argv_.push_back(nullptr);

@@ -54,6 +54,8 @@
 /* keyecho_read_key_timeout(): no key came in the time given. */
 #define KEYECHO_TIMED_OUT (-2)
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -101,6 +103,23 @@ KEYECHO_API int keyecho_input_fd(void);
  * (a lone ESC is the Escape key once nothing has followed it for 25 ms).
  * Never blocks. */
 KEYECHO_API int keyecho_input_wait_ms(void);
+
+/* Control-key flags for keyecho_key_name(): the Windows console's own. */
+#define KEYECHO_RIGHT_ALT 0x0001UL
+#define KEYECHO_LEFT_ALT 0x0002UL
+#define KEYECHO_RIGHT_CTRL 0x0004UL
+#define KEYECHO_LEFT_CTRL 0x0008UL
+#define KEYECHO_SHIFT 0x0010UL
+#define KEYECHO_ENHANCED 0x0100UL
+
+/* The name of the key that gave the codes first and second ("Ctrl+F1",
+ * "Alt+A", "keypad Enter", "a"): first is a character, with second -1, or
+ * the lead (0 or 224) of a two-code key, with second its code.
+ * control_state, the flags above or 0 when not known, tells apart keys that
+ * share codes (Shift+Tab and Alt+Tab both give 0 15). Writes the name, cut
+ * to fit and always ended by a 0 byte when size is not 0, and returns its
+ * whole length; 0 when no key gives those codes. Touches no console. */
+KEYECHO_API size_t keyecho_key_name(int first, int second, unsigned long control_state, char* name, size_t size);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -1,0 +1,206 @@
+// Key names. A pair is named by finding it in the code tables: the row says
+// which key, the column which modifier. A character is named by what it is.
+#include "console/key_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "console/code_pair.h"
+#include "console/code_tables.h"
+#include "console/key_input.h"
+#include "keyecho/console.h"
+
+namespace keyecho {
+
+namespace {
+
+// The name of each key of the scan-code table, by scan code; empty where no
+// key has the code.
+// clang-format off
+constexpr std::array<std::string_view, SCAN_CODE_ROWS> SCAN_CODE_KEY_NAMES{
+    "",            "Escape",     "1",           "2",           "3",          //  0- 4
+    "4",           "5",          "6",           "7",           "8",          //  5- 9
+    "9",           "0",          "-",           "=",           "Backspace",  // 10-14
+    "Tab",         "Q",          "W",           "E",           "R",          // 15-19
+    "T",           "Y",          "U",           "I",           "O",          // 20-24
+    "P",           "[",          "]",           "Enter",       "Ctrl",       // 25-29
+    "A",           "S",          "D",           "F",           "G",          // 30-34
+    "H",           "J",          "K",           "L",           ";",          // 35-39
+    "'",           "`",          "left Shift",  "\\",          "Z",          // 40-44
+    "X",           "C",          "V",           "B",           "N",          // 45-49
+    "M",           ",",          ".",           "/",           "right Shift", // 50-54
+    "keypad *",    "Alt",        "Space",       "Caps Lock",   "F1",         // 55-59
+    "F2",          "F3",         "F4",          "F5",          "F6",         // 60-64
+    "F7",          "F8",         "F9",          "F10",         "Num Lock",   // 65-69
+    "Scroll Lock", "keypad Home", "keypad Up",  "keypad Page Up", "keypad -", // 70-74
+    "keypad Left", "keypad 5",   "keypad Right", "keypad +",   "keypad End", // 75-79
+    "keypad Down", "keypad Page Down", "keypad Insert", "keypad Delete", "", // 80-84
+    "",            "",           "F11",         "F12",                       // 85-88
+};
+// clang-format on
+
+struct EnhancedKeyName {
+    std::uint16_t scan_code;
+    std::string_view name;
+};
+
+// The keys the console flags as enhanced: those of the enhanced-key table,
+// and the right-hand Ctrl and Alt, which give no codes.
+constexpr auto ENHANCED_KEY_NAMES = std::to_array<EnhancedKeyName>({
+    {28, "keypad Enter"},
+    {29, "right Ctrl"},
+    {53, "keypad /"},
+    {56, "right Alt"},
+    {71, "Home"},
+    {72, "Up"},
+    {73, "Page Up"},
+    {75, "Left"},
+    {77, "Right"},
+    {79, "End"},
+    {80, "Down"},
+    {81, "Page Down"},
+    {82, "Insert"},
+    {83, "Delete"},
+});
+
+// Characters with a name of their own. The other control bytes are named as
+// Ctrl with the key that types them, and the printing ones as themselves.
+struct CharacterName {
+    unsigned char character;
+    std::string_view name;
+};
+constexpr auto CHARACTER_NAMES = std::to_array<CharacterName>({
+    {0, "NUL"},
+    {8, "Backspace"},
+    {9, "Tab"},
+    {13, "Enter"},
+    {27, "Escape"},
+    {32, "Space"},
+    {127, "Ctrl+Backspace"}, // the console's code for it; a terminal's Backspace sends it too, and gives 8
+});
+
+// The modifier a modifier key itself sets, so that pressing Shift alone is
+// named "left Shift", not "Shift+left Shift".
+struct ModifierKey {
+    std::uint16_t scan_code;
+    std::uint32_t flags;
+};
+constexpr auto MODIFIER_KEYS = std::to_array<ModifierKey>({
+    {29, LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED},
+    {42, SHIFT_PRESSED},
+    {54, SHIFT_PRESSED},
+    {56, LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED},
+});
+
+constexpr std::uint32_t CTRL_FLAGS = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+constexpr std::uint32_t ALT_FLAGS = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
+
+// The flags that select each column of the code tables.
+constexpr std::array<std::uint32_t, COLUMN_COUNT> COLUMN_FLAGS{0, SHIFT_PRESSED, LEFT_CTRL_PRESSED, LEFT_ALT_PRESSED};
+
+std::string modifier_prefix(std::uint32_t control_state) {
+    std::string prefix;
+    if (control_state & CTRL_FLAGS) prefix += "Ctrl+";
+    if (control_state & ALT_FLAGS) prefix += "Alt+";
+    if (control_state & SHIFT_PRESSED) prefix += "Shift+";
+    return prefix;
+}
+
+std::string_view key_label(std::uint16_t scan_code, bool enhanced) {
+    if (enhanced) {
+        const auto row = std::find_if(ENHANCED_KEY_NAMES.begin(), ENHANCED_KEY_NAMES.end(),
+                                      [scan_code](const EnhancedKeyName& k) { return k.scan_code == scan_code; });
+        if (row != ENHANCED_KEY_NAMES.end()) return row->name;
+    }
+    return scan_code < SCAN_CODE_KEY_NAMES.size() ? SCAN_CODE_KEY_NAMES[scan_code] : std::string_view{};
+}
+
+// Which key has cell in the given column, in either table.
+std::optional<std::string_view> key_with_cell(CodePair cell, ModifierColumn column) {
+    for (const EnhancedKeyRow& row : ENHANCED_KEY_TABLE)
+        if (row.pairs[column] == cell) return key_label(row.scan_code, true);
+    for (std::size_t scan = 0; scan < SCAN_CODE_TABLE.size(); ++scan)
+        if (SCAN_CODE_TABLE[scan][column] == cell) return key_label(static_cast<std::uint16_t>(scan), false);
+    return std::nullopt;
+}
+
+std::string pair_name(CodePair pair, std::uint32_t control_state) {
+    const ModifierColumn held = modifier_column(control_state);
+    if (const auto key = key_with_cell(pair, held)) return modifier_prefix(control_state) + std::string(*key);
+    // The modifiers given do not give this pair (or were not known): the
+    // first column that does names it.
+    for (int column = 0; column < COLUMN_COUNT; ++column)
+        if (const auto key = key_with_cell(pair, static_cast<ModifierColumn>(column)))
+            return modifier_prefix(COLUMN_FLAGS[column]) + std::string(*key);
+    return {};
+}
+
+std::string character_name(unsigned char character, std::uint32_t control_state) {
+    if (control_state & ENHANCED_KEY) {
+        const ModifierColumn held = modifier_column(control_state);
+        for (const EnhancedKeyRow& row : ENHANCED_KEY_TABLE)
+            if (row.pairs[held] == CodePair{character, 0})
+                return modifier_prefix(control_state) + std::string(key_label(row.scan_code, true));
+    }
+    const auto named = std::find_if(CHARACTER_NAMES.begin(), CHARACTER_NAMES.end(),
+                                    [character](const CharacterName& c) { return c.character == character; });
+    if (named != CHARACTER_NAMES.end()) return std::string(named->name);
+    if (character < 32) return "Ctrl+" + std::string(1, static_cast<char>('@' + character));
+    if (character < 127) return {static_cast<char>(character)};
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "byte 0x%02X", static_cast<unsigned>(character));
+    return text.data();
+}
+
+std::uint32_t own_modifier(std::uint16_t scan_code) {
+    const auto key = std::find_if(MODIFIER_KEYS.begin(), MODIFIER_KEYS.end(),
+                                  [scan_code](const ModifierKey& k) { return k.scan_code == scan_code; });
+    return key == MODIFIER_KEYS.end() ? 0 : key->flags;
+}
+
+} // namespace
+
+std::string key_name(int first, int second, std::uint32_t control_state) {
+    if (first < 0 || first > 255 || second > 255) return {};
+    if (second < 0) return character_name(static_cast<unsigned char>(first), control_state);
+    // Only a lead of 0 or 224 with a code after it is a pair (see code_pair.cpp).
+    if ((first != 0 && first != 224) || second == 0) return {};
+    return pair_name({static_cast<unsigned char>(first), static_cast<unsigned char>(second)}, control_state);
+}
+
+std::string record_key_name(const KeyRecord& record) {
+    if (!record.is_key_event) return {};
+    KeyRecord pressed = record;
+    pressed.key_down = true;
+    std::string name;
+    if (const std::optional<KeyCodes> codes = codes_for_record(pressed)) {
+        name = key_name(codes->first, codes->second, record.control_state);
+    } else {
+        const std::string_view label = key_label(record.scan_code, (record.control_state & ENHANCED_KEY) != 0);
+        if (label.empty()) return {};
+        name = modifier_prefix(record.control_state & ~own_modifier(record.scan_code)) + std::string(label);
+    }
+    return record.key_down ? name : name + " released";
+}
+
+} // namespace keyecho
+
+// The C interface's name function lives with the names, so that it needs no
+// console.
+static_assert(KEYECHO_RIGHT_ALT == keyecho::RIGHT_ALT_PRESSED && KEYECHO_LEFT_ALT == keyecho::LEFT_ALT_PRESSED);
+static_assert(KEYECHO_RIGHT_CTRL == keyecho::RIGHT_CTRL_PRESSED && KEYECHO_LEFT_CTRL == keyecho::LEFT_CTRL_PRESSED);
+static_assert(KEYECHO_SHIFT == keyecho::SHIFT_PRESSED && KEYECHO_ENHANCED == keyecho::ENHANCED_KEY);
+
+extern "C" size_t keyecho_key_name(int first, int second, unsigned long control_state, char* name, size_t size) {
+    const std::string whole = keyecho::key_name(first, second, static_cast<std::uint32_t>(control_state));
+    if (size > 0 && name != nullptr) {
+        const std::size_t kept = std::min(whole.size(), size - 1);
+        std::memcpy(name, whole.data(), kept);
+        name[kept] = '\0';
+    }
+    return whole.size();
+}

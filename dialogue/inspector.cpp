@@ -1,0 +1,124 @@
+// The key inspector. The names come from the key-name table of key input, the
+// codes from the same rule read_key() follows, so the inspector shows what a
+// program reading keys gets.
+#include "dialogue/inspector.h"
+
+#include <array>
+#include <optional>
+
+#include "console/key_input.h"
+#include "console/key_names.h"
+
+namespace keyecho {
+
+namespace {
+
+constexpr std::array<std::string_view, 32> CONTROL_BYTE_NAMES{
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
+    "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US",
+};
+
+// Ctrl+C twice in a row ends the inspector. One Ctrl+C is shown like any other
+// key, and the key is the one people press to stop a program.
+constexpr int END_CODE = 3;
+
+std::string hex(unsigned value, int digits) {
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "0x%0*X", digits, value);
+    return text.data();
+}
+
+std::string byte_token(unsigned char byte) {
+    if (byte < CONTROL_BYTE_NAMES.size()) return std::string(CONTROL_BYTE_NAMES[byte]);
+    if (byte == ' ') return "SP";
+    if (byte == 127) return "DEL";
+    if (byte > 127) return hex(byte, 2);
+    return {static_cast<char>(byte)};
+}
+
+std::string codes_text(const std::optional<KeyCodes>& codes) {
+    if (!codes) return "(nothing)";
+    if (codes->second < 0) return std::to_string(codes->first);
+    return std::to_string(codes->first) + " " + std::to_string(codes->second);
+}
+
+std::string name_text(const ConsoleEvent& event) {
+    if (!event.record.is_key_event) return "(unknown sequence)";
+    std::string name = record_key_name(event.record);
+    return name.empty() ? "(unknown key)" : name;
+}
+
+// What a console that delivers records says about the key itself.
+std::string record_fields(const KeyRecord& record) {
+    return "scan " + std::to_string(record.scan_code) + "  flags " + hex(record.control_state, 4);
+}
+
+void pad_to(std::string& line, std::size_t column) { line.resize(std::max(line.size() + 1, column), ' '); }
+
+std::optional<KeyCodes> codes_of(const ConsoleEvent& event) { return codes_for_record(event.record); }
+
+int report_no_console(std::FILE* err) {
+    std::fprintf(err, "keyecho: no console to read keys from\n");
+    return 1;
+}
+
+} // namespace
+
+std::string_view active_key_protocol() {
+    // Terminals send keys the legacy way (escape sequences, control bytes)
+    // unless the program asks for more, and it does not yet.
+    return "legacy";
+}
+
+std::string readable_bytes(const SourceBytes& source) {
+    std::string text;
+    for (std::size_t i = 0; i < source.kept; ++i) {
+        if (i > 0) text += ' ';
+        text += byte_token(source.bytes[i]);
+    }
+    if (source.total > source.kept) text += " ... (" + std::to_string(source.total) + " bytes)";
+    return text;
+}
+
+std::string inspector_line(const ConsoleEvent& event) {
+    const bool from_terminal = event.source.total > 0;
+    if (!event.record.is_key_event && !from_terminal) return {};
+    std::string line = name_text(event);
+    pad_to(line, CODES_COLUMN);
+    line += codes_text(codes_of(event));
+    pad_to(line, SOURCE_COLUMN);
+    line += from_terminal ? readable_bytes(event.source) : record_fields(event.record);
+    return line;
+}
+
+int run_inspector(ConsoleDevice& device, std::FILE* out, std::FILE* err) {
+    std::fprintf(out, "Ctrl+C twice in a row ends. Key protocol: %s\n", std::string(active_key_protocol()).c_str());
+    std::fflush(out);
+    if (!device.open()) return report_no_console(err);
+    const bool mode_saved = device.save_mode_and_set_raw();
+    int status = 0;
+    bool ctrl_c_last = false;
+    for (;;) {
+        ConsoleEvent event;
+        if (!device.read_event(event)) {
+            status = report_no_console(err);
+            break;
+        }
+        const std::string line = inspector_line(event);
+        if (line.empty()) continue;
+        std::fprintf(out, "%s\n", line.c_str());
+        // Each line shows as the key is pressed, on a terminal or not, so a
+        // session can be watched through a pipe as well.
+        std::fflush(out);
+        const std::optional<KeyCodes> codes = codes_of(event);
+        if (!codes) continue; // releases, modifiers alone and dropped sequences do not break a pair
+        const bool ctrl_c = codes->first == END_CODE && codes->second < 0;
+        if (ctrl_c && ctrl_c_last) break;
+        ctrl_c_last = ctrl_c;
+    }
+    if (mode_saved) device.restore_mode();
+    device.close();
+    return status;
+}
+
+} // namespace keyecho

@@ -1,0 +1,74 @@
+// Options are whole words, one at a time: there are too few to combine.
+#include "dialogue/options.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace keyecho {
+
+namespace {
+
+struct Option {
+    std::string_view spelling;
+    Command command;
+};
+
+constexpr auto OPTIONS = std::to_array<Option>({
+    {"--keys", Command::INSPECT_KEYS},
+    {"--help", Command::HELP},
+    {"-h", Command::HELP},
+    {"--version", Command::VERSION},
+});
+
+CommandLine bad_usage(std::string error) { return {Command::BAD_USAGE, std::move(error)}; }
+
+} // namespace
+
+CommandLine parse_command_line(std::span<const char* const> arguments) {
+    if (arguments.empty()) return {};
+    const std::string_view first = arguments[0];
+    const auto option =
+        std::find_if(OPTIONS.begin(), OPTIONS.end(), [first](const Option& o) { return o.spelling == first; });
+    if (option == OPTIONS.end()) {
+        if (first.starts_with('-')) return bad_usage("keyecho: unknown option '" + std::string(first) + "'");
+        return bad_usage("keyecho: unexpected argument '" + std::string(first) + "'");
+    }
+    if (arguments.size() > 1)
+        return bad_usage("keyecho: unexpected argument '" + std::string(arguments[1]) + "' after " +
+                         std::string(first));
+    return {option->command, {}};
+}
+
+void print_usage(std::FILE* out) {
+    std::fputs("Usage: keyecho [--keys | --help | --version]\n"
+               "\n"
+               "With no option, read keys one at a time, echo and edit the text, and\n"
+               "report it when ~ is typed.\n"
+               "\n"
+               "  --keys     show each key press: its name, the codes it gives and what the\n"
+               "             terminal sent for it; Ctrl+C twice in a row ends\n"
+               "  --help     show this help and exit\n"
+               "  --version  show the version and exit\n",
+               out);
+}
+
+void print_version(std::FILE* out) { std::fputs("keyecho " KEYECHO_VERSION "\n", out); }
+
+int answer_command_line(const CommandLine& line, std::FILE* out, std::FILE* err) {
+    switch (line.command) {
+    case Command::HELP:
+        print_usage(out);
+        return 0;
+    case Command::VERSION:
+        print_version(out);
+        return 0;
+    default:
+        std::fprintf(err, "%s\n", line.error.c_str());
+        print_usage(err);
+        return 2;
+    }
+}
+
+} // namespace keyecho

@@ -1,0 +1,33 @@
+// The command line: what to run, or what to say instead.
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string>
+
+namespace keyecho {
+
+enum class Command {
+    DIALOGUE,     // no arguments
+    INSPECT_KEYS, // --keys
+    HELP,         // --help, -h
+    VERSION,      // --version
+    BAD_USAGE,    // anything else
+};
+
+struct CommandLine {
+    Command command = Command::DIALOGUE;
+    std::string error; // for BAD_USAGE: one line, without a newline
+};
+
+// arguments: the program's arguments, without its name.
+CommandLine parse_command_line(std::span<const char* const> arguments);
+
+void print_usage(std::FILE* out);
+void print_version(std::FILE* out);
+
+// Runs what the command line asks for other than the two programs: prints
+// help or version (status 0), or the error and the usage on err (status 2).
+int answer_command_line(const CommandLine& line, std::FILE* out, std::FILE* err);
+
+} // namespace keyecho

@@ -1,0 +1,197 @@
+// The key inspector: the line for what a terminal sends, the line for a record
+// of a console, and when the inspector ends.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/key_decoder.h"
+#include "dialogue/inspector.h"
+#include "support/scripted_console.h"
+
+namespace keyecho {
+namespace {
+
+using testing::press;
+using testing::release;
+
+// The events a terminal device makes of bytes that all arrived at once and
+// were followed by nothing within the Escape delay.
+std::vector<ConsoleEvent> events_for(const std::string& bytes) {
+    KeyDecoder decoder(127);
+    std::vector<ConsoleEvent> events;
+    std::span<const unsigned char> pending(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    while (!pending.empty()) {
+        const DecodeResult result = decoder.decode(pending, ESC_DELAY_MS);
+        ConsoleEvent event;
+        event.record = result.status == DecodeResult::KEY ? result.record : KeyRecord{false, false, 0, 0, 0};
+        event.source.kept = result.consumed;
+        event.source.total = result.consumed;
+        std::copy_n(pending.begin(), result.consumed, event.source.bytes.begin());
+        events.push_back(event);
+        pending = pending.subspan(result.consumed);
+    }
+    return events;
+}
+
+std::vector<std::string> lines_for(const std::string& bytes) {
+    std::vector<std::string> lines;
+    for (const ConsoleEvent& event : events_for(bytes)) lines.push_back(inspector_line(event));
+    return lines;
+}
+
+struct BytesCase {
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+TEST(InspectorLine, ForTheBytesATerminalSends) {
+    using namespace std::string_literals;
+    const BytesCase cases[] = {
+        {"a", {"a                       97          a"}},
+        {" ", {"Space                   32          SP"}},
+        {"\x03", {"Ctrl+C                  3           ETX"}},
+        {"\x7f", {"Backspace               8           DEL"}},
+        {"\x00"s, {"Ctrl+2                  0 3         NUL"}},
+        {"\x1b", {"Escape                  27          ESC"}},
+        {"\x1b[1;5P", {"Ctrl+F1                 0 94        ESC [ 1 ; 5 P"}},
+        {"\x1bOM", {"keypad Enter            13          ESC O M"}},
+        {"\x1b[Z", {"Shift+Tab               0 15        ESC [ Z"}},
+        {"\x1b[1;5A", {"Ctrl+Up                 224 141     ESC [ 1 ; 5 A"}},
+        {"\x1b"
+         "a",
+         {"Alt+A                   0 30        ESC a"}},
+        {"\x1b[24~", {"F12                     224 134     ESC [ 2 4 ~"}},
+        // A key with no code for its modifiers, and a sequence no key sends:
+        // shown, and marked as giving nothing.
+        {"\x1b ", {"Alt+Space               (nothing)   ESC SP"}},
+        {"\x1b[99x", {"(unknown sequence)      (nothing)   ESC [ 9 9 x"}},
+        {"\x1b[1;99A", {"(unknown sequence)      (nothing)   ESC [ 1 ; 9 9 A"}},
+        // Bytes 128-255 in hex, one key each, never raw.
+        {"\xc3\xa9", {"byte 0xC3               195         0xC3", "byte 0xA9               169         0xA9"}},
+        {"\x1b\xff", {"Escape                  27          ESC", "byte 0xFF               255         0xFF"}},
+    };
+    for (const BytesCase& c : cases) EXPECT_EQ(lines_for(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
+}
+
+TEST(InspectorLine, AnOverlongSequenceShowsItsLengthNotAllItsBytes) {
+    const std::string overlong = "\x1b[" + std::string(60, '1') + "x";
+    const std::vector<ConsoleEvent> events = events_for(overlong);
+    ASSERT_FALSE(events.empty());
+    SourceBytes source;
+    source.total = overlong.size();
+    source.kept = source.bytes.size();
+    std::copy_n(overlong.begin(), source.kept, source.bytes.begin());
+    const std::string text = readable_bytes(source);
+    EXPECT_TRUE(text.starts_with("ESC [ 1 1")) << text;
+    EXPECT_TRUE(text.ends_with("1 ... (63 bytes)")) << text;
+    for (const ConsoleEvent& event : events)
+        EXPECT_TRUE(inspector_line(event).starts_with("(unknown sequence)      (nothing)"));
+}
+
+struct RecordCase {
+    KeyRecord record;
+    std::string line; // empty: not shown
+};
+
+// A console that delivers records (Windows) sends no bytes: the line shows the
+// record's scan code and control-key flags instead.
+TEST(InspectorLine, ForTheRecordsOfAConsole) {
+    const RecordCase cases[] = {
+        {press('a', 30, 0x20), "a                       97          scan 30  flags 0x0020"},
+        {press(0, 59, LEFT_CTRL_PRESSED), "Ctrl+F1                 0 94        scan 59  flags 0x0008"},
+        {press(0, 42, SHIFT_PRESSED), "left Shift              (nothing)   scan 42  flags 0x0010"},
+        {release('a', 30), "a released              (nothing)   scan 30  flags 0x0000"},
+        {press(13, 28, ENHANCED_KEY), "keypad Enter            13          scan 28  flags 0x0100"},
+        {press(0, 99, 0), "(unknown key)           (nothing)   scan 99  flags 0x0000"},
+        {testing::other_event(), ""},
+    };
+    for (const RecordCase& c : cases) {
+        ConsoleEvent event;
+        event.record = c.record;
+        EXPECT_EQ(inspector_line(event), c.line);
+    }
+}
+
+// The inspector run on a scripted console, its output captured.
+class InspectorRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        out_ = std::tmpfile();
+        err_ = std::tmpfile();
+        ASSERT_TRUE(out_ && err_);
+    }
+    void TearDown() override {
+        if (out_) std::fclose(out_);
+        if (err_) std::fclose(err_);
+    }
+    int run() { return run_inspector(console, out_, err_); }
+    static std::string text(std::FILE* file) {
+        std::string all;
+        std::rewind(file);
+        for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) all += static_cast<char>(c);
+        return all;
+    }
+    // The lines after the first, each as far as its codes.
+    std::vector<std::string> keys_shown() {
+        std::vector<std::string> shown;
+        const std::string all = text(out_);
+        std::size_t from = all.find('\n') + 1;
+        for (std::size_t end = all.find('\n', from); end != std::string::npos; end = all.find('\n', from)) {
+            shown.push_back(all.substr(from, std::min<std::size_t>(end - from, SOURCE_COLUMN - 1)));
+            from = end + 1;
+        }
+        for (std::string& line : shown) line.erase(line.find_last_not_of(' ') + 1);
+        return shown;
+    }
+    std::string first_line() {
+        const std::string all = text(out_);
+        return all.substr(0, all.find('\n'));
+    }
+
+    testing::ScriptedConsole console;
+    std::FILE* out_ = nullptr;
+    std::FILE* err_ = nullptr;
+};
+
+constexpr std::uint32_t CTRL = LEFT_CTRL_PRESSED;
+
+TEST_F(InspectorRun, CtrlCTwiceInARowEndsEvenWithReleasesBetween) {
+    console.records = {press(3, 46, CTRL), release(3, 46), press(0, 29, CTRL), press(3, 46, CTRL), press('x', 45)};
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(keys_shown(),
+              (std::vector<std::string>{"Ctrl+C                  3", "Ctrl+C released         (nothing)",
+                                        "Ctrl                    (nothing)", "Ctrl+C                  3"}));
+    EXPECT_EQ(console.records.size(), 1U) << "read past the end";
+    EXPECT_EQ(console.close_calls, 1);
+    EXPECT_FALSE(console.raw) << "the console's mode was not put back";
+    EXPECT_EQ(text(err_), "");
+}
+
+TEST_F(InspectorRun, AKeyBetweenTwoCtrlCsKeepsItGoingAndALostConsoleEndsIt) {
+    console.records = {press(3, 46, CTRL), press('q', 16), press(3, 46, CTRL), testing::other_event()};
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(keys_shown(), (std::vector<std::string>{"Ctrl+C                  3", "q                       113",
+                                                      "Ctrl+C                  3"}));
+    EXPECT_EQ(text(err_), "keyecho: no console to read keys from\n");
+    EXPECT_EQ(console.close_calls, 1);
+}
+
+TEST_F(InspectorRun, TheFirstLineSaysHowToEndAndWhichProtocolIsActive) {
+    console.records = {press(3, 46, CTRL), press(3, 46, CTRL)};
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(first_line().find("Ctrl+C twice in a row ends"), std::string::npos) << first_line();
+    EXPECT_NE(first_line().find(std::string("Key protocol: ") + std::string(active_key_protocol())), std::string::npos)
+        << first_line();
+}
+
+TEST_F(InspectorRun, NoConsoleIsReportedWithStatusOne) {
+    console.open_succeeds = false;
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(text(err_), "keyecho: no console to read keys from\n");
+    EXPECT_EQ(console.reads, 0);
+}
+
+} // namespace
+} // namespace keyecho
