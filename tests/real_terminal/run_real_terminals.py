@@ -38,6 +38,11 @@ LEAD_CODES = (0, 224)  # the first code of a two-code key
 # Alt with the sentinel, as it would be if a person typed them that fast.
 GAP_BEFORE_SENTINEL_S = 0.1
 HANG_DEADLINE_S = 20.0  # for anything to happen at all; only a hang takes this long
+# A sentinel comes within milliseconds; one not here by then was taken in by
+# the key press before it (read as part of a sequence). After this many of
+# those a terminal's run is given up, so a broken decoder cannot stretch it.
+SENTINEL_DEADLINE_S = 2.0
+LOST_SENTINELS_ALLOWED = 10
 POLL_S = 0.01  # the recorder's file is polled: a plain file has no wake-up to wait for
 SCREEN_DUMP_KEY = "F35"  # read by tests/real_terminal/screen_dump in rxvt-unicode
 
@@ -57,6 +62,7 @@ class KeyPress:
 @dataclass
 class TerminalRun:
     name: str
+    planned: int  # key presses in the table
     results: list[tuple[KeyPress, list[int] | None]] = field(default_factory=list)  # None: sentinel lost
     problems: list[str] = field(default_factory=list)
 
@@ -182,7 +188,7 @@ class CodeFile:
     def codes(self) -> list[int]:
         return [int(line) for line in self.lines()[1:]]
 
-    def take_until_sentinel(self, deadline_s: float = 5.0) -> list[int] | None:
+    def take_until_sentinel(self, deadline_s: float = SENTINEL_DEADLINE_S) -> list[int] | None:
         """The codes before the next sentinel, consumed with it; None when no
         sentinel comes (a decoder waiting on the press took it in)."""
         def split():
@@ -221,7 +227,7 @@ def resynchronise(desktop: Desktop, code_file: CodeFile):
 
 
 def run_terminal(desktop: Desktop, name: str, presses: list[KeyPress], recorder: Path, work: Path) -> TerminalRun:
-    run = TerminalRun(name)
+    run = TerminalRun(name, len(presses))
     code_file = CodeFile(work / f"{name}.codes")
     screen_file = work / f"{name}.screen"
     title = f"keyecho-real-terminal-{name}"
@@ -259,6 +265,8 @@ def type_table(desktop: Desktop, name: str, title: str, presses: list[KeyPress],
         got = press_and_read(desktop, code_file, press.key)
         run.results.append((press, got))
         if got is None:
+            if sum(codes is None for _, codes in run.results) > LOST_SENTINELS_ALLOWED:
+                raise Hang(f"more than {LOST_SENTINELS_ALLOWED} sentinels lost")
             resynchronise(desktop, code_file)
     os.kill(recorder_pid, signal.SIGTERM)
     wait_until(lambda: not Path(f"/proc/{recorder_pid}").exists(), "end of the recorder after SIGTERM")
@@ -287,7 +295,9 @@ def codes_text(codes: list[int] | None) -> str:
 def report(run: TerminalRun) -> bool:
     """Prints the run's figures; True when every expected-exact press was exact."""
     exact = [press for press, got in run.results if got == press.codes]
-    print(f"\n== {run.name}: {len(exact)} of {len(run.results)} key presses give exact codes")
+    print(f"\n== {run.name}: {len(exact)} of {run.planned} key presses give exact codes")
+    if len(run.results) < run.planned:
+        print(f"   ({run.planned - len(run.results)} not typed: the run was given up)")
     groups: dict[str, list[int]] = {}
     for press, got in run.results:
         counts = groups.setdefault(press.group, [0, 0])
