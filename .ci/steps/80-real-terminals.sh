@@ -16,11 +16,11 @@ bash .ci/ensure-packages.sh cmake g++ make python3 xvfb xfonts-base xdotool xter
 
 build_dir=build-real-terminals
 cmake -S . -B "${build_dir}" -DKEYECHO_BUILD_TESTS=OFF -DKEYECHO_BUILD_REAL_TERMINAL_TESTS=ON
-cmake --build "${build_dir}" -j2 --target code_recorder
+cmake --build "${build_dir}" -j2 --target code_recorder keyecho
 
 # The driver ends the X server and the terminals it started on every path,
 # SIGTERM included; the deadline only catches a hang (a normal run takes
 # about a minute and a half), and timeout's process group reaches every
 # process the driver started.
 timeout --kill-after=15 600 python3 tests/real_terminal/run_real_terminals.py \
-  --recorder "${build_dir}/tests/real_terminal/code_recorder"
+  --recorder "${build_dir}/tests/real_terminal/code_recorder" --keyecho "${build_dir}/keyecho"

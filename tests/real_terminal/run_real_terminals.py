@@ -9,13 +9,19 @@ keyboard would) and reads the codes the recorder wrote to its file. After each
 press it types a sentinel key, z, whose code 122 marks the end of that press's
 codes; a press that should give nothing gives nothing before the sentinel.
 
+Then, in a second window, runs keyecho's whole dialogue with its output
+redirected to a file and types a few keys that read the same in every
+terminal: the file must hold exactly the dialogue's bytes.
+
 Prints, per terminal, "N of M key presses give exact codes", the count per key
 group and every miss. Exits with status 1 when a press marked "y" for that
-terminal in the table misses, or when rxvt-unicode's screen shows anything at
-the end (keyecho prints nothing there, so whatever shows is stray). Waits have
-deadlines only to catch hangs; nothing here judges speed.
+terminal in the table misses, when a code arrives that no press explains, when
+keyecho's output file is not byte-exact, or when rxvt-unicode's screen shows
+anything after either window's run (neither program prints anything there, so
+whatever shows is stray). Waits have deadlines only to catch hangs; nothing
+here judges speed.
 
-Usage: run_real_terminals.py --recorder PATH [--terminals xterm,kitty,urxvt]
+Usage: run_real_terminals.py --recorder PATH --keyecho PATH [--terminals xterm,kitty,urxvt]
 """
 
 import argparse
@@ -25,6 +31,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 from dataclasses import dataclass, field
 from pathlib import Path
@@ -226,30 +233,68 @@ def resynchronise(desktop: Desktop, code_file: CodeFile):
     raise Hang("the recorder no longer reports the sentinel")
 
 
-def run_terminal(desktop: Desktop, name: str, presses: list[KeyPress], recorder: Path, work: Path) -> TerminalRun:
+class Window:
+    """One terminal window on the desktop running a command, focused for
+    the keys typed; the terminal is ended on leaving, on every path."""
+
+    def __init__(self, desktop: Desktop, terminal: str, phase: str, command: list[str], work: Path):
+        self.desktop = desktop
+        self.terminal = terminal
+        self.title = f"keyecho-{phase}-{terminal}"
+        self.screen_file = work / f"{phase}-{terminal}.screen"
+        self.log = work / f"{phase}-{terminal}.log"
+        self.command, self.extra_env = terminal_command(terminal, self.title, command)
+        self.process = None
+
+    def __enter__(self):
+        self.process = self.desktop.start(self.command, dict(self.extra_env, KEYECHO_SCREEN_DUMP=str(self.screen_file)),
+                                          self.log)
+        window = self.desktop.xdotool("search", "--sync", "--name", f"^{self.title}$").split()[0]
+        self.desktop.xdotool("windowfocus", "--sync", window)
+        return self
+
+    def __exit__(self, *_):
+        self.desktop.stop(self.process)
+
+    def output(self) -> str:
+        """The terminal's own messages, for a run given up."""
+        text = self.log.read_text().strip()[-2000:] if self.log.exists() else ""
+        return f"\n   {self.terminal}'s messages:\n{text}" if text else ""
+
+    def drawn_rows(self) -> list[str]:
+        """The rows of rxvt-unicode's screen that show anything (screen_dump)."""
+        self.screen_file.unlink(missing_ok=True)
+        self.desktop.xdotool("key", SCREEN_DUMP_KEY)
+        rows = wait_until(lambda: self.screen_file.exists() and self.screen_file.read_text().split("\n"),
+                          "screen dump")
+        return [f"row {i}: {row.rstrip()!r}" for i, row in enumerate(rows) if row.strip()]
+
+
+GIVE_UP_ON = (Hang, RuntimeError, OSError, subprocess.TimeoutExpired)
+
+
+def run_terminal(desktop: Desktop, name: str, presses: list[KeyPress], programs: argparse.Namespace,
+                 work: Path) -> TerminalRun:
     run = TerminalRun(name, len(presses))
     code_file = CodeFile(work / f"{name}.codes")
-    screen_file = work / f"{name}.screen"
-    title = f"keyecho-real-terminal-{name}"
-    command, extra_env = terminal_command(name, title, [str(recorder), str(code_file.path)])
-    log = work / f"{name}.log"
-    terminal = desktop.start(command, dict(extra_env, KEYECHO_SCREEN_DUMP=str(screen_file)), log)
+    window = Window(desktop, name, "recorder", [str(programs.recorder), str(code_file.path)], work)
     try:
-        type_table(desktop, name, title, presses, code_file, screen_file, run)
-    except (Hang, RuntimeError, subprocess.TimeoutExpired) as error:
-        output = log.read_text().strip()[-2000:]
-        run.problems.append(f"run abandoned after {len(run.results)} key presses: {error}"
-                            + (f"\n   {name}'s output:\n{output}" if output else ""))
-    finally:
-        desktop.stop(terminal)
+        with window:
+            type_table(window, presses, code_file, run)
+    except GIVE_UP_ON as error:
+        run.problems.append(f"run given up after {len(run.results)} key presses: {error}{window.output()}")
+    window = Window(desktop, name, "dialogue", dialogue_command(programs.keyecho, work / f"{name}.dialogue"), work)
+    try:
+        with window:
+            check_dialogue(window, work / f"{name}.dialogue", run)
+    except GIVE_UP_ON as error:
+        run.problems.append(f"keyecho's dialogue given up: {error}{window.output()}")
     return run
 
 
-def type_table(desktop: Desktop, name: str, title: str, presses: list[KeyPress], code_file: CodeFile,
-               screen_file: Path, run: TerminalRun):
-    window = desktop.xdotool("search", "--sync", "--name", f"^{title}$").split()[0]
+def type_table(window: Window, presses: list[KeyPress], code_file: CodeFile, run: TerminalRun):
+    desktop = window.desktop
     recorder_pid = code_file.recorder_pid()
-    desktop.xdotool("windowfocus", "--sync", window)
     # Two sentinels before the table, a gap apart: the recorder reads keys,
     # and whatever keyecho asks the terminal at its start has been answered
     # and acted on. (The table starts with keys that read the same either way.)
@@ -273,17 +318,64 @@ def type_table(desktop: Desktop, name: str, title: str, presses: list[KeyPress],
     leftover = code_file.codes()[code_file.consumed:]
     if leftover:
         run.problems.append(f"codes after the last key press: {leftover}")
-    if name == "urxvt":
-        check_blank_screen(desktop, screen_file, run)
+    if window.terminal == "urxvt":
+        drawn = window.drawn_rows()  # the recorder prints nothing
+        if drawn:
+            run.problems.append("the recorder's screen shows characters: " + "; ".join(drawn))
 
 
-def check_blank_screen(desktop: Desktop, screen_file: Path, run: TerminalRun):
-    """The recorder prints nothing, so every row of the screen must be blank."""
-    desktop.xdotool("key", SCREEN_DUMP_KEY)
-    rows = wait_until(lambda: screen_file.exists() and screen_file.read_text().split("\n"), "screen dump")
-    drawn = [f"row {i}: {row.rstrip()!r}" for i, row in enumerate(rows) if row.strip()]
-    if drawn:
-        run.problems.append("characters on the screen, where keyecho printed nothing: " + "; ".join(drawn))
+# keyecho's whole dialogue with its output redirected to a file: keys whose
+# codes are the same in every terminal, whatever mode keyecho turns on, so
+# the file must hold exactly these bytes, and the screen must stay blank.
+DIALOGUE_KEYS = ["a", "b", "BackSpace", "c", "Up", "Escape", "asciitilde"]
+DIALOGUE_OUTPUT = (b"Please enter some text (512 char max)a as a test of my input function.\n"
+                   b"Type ~ to echo the text and end the program.\n"
+                   b"ab\b \bc\xe0H\x1b"
+                   b"\n\nYou entered:\nac\xe0H\x1b\n"
+                   b"\nWhich is 5 characters read, 1 characters deleted, and 0 newlines\n"
+                   b"\nAnd some more specific info:\n"
+                   b"  You entered 3 lowercase characters, 0 digits, 0 punctuation marks,\n"
+                   b" 1 uppercase characters, and 4 alphabetic characters\n"
+                   b"Well, that's my test! I hope it worked!\n"
+                   b"Press any key to continue...")
+CLOSING_KEY = "x"
+
+
+def dialogue_command(keyecho: Path, output: Path) -> list[str]:
+    """keyecho with its output to a file, its process id in another."""
+    return ["sh", "-c", 'echo $$ >"$1.pid" && exec "$2" >"$1"', "sh", str(output), str(keyecho)]
+
+
+def check_dialogue(window: Window, output: Path, run: TerminalRun):
+    pid_file = output.with_name(output.name + ".pid")
+    pid = int(wait_until(lambda: pid_file.exists() and pid_file.read_text().strip(), "keyecho's process id"))
+    wait_for_raw_mode(pid)  # before that, the terminal driver would echo the keys
+    for key in DIALOGUE_KEYS:
+        window.desktop.xdotool("key", key, "sleep", str(GAP_BEFORE_SENTINEL_S))
+    # Keys typed ahead of the closing prompt are discarded, so the closing key
+    # is typed until keyecho ends.
+    def ended() -> bool:
+        if not Path(f"/proc/{pid}").exists():
+            return True
+        window.desktop.xdotool("key", CLOSING_KEY, "sleep", "0.2")
+        return not Path(f"/proc/{pid}").exists()
+    wait_until(ended, "end of keyecho's dialogue")
+    written = output.read_bytes()
+    if written != DIALOGUE_OUTPUT:
+        run.problems.append(f"keyecho's output file is not byte-exact: {written!r}")
+    if window.terminal == "urxvt":
+        drawn = window.drawn_rows()  # all of keyecho's output went to the file
+        if drawn:
+            run.problems.append("keyecho's screen shows characters: " + "; ".join(drawn))
+
+
+def wait_for_raw_mode(pid: int):
+    """Until the terminal of the process's standard input echoes no more."""
+    tty = os.open(os.readlink(f"/proc/{pid}/fd/0"), os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        wait_until(lambda: not termios.tcgetattr(tty)[3] & (termios.ECHO | termios.ICANON), "raw mode")
+    finally:
+        os.close(tty)
 
 
 def codes_text(codes: list[int] | None) -> str:
@@ -334,11 +426,14 @@ def write_results(path: Path, runs: list[TerminalRun]):
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--recorder", type=Path, required=True, help="the built code_recorder")
+    parser.add_argument("--keyecho", type=Path, required=True, help="the built keyecho program")
     parser.add_argument("--table", type=Path, default=HERE / "key_presses.tsv")
     parser.add_argument("--terminals", help="comma-separated; default: every terminal column of the table")
     parser.add_argument("--results", type=Path, help="also write every press's codes here: terminal, key, exact, got")
     arguments = parser.parse_args()
 
+    arguments.recorder = arguments.recorder.resolve()
+    arguments.keyecho = arguments.keyecho.resolve()
     columns = table_terminals(arguments.table)
     presses = read_table(arguments.table, columns)
     chosen = arguments.terminals.split(",") if arguments.terminals else columns
@@ -357,7 +452,7 @@ def main() -> int:
             desktop.start_x_server()
             runs = []
             for name in chosen:
-                runs.append(run_terminal(desktop, name, presses, arguments.recorder.resolve(), Path(work)))
+                runs.append(run_terminal(desktop, name, presses, arguments, Path(work)))
                 all_passed &= report(runs[-1])
         finally:
             desktop.close()
