@@ -95,21 +95,21 @@ def table_terminals(path: Path) -> list[str]:
     raise SystemExit(f"{path}: no '# group key codes TERMINAL...' header line")
 
 
-# How each terminal is started around the recorder: stock, no resources or
+# How each terminal is started around a command: stock, no resources or
 # configuration of the user's. The title is how the driver finds the window.
-def terminal_command(name: str, title: str, recorder_command: list[str]) -> tuple[list[str], dict[str, str]]:
+def terminal_command(name: str, title: str, command: list[str]) -> tuple[list[str], dict[str, str]]:
     if name == "xterm":
-        return ["xterm", "-T", title, "-e", *recorder_command], {}
+        return ["xterm", "-T", title, "-e", *command], {}
     if name == "kitty":
         # No configuration file, and none of kitty's own shortcuts, so that
         # keys like Ctrl+Tab reach the program; software OpenGL for Xvfb.
-        return (["kitty", "--config", "NONE", "-o", "clear_all_shortcuts=yes", "--title", title, *recorder_command],
+        return (["kitty", "--config", "NONE", "-o", "clear_all_shortcuts=yes", "--title", title, *command],
                 {"LIBGL_ALWAYS_SOFTWARE": "1"})
     if name == "urxvt":
-        # -hold keeps the window after the recorder ends, so that the screen
+        # -hold keeps the window after the command ends, so that the screen
         # can be read then (screen_dump, a read-only extension).
         return ["urxvt", "-hold", "-perl-lib", str(HERE), "-pe", "screen_dump", "-title", title, "-e",
-                *recorder_command], {}
+                *command], {}
     raise SystemExit(f"no way to start terminal {name!r}")
 
 
