@@ -415,6 +415,23 @@ def report(run: TerminalRun) -> bool:
     return not failed and not run.problems
 
 
+def mark_exact(table: Path, runs: list[TerminalRun]):
+    """Marks "y" in the table every press that was exact in this run's
+    terminals, so that the expected set is tightened in one step. Marks
+    are only added; the rest of the table is kept as it is."""
+    exact = {(run.name, press.key) for run in runs for press, got in run.results if got == press.codes}
+    terminals = table_terminals(table)
+    lines = table.read_text().splitlines()
+    for i, line in enumerate(lines):
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        group, key, codes, *flags = line.split()
+        flags = ["y" if (terminal, key) in exact else flag for terminal, flag in zip(terminals, flags)]
+        flag_columns = " ".join(f"{flag:<{len(terminal)}}" for terminal, flag in zip(terminals, flags))
+        lines[i] = f"{group:<18} {key:<20} {codes:<9} {flag_columns}".rstrip()
+    table.write_text("\n".join(lines) + "\n")
+
+
 def write_results(path: Path, runs: list[TerminalRun]):
     with path.open("w") as results:
         for run in runs:
@@ -430,6 +447,8 @@ def main() -> int:
     parser.add_argument("--table", type=Path, default=HERE / "key_presses.tsv")
     parser.add_argument("--terminals", help="comma-separated; default: every terminal column of the table")
     parser.add_argument("--results", type=Path, help="also write every press's codes here: terminal, key, exact, got")
+    parser.add_argument("--mark-exact", action="store_true",
+                        help="mark in the table every press that was exact in this run (tightens the expected set)")
     arguments = parser.parse_args()
 
     arguments.recorder = arguments.recorder.resolve()
@@ -458,6 +477,8 @@ def main() -> int:
             desktop.close()
     if arguments.results:
         write_results(arguments.results, runs)
+    if arguments.mark_exact:
+        mark_exact(arguments.table, runs)
     print("\nreal terminals:", "every expected-exact key press was exact" if all_passed else "FAILED (above)")
     return 0 if all_passed else 1
 
