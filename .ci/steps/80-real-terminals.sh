@@ -20,7 +20,7 @@ cmake --build "${build_dir}" -j2 --target code_recorder keyecho
 
 # The driver ends the X server and the terminals it started on every path,
 # SIGTERM included; the deadline only catches a hang (a normal run takes
-# about a minute and a half), and timeout's process group reaches every
+# under two minutes), and timeout's process group reaches every
 # process the driver started.
 timeout --kill-after=15 600 python3 tests/real_terminal/run_real_terminals.py \
   --recorder "${build_dir}/tests/real_terminal/code_recorder" --keyecho "${build_dir}/keyecho"

@@ -1,11 +1,10 @@
 // Runs inside a real terminal window for the real-terminal key tests: reads
 // key codes through keyecho's key input and writes each one to the file named
 // by its argument as a decimal line, flushed at once, so that the driver
-// outside the terminal can watch the codes arrive. The first line is "ready",
+// outside the terminal can watch the codes arrive. The first line is "ready"
 // with the recorder's process id ("ready 1234"), written once the key input
-// owns the terminal. Ends when reading fails for
-// good (the window closed: the terminal hung up) or on SIGTERM, the terminal
-// given back either way.
+// owns the terminal. Ends when reading fails for good (the window closed: the
+// terminal hung up) or on SIGTERM, the terminal given back either way.
 #include <cstdio>
 
 #include <unistd.h>
