@@ -1,0 +1,487 @@
+#!/usr/bin/env python3
+"""Key presses typed into real terminal windows, the codes keyecho reads compared
+with those a Windows console gives.
+
+Starts a virtual X server (Xvfb), then for each terminal emulator opens one
+window running the code recorder (code_recorder.cpp), types every key press
+of key_presses.tsv into it with X key events (xdotool, through XTEST, as a
+keyboard would) and reads the codes the recorder wrote to its file. After each
+press it types a sentinel key, z, whose code 122 marks the end of that press's
+codes; a press that should give nothing gives nothing before the sentinel.
+
+Then, in a second window, runs keyecho's whole dialogue with its output
+redirected to a file and types a few keys that read the same in every
+terminal: the file must hold exactly the dialogue's bytes.
+
+Prints, per terminal, "N of M key presses give exact codes", the count per key
+group and every miss. Exits with status 1 when a press marked "y" for that
+terminal in the table misses, when a code arrives that no press explains, when
+keyecho's output file is not byte-exact, or when rxvt-unicode's screen shows
+anything after either window's run (neither program prints anything there, so
+whatever shows is stray). Waits have deadlines only to catch hangs; nothing
+here judges speed.
+
+Usage: run_real_terminals.py --recorder PATH --keyecho PATH [--terminals xterm,kitty,urxvt]
+"""
+
+import argparse
+import os
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+SENTINEL_KEY = "z"
+SENTINEL_CODE = 122
+LEAD_CODES = (0, 224)  # the first code of a two-code key
+# Between a key press and its sentinel: longer than keyecho's wait for the
+# rest of an escape sequence (25 ms), so that a lone Escape is not read as
+# Alt with the sentinel, as it would be if a person typed them that fast.
+GAP_BEFORE_SENTINEL_S = 0.1
+HANG_DEADLINE_S = 20.0  # for anything to happen at all; only a hang takes this long
+# A sentinel comes within milliseconds; one not here by then was taken in by
+# the key press before it (read as part of a sequence). After this many of
+# those a terminal's run is given up, so a broken decoder cannot stretch it.
+SENTINEL_DEADLINE_S = 2.0
+LOST_SENTINELS_ALLOWED = 10
+POLL_S = 0.01  # the recorder's file is polled: a plain file has no wake-up to wait for
+SCREEN_DUMP_KEY = "F35"  # read by tests/real_terminal/screen_dump in rxvt-unicode
+
+
+class Hang(Exception):
+    """Something expected did not happen before its deadline."""
+
+
+@dataclass
+class KeyPress:
+    group: str
+    key: str
+    codes: list[int]
+    expected_exact_in: set[str]
+
+
+@dataclass
+class TerminalRun:
+    name: str
+    planned: int  # key presses in the table
+    results: list[tuple[KeyPress, list[int] | None]] = field(default_factory=list)  # None: sentinel lost
+    problems: list[str] = field(default_factory=list)
+
+
+def read_table(path: Path, terminals: list[str]) -> list[KeyPress]:
+    presses = []
+    for line_number, line in enumerate(path.read_text().splitlines(), 1):
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        group, key, codes, *flags = line.split()
+        if len(flags) != len(terminals):
+            raise SystemExit(f"{path}:{line_number}: expected a y/- column for each of {' '.join(terminals)}")
+        presses.append(KeyPress(group, key, [] if codes == "none" else [int(c) for c in codes.split(",")],
+                                {t for t, flag in zip(terminals, flags) if flag == "y"}))
+    return presses
+
+
+def table_terminals(path: Path) -> list[str]:
+    """The terminal columns, named by the table's header comment line."""
+    for line in path.read_text().splitlines():
+        if line.startswith("# group"):
+            return line.split()[4:]
+    raise SystemExit(f"{path}: no '# group key codes TERMINAL...' header line")
+
+
+# How each terminal is started around a command: stock, no resources or
+# configuration of the user's. The title is how the driver finds the window.
+def terminal_command(name: str, title: str, command: list[str]) -> tuple[list[str], dict[str, str]]:
+    if name == "xterm":
+        return ["xterm", "-T", title, "-e", *command], {}
+    if name == "kitty":
+        # No configuration file, and none of kitty's own shortcuts, so that
+        # keys like Ctrl+Tab reach the program; software OpenGL for Xvfb.
+        return (["kitty", "--config", "NONE", "-o", "clear_all_shortcuts=yes", "--title", title, *command],
+                {"LIBGL_ALWAYS_SOFTWARE": "1"})
+    if name == "urxvt":
+        # -hold keeps the window after the command ends, so that the screen
+        # can be read then (screen_dump, a read-only extension).
+        return ["urxvt", "-hold", "-perl-lib", str(HERE), "-pe", "screen_dump", "-title", title, "-e",
+                *command], {}
+    raise SystemExit(f"no way to start terminal {name!r}")
+
+
+def wait_until(condition, what: str, deadline_s: float = HANG_DEADLINE_S):
+    deadline = time.monotonic() + deadline_s
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Hang(f"no {what} within {deadline_s:.0f} s")
+        time.sleep(POLL_S)
+
+
+class Desktop:
+    """An Xvfb server and the processes started on it, all ended by close()."""
+
+    def __init__(self):
+        self.processes: list[subprocess.Popen] = []
+        self.env = dict(os.environ)
+
+    def start_x_server(self):
+        read_end, write_end = os.pipe()
+        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                   pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as display_number:
+            if not select.select([display_number], [], [], HANG_DEADLINE_S)[0]:
+                raise Hang("Xvfb did not say its display number")
+            self.env["DISPLAY"] = ":" + display_number.readline().strip()
+
+    def start(self, command: list[str], extra_env: dict[str, str] | None = None, log: Path | None = None,
+              **options) -> subprocess.Popen:
+        # In the driver's process group, so that a timeout's kill of the
+        # group reaches them too.
+        with open(log or os.devnull, "w") as output:
+            process = subprocess.Popen(command, env=dict(self.env, **(extra_env or {})), stdin=subprocess.DEVNULL,
+                                       stdout=output, stderr=subprocess.STDOUT, **options)
+        self.processes.append(process)
+        return process
+
+    def xdotool(self, *arguments: str) -> str:
+        done = subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, text=True,
+                              timeout=HANG_DEADLINE_S)
+        if done.returncode != 0:
+            raise RuntimeError(f"xdotool {' '.join(arguments)}: {done.stderr.strip()}")
+        return done.stdout
+
+    def stop(self, process: subprocess.Popen):
+        """Ends the process; a terminal's recorder ends with it (hang-up)."""
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        self.processes.remove(process)
+
+    def close(self):
+        for process in reversed(self.processes[:]):
+            self.stop(process)
+
+
+class CodeFile:
+    """The recorder's file: "ready PID", then one code per line."""
+
+    def __init__(self, path: Path):
+        self.path = path
+        self.consumed = 0  # codes handed out so far
+
+    def lines(self) -> list[str]:
+        try:
+            text = self.path.read_text()
+        except FileNotFoundError:
+            return []
+        return text.split("\n")[:-1]  # complete lines only
+
+    def recorder_pid(self) -> int:
+        first = wait_until(lambda: self.lines()[:1], "ready line from the recorder")[0]
+        return int(first.split()[1])
+
+    def codes(self) -> list[int]:
+        return [int(line) for line in self.lines()[1:]]
+
+    def take_until_sentinel(self, deadline_s: float = SENTINEL_DEADLINE_S) -> list[int] | None:
+        """The codes before the next sentinel, consumed with it; None when no
+        sentinel comes (a decoder waiting on the press took it in)."""
+        def split():
+            codes = self.codes()[self.consumed:]
+            i = 0
+            while i < len(codes):
+                if codes[i] in LEAD_CODES and i + 1 < len(codes):
+                    i += 2  # a pair: its second code is never the sentinel
+                elif codes[i] == SENTINEL_CODE:
+                    return codes[:i], i + 1
+                else:
+                    i += 1
+            return None
+        try:
+            before, used = wait_until(split, "sentinel", deadline_s)
+        except Hang:
+            return None
+        self.consumed += used
+        return before
+
+
+def press_and_read(desktop: Desktop, code_file: CodeFile, key: str) -> list[int] | None:
+    desktop.xdotool("key", key, "sleep", str(GAP_BEFORE_SENTINEL_S), "key", SENTINEL_KEY)
+    return code_file.take_until_sentinel()
+
+
+def resynchronise(desktop: Desktop, code_file: CodeFile):
+    """After a lost sentinel: sentinels until one comes through alone."""
+    for _ in range(3):
+        time.sleep(GAP_BEFORE_SENTINEL_S)
+        desktop.xdotool("key", SENTINEL_KEY)
+        if code_file.take_until_sentinel() is not None:
+            code_file.consumed = len(code_file.codes())
+            return
+    raise Hang("the recorder no longer reports the sentinel")
+
+
+class Window:
+    """One terminal window on the desktop running a command, focused for
+    the keys typed; the terminal is ended on leaving, on every path."""
+
+    def __init__(self, desktop: Desktop, terminal: str, phase: str, command: list[str], work: Path):
+        self.desktop = desktop
+        self.terminal = terminal
+        self.title = f"keyecho-{phase}-{terminal}"
+        self.screen_file = work / f"{phase}-{terminal}.screen"
+        self.log = work / f"{phase}-{terminal}.log"
+        self.command, self.extra_env = terminal_command(terminal, self.title, command)
+        self.process = None
+
+    def __enter__(self):
+        self.process = self.desktop.start(self.command, dict(self.extra_env, KEYECHO_SCREEN_DUMP=str(self.screen_file)),
+                                          self.log)
+        window = self.desktop.xdotool("search", "--sync", "--name", f"^{self.title}$").split()[0]
+        self.desktop.xdotool("windowfocus", "--sync", window)
+        return self
+
+    def __exit__(self, *_):
+        self.desktop.stop(self.process)
+
+    def output(self) -> str:
+        """The terminal's own messages, for a run given up."""
+        text = self.log.read_text().strip()[-2000:] if self.log.exists() else ""
+        return f"\n   {self.terminal}'s messages:\n{text}" if text else ""
+
+    def drawn_rows(self) -> list[str]:
+        """The rows of rxvt-unicode's screen that show anything (screen_dump)."""
+        self.screen_file.unlink(missing_ok=True)
+        self.desktop.xdotool("key", SCREEN_DUMP_KEY)
+        rows = wait_until(lambda: self.screen_file.exists() and self.screen_file.read_text().split("\n"),
+                          "screen dump")
+        return [f"row {i}: {row.rstrip()!r}" for i, row in enumerate(rows) if row.strip()]
+
+
+GIVE_UP_ON = (Hang, RuntimeError, OSError, subprocess.TimeoutExpired)
+
+
+def run_terminal(desktop: Desktop, name: str, presses: list[KeyPress], programs: argparse.Namespace,
+                 work: Path) -> TerminalRun:
+    run = TerminalRun(name, len(presses))
+    code_file = CodeFile(work / f"{name}.codes")
+    window = Window(desktop, name, "recorder", [str(programs.recorder), str(code_file.path)], work)
+    try:
+        with window:
+            type_table(window, presses, code_file, run)
+    except GIVE_UP_ON as error:
+        run.problems.append(f"run given up after {len(run.results)} key presses: {error}{window.output()}")
+    window = Window(desktop, name, "dialogue", dialogue_command(programs.keyecho, work / f"{name}.dialogue"), work)
+    try:
+        with window:
+            check_dialogue(window, work / f"{name}.dialogue", run)
+    except GIVE_UP_ON as error:
+        run.problems.append(f"keyecho's dialogue given up: {error}{window.output()}")
+    return run
+
+
+def type_table(window: Window, presses: list[KeyPress], code_file: CodeFile, run: TerminalRun):
+    desktop = window.desktop
+    recorder_pid = code_file.recorder_pid()
+    # Two sentinels before the table, a gap apart: the recorder reads keys,
+    # and whatever keyecho asks the terminal at its start has been answered
+    # and acted on. (The table starts with keys that read the same either way.)
+    for _ in range(2):
+        time.sleep(GAP_BEFORE_SENTINEL_S)
+        desktop.xdotool("key", SENTINEL_KEY)
+        before_sentinel = code_file.take_until_sentinel(HANG_DEADLINE_S)
+        if before_sentinel is None:
+            raise Hang("a sentinel typed before the table never reached the recorder")
+        if before_sentinel:
+            run.problems.append(f"codes before any key of the table was pressed: {before_sentinel}")
+    for press in presses:
+        got = press_and_read(desktop, code_file, press.key)
+        run.results.append((press, got))
+        if got is None:
+            if sum(codes is None for _, codes in run.results) > LOST_SENTINELS_ALLOWED:
+                raise Hang(f"more than {LOST_SENTINELS_ALLOWED} sentinels lost")
+            resynchronise(desktop, code_file)
+    os.kill(recorder_pid, signal.SIGTERM)
+    wait_until(lambda: not Path(f"/proc/{recorder_pid}").exists(), "end of the recorder after SIGTERM")
+    leftover = code_file.codes()[code_file.consumed:]
+    if leftover:
+        run.problems.append(f"codes after the last key press: {leftover}")
+    if window.terminal == "urxvt":
+        drawn = window.drawn_rows()  # the recorder prints nothing
+        if drawn:
+            run.problems.append("the recorder's screen shows characters: " + "; ".join(drawn))
+
+
+# keyecho's whole dialogue with its output redirected to a file: keys whose
+# codes are the same in every terminal, whatever mode keyecho turns on, so
+# the file must hold exactly these bytes, and the screen must stay blank.
+DIALOGUE_KEYS = ["a", "b", "BackSpace", "c", "Up", "Escape", "asciitilde"]
+DIALOGUE_OUTPUT = (b"Please enter some text (512 char max)a as a test of my input function.\n"
+                   b"Type ~ to echo the text and end the program.\n"
+                   b"ab\b \bc\xe0H\x1b"
+                   b"\n\nYou entered:\nac\xe0H\x1b\n"
+                   b"\nWhich is 5 characters read, 1 characters deleted, and 0 newlines\n"
+                   b"\nAnd some more specific info:\n"
+                   b"  You entered 3 lowercase characters, 0 digits, 0 punctuation marks,\n"
+                   b" 1 uppercase characters, and 4 alphabetic characters\n"
+                   b"Well, that's my test! I hope it worked!\n"
+                   b"Press any key to continue...")
+CLOSING_KEY = "x"
+
+
+def dialogue_command(keyecho: Path, output: Path) -> list[str]:
+    """keyecho with its output to a file, its process id in another."""
+    return ["sh", "-c", 'echo $$ >"$1.pid" && exec "$2" >"$1"', "sh", str(output), str(keyecho)]
+
+
+def check_dialogue(window: Window, output: Path, run: TerminalRun):
+    pid_file = output.with_name(output.name + ".pid")
+    pid = int(wait_until(lambda: pid_file.exists() and pid_file.read_text().strip(), "keyecho's process id"))
+    wait_for_raw_mode(pid)  # before that, the terminal driver would echo the keys
+    for key in DIALOGUE_KEYS:
+        window.desktop.xdotool("key", key, "sleep", str(GAP_BEFORE_SENTINEL_S))
+    # Keys typed ahead of the closing prompt are discarded, so the closing key
+    # is typed until keyecho ends.
+    def ended() -> bool:
+        if not Path(f"/proc/{pid}").exists():
+            return True
+        window.desktop.xdotool("key", CLOSING_KEY, "sleep", "0.2")
+        return not Path(f"/proc/{pid}").exists()
+    wait_until(ended, "end of keyecho's dialogue")
+    written = output.read_bytes()
+    if written != DIALOGUE_OUTPUT:
+        run.problems.append(f"keyecho's output file is not byte-exact: {written!r}")
+    if window.terminal == "urxvt":
+        drawn = window.drawn_rows()  # all of keyecho's output went to the file
+        if drawn:
+            run.problems.append("keyecho's screen shows characters: " + "; ".join(drawn))
+
+
+def wait_for_raw_mode(pid: int):
+    """Until the terminal of the process's standard input echoes no more."""
+    tty = os.open(os.readlink(f"/proc/{pid}/fd/0"), os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        wait_until(lambda: not termios.tcgetattr(tty)[3] & (termios.ECHO | termios.ICANON), "raw mode")
+    finally:
+        os.close(tty)
+
+
+def codes_text(codes: list[int] | None) -> str:
+    if codes is None:
+        return "sentinel lost"
+    return " ".join(map(str, codes)) if codes else "nothing"
+
+
+def report(run: TerminalRun) -> bool:
+    """Prints the run's figures; True when every expected-exact press was exact."""
+    exact = [press for press, got in run.results if got == press.codes]
+    print(f"\n== {run.name}: {len(exact)} of {run.planned} key presses give exact codes")
+    if len(run.results) < run.planned:
+        print(f"   ({run.planned - len(run.results)} not typed: the run was given up)")
+    groups: dict[str, list[int]] = {}
+    for press, got in run.results:
+        counts = groups.setdefault(press.group, [0, 0])
+        counts[0] += got == press.codes
+        counts[1] += 1
+    for group, (hits, total) in groups.items():
+        print(f"   {group:<18} {hits:>3} of {total}")
+    failed = []
+    print("   misses (key: expected -> got):")
+    for press, got in run.results:
+        if got != press.codes:
+            must = run.name in press.expected_exact_in
+            print(f"   {'FAIL ' if must else '     '}{press.key}: {codes_text(press.codes)} -> {codes_text(got)}")
+            if must:
+                failed.append(press.key)
+    newly_exact = [press.key for press in exact if run.name not in press.expected_exact_in]
+    if newly_exact:
+        print(f"   exact, not yet marked 'y' for {run.name}: {' '.join(newly_exact)}")
+    for problem in run.problems:
+        print(f"   PROBLEM: {problem}")
+    if failed:
+        print(f"   {len(failed)} press(es) expected exact in {run.name} missed: {' '.join(failed)}")
+    return not failed and not run.problems
+
+
+def mark_exact(table: Path, runs: list[TerminalRun]):
+    """Marks "y" in the table every press that was exact in this run's
+    terminals, so that the expected set is tightened in one step. Marks
+    are only added; the rest of the table is kept as it is."""
+    exact = {(run.name, press.key) for run in runs for press, got in run.results if got == press.codes}
+    terminals = table_terminals(table)
+    lines = table.read_text().splitlines()
+    for i, line in enumerate(lines):
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        group, key, codes, *flags = line.split()
+        flags = ["y" if (terminal, key) in exact else flag for terminal, flag in zip(terminals, flags)]
+        flag_columns = " ".join(f"{flag:<{len(terminal)}}" for terminal, flag in zip(terminals, flags))
+        lines[i] = f"{group:<18} {key:<20} {codes:<9} {flag_columns}".rstrip()
+    table.write_text("\n".join(lines) + "\n")
+
+
+def write_results(path: Path, runs: list[TerminalRun]):
+    with path.open("w") as results:
+        for run in runs:
+            for press, got in run.results:
+                results.write(f"{run.name}\t{press.key}\t{'exact' if got == press.codes else 'miss'}\t"
+                              f"{codes_text(got)}\n")
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--recorder", type=Path, required=True, help="the built code_recorder")
+    parser.add_argument("--keyecho", type=Path, required=True, help="the built keyecho program")
+    parser.add_argument("--table", type=Path, default=HERE / "key_presses.tsv")
+    parser.add_argument("--terminals", help="comma-separated; default: every terminal column of the table")
+    parser.add_argument("--results", type=Path, help="also write every press's codes here: terminal, key, exact, got")
+    parser.add_argument("--mark-exact", action="store_true",
+                        help="mark in the table every press that was exact in this run (tightens the expected set)")
+    arguments = parser.parse_args()
+
+    arguments.recorder = arguments.recorder.resolve()
+    arguments.keyecho = arguments.keyecho.resolve()
+    columns = table_terminals(arguments.table)
+    presses = read_table(arguments.table, columns)
+    chosen = arguments.terminals.split(",") if arguments.terminals else columns
+    unknown = set(chosen) - set(columns)
+    if unknown:
+        raise SystemExit(f"no column for {' '.join(sorted(unknown))} in {arguments.table}")
+
+    # SIGTERM (from a CI timeout, say) or SIGHUP ends the run through the
+    # cleanup below, as Ctrl+C (KeyboardInterrupt) does.
+    for ending in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(ending, lambda number, _: sys.exit(128 + number))
+    all_passed = True
+    with tempfile.TemporaryDirectory(prefix="keyecho-real-terminals.") as work:
+        desktop = Desktop()
+        try:
+            desktop.start_x_server()
+            runs = []
+            for name in chosen:
+                runs.append(run_terminal(desktop, name, presses, arguments, Path(work)))
+                all_passed &= report(runs[-1])
+        finally:
+            desktop.close()
+    if arguments.results:
+        write_results(arguments.results, runs)
+    if arguments.mark_exact:
+        mark_exact(arguments.table, runs)
+    print("\nreal terminals:", "every expected-exact key press was exact" if all_passed else "FAILED (above)")
+    return 0 if all_passed else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
