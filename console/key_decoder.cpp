@@ -199,6 +199,12 @@ DecodeResult finish_sequence(std::span<const unsigned char> sequence) {
 
 } // namespace
 
+int esc_delay_from_setting(const char* text) {
+    int delay_ms = 0;
+    if (text == nullptr || !parse_number(text, MAX_DELAY_MS, delay_ms) || delay_ms < 1) return ESC_DELAY_MS;
+    return delay_ms;
+}
+
 KeyRecord KeyDecoder::key_for_byte(unsigned char byte) const {
     if (byte == erase_char_) {
         // The terminal sends its erase character (usually 127) for the

@@ -19,6 +19,11 @@ inline constexpr int ESC_DELAY_MS = 25;
 // incomplete sequence. A chosen Escape delay is kept within it.
 inline constexpr int MAX_DELAY_MS = 1000;
 
+// The Escape delay set by the ESCDELAY environment variable (milliseconds,
+// as curses reads it): a whole number from 1 to MAX_DELAY_MS, or
+// ESC_DELAY_MS for an unset or unusable setting.
+int esc_delay_from_setting(const char* text);
+
 // How long the start of a terminal's reply ("\x1b[?", "\x1b[>") waits for its
 // end. No key sends these bytes; a reply that came across a slow line in
 // pieces is still swallowed whole instead of having its tail typed.

@@ -8,11 +8,13 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 
 #include "console/console_device.h"
 #include "console/key_decoder.h"
 #include "console/posix_terminal.h"
+#include "console/posix_terminal_modes.h"
 
 namespace keyecho {
 
@@ -25,7 +27,8 @@ public:
     bool open() override {
         fd_ = posix_terminal::open_raw();
         if (fd_ < 0) return false;
-        decoder_ = KeyDecoder(posix_terminal::erase_character());
+        decoder_ = KeyDecoder(posix_terminal::erase_character(), esc_delay_from_setting(std::getenv("ESCDELAY")));
+        terminal_modes::start(fd_);
         return true;
     }
 
@@ -84,13 +87,15 @@ private:
     void decode_buffered(bool settle) {
         while (queued_ < queue_.size() && bytes_begin_ < bytes_end_) {
             const std::span<const unsigned char> pending(bytes_.data() + bytes_begin_, bytes_end_ - bytes_begin_);
-            const DecodeResult result = decoder_.decode(pending, settle ? ESC_DELAY_MS : 0);
+            const DecodeResult result = decoder_.decode(pending, settle ? MAX_DELAY_MS : 0);
             if (result.status == DecodeResult::NEED_MORE) {
                 if (!incomplete_since_) incomplete_since_ = last_read_;
+                settles_after_ = std::chrono::milliseconds(result.settles_after_ms);
                 return;
             }
             bytes_begin_ += result.consumed;
             incomplete_since_.reset();
+            if (result.status == DecodeResult::REPLY) terminal_modes::on_reply(fd_, result.reply);
             if (result.status == DecodeResult::KEY) {
                 queue_[(queue_head_ + queued_) % queue_.size()] = result.record;
                 ++queued_;
@@ -104,14 +109,13 @@ private:
                 incomplete_since_.reset();
             } else if (!incomplete_since_) {
                 incomplete_since_ = last_read_;
+                settles_after_ = std::chrono::milliseconds(decoder_.esc_delay_ms());
             }
         }
     }
 
-    // Whether an incomplete sequence has waited out the delay.
-    bool delay_over() const {
-        return incomplete_since_ && Clock::now() - *incomplete_since_ >= std::chrono::milliseconds(ESC_DELAY_MS);
-    }
+    // Whether an incomplete sequence has waited out its delay.
+    bool delay_over() const { return incomplete_since_ && Clock::now() - *incomplete_since_ >= settles_after_; }
 
     // Blocks until bytes arrive, or, with an incomplete sequence waiting,
     // until its delay runs out. False when the delay ran out with nothing new.
@@ -119,7 +123,7 @@ private:
         std::optional<Clock::duration> timeout;
         if (incomplete_since_) {
             // Even when the delay is over, bytes already there come first.
-            const Clock::duration left = *incomplete_since_ + std::chrono::milliseconds(ESC_DELAY_MS) - Clock::now();
+            const Clock::duration left = *incomplete_since_ + settles_after_ - Clock::now();
             timeout = std::max(left, Clock::duration::zero());
         }
         if (!wait_readable(timeout)) return !timeout.has_value();
@@ -188,6 +192,7 @@ private:
     std::size_t queued_ = 0;
     Clock::time_point last_read_{};
     std::optional<Clock::time_point> incomplete_since_;
+    Clock::duration settles_after_{}; // how long the incomplete sequence may wait
     bool input_ended_ = false;
 };
 

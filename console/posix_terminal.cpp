@@ -1,8 +1,10 @@
 // Raw mode, and the signal handlers that put the terminal back. The state the
 // handlers read is set before they are installed and is not changed while
 // they are, so they need no locking; they call only async-signal-safe
-// functions (tcsetattr, sigaction, sigprocmask, raise).
+// functions (tcsetattr, sigaction, sigprocmask, raise, write).
 #include "console/posix_terminal.h"
+
+#include "console/posix_terminal_modes.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -85,6 +87,7 @@ bool ignored_at_start(int signal_number) {
 // Puts the terminal back, then dies of the same signal the default way.
 void on_fatal_signal(int signal_number) {
     const int saved_errno = errno;
+    terminal_modes::undo(terminal_fd);
     set_mode(saved_mode);
     set_default(signal_number);
     unblock(signal_number);
@@ -98,6 +101,7 @@ void on_stop_signal(int);
 void on_continue_signal(int) {
     const int saved_errno = errno;
     set_mode(raw_mode);
+    terminal_modes::redo(terminal_fd);
     install(SIGTSTP, on_stop_signal);
     errno = saved_errno;
 }
@@ -105,6 +109,7 @@ void on_continue_signal(int) {
 // The shell gets its terminal back while this program is stopped.
 void on_stop_signal(int) {
     const int saved_errno = errno;
+    terminal_modes::undo(terminal_fd);
     set_mode(saved_mode);
     set_default(SIGTSTP);
     unblock(SIGTSTP);
@@ -114,6 +119,7 @@ void on_stop_signal(int) {
     // SIGCONT comes, and keys must still be read raw. After a real stop this
     // repeats what the SIGCONT handler has done.
     set_mode(raw_mode);
+    terminal_modes::redo(terminal_fd);
     install(SIGTSTP, on_stop_signal);
     errno = saved_errno;
 }
@@ -178,6 +184,8 @@ void restore_and_close() {
     sigset_t previous;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
+    terminal_modes::undo(terminal_fd);
+    terminal_modes::forget();
     set_mode(saved_mode);
     remove_handlers();
     close(terminal_fd);
