@@ -5,6 +5,7 @@
 // mode is put back on every way out.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,23 @@ TEST(HangUpWithModes, EndsPromptly) {
     const auto ending = session.wait_for_end();
     ASSERT_TRUE(ending) << "still running after the hang-up";
     EXPECT_LT(ending->cpu_seconds, 1.0);
+}
+
+// ESCDELAY lengthens the wait for the rest of a sequence: an ESC and "[A"
+// typed a tenth of a second apart are still the Up key, where the default
+// 25 ms would have settled the ESC as the Escape key.
+TEST(EscapeDelay, IsTakenFromTheEnvironment) {
+    ::setenv("ESCDELAY", "1000", 1);
+    PtySession session;
+    ::unsetenv("ESCDELAY");
+    ASSERT_TRUE(session.wait_until_raw());
+    ASSERT_TRUE(session.type("\x1b"));
+    EXPECT_FALSE(session.wait_for_screen("\x1b", milliseconds(100))) << "Escape settled before the delay";
+    ASSERT_TRUE(session.type("[A~"));
+    const auto ending = session.answer_and_wait_for_end(CLOSING_PROMPT, 'q');
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(session.screen(), as_shown(PROMPT) + "\xe0H" + as_shown(report_text({"\xe0H", 2, 0, 0, {0, 0, 0, 1, 1}})) +
+                                    CLOSING_PROMPT);
 }
 
 } // namespace
