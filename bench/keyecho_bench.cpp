@@ -771,9 +771,10 @@ int main(int argc, char** argv) {
                     ratio_text(esc_max_k, percentile(escape_ms[1], 1.0)), "-", "-"});
     const double kitty_esc_k = median(kitty_escape_ms[0]);
     const double kitty_esc_r = median(kitty_escape_ms[1]);
+    // No wait: the Escape key takes as long as any key's echo.
     rows.push_back({"Escape delay, kitty-protocol terminal, median (ms)", fixed(kitty_esc_k, 3), fixed(kitty_esc_r, 3),
-                    ratio_text(kitty_esc_k, kitty_esc_r), "no wait: <= 1.25x",
-                    verdict(kitty_esc_k <= 1.25 * kitty_esc_r)});
+                    ratio_text(kitty_esc_k, kitty_esc_r), "<= 1.25x keyecho's echo latency",
+                    verdict(kitty_esc_k * 1000.0 <= 1.25 * lat_med_k)});
 
     const double start_k = median(startup_ms[0]);
     const double start_r = median(startup_ms[1]);

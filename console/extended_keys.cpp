@@ -25,42 +25,42 @@ struct NumberedKey {
 // modifier and lock keys pressed alone, F13 onwards, media keys, keypad '='
 // and separator) are keys the console reports no code for.
 constexpr std::array KITTY_KEYPAD = std::to_array<NumberedKey>({
-    {57399, {82, false, '0'}},  // KP_0
-    {57400, {79, false, '1'}},  // KP_1
-    {57401, {80, false, '2'}},  // KP_2
-    {57402, {81, false, '3'}},  // KP_3
-    {57403, {75, false, '4'}},  // KP_4
-    {57404, {76, false, '5'}},  // KP_5
-    {57405, {77, false, '6'}},  // KP_6
-    {57406, {71, false, '7'}},  // KP_7
-    {57407, {72, false, '8'}},  // KP_8
-    {57408, {73, false, '9'}},  // KP_9
-    {57409, {83, false, '.'}},  // KP_DECIMAL
-    {57410, {53, true, '/'}},   // KP_DIVIDE
-    {57411, {55, false, '*'}},  // KP_MULTIPLY
-    {57412, {74, false, '-'}},  // KP_SUBTRACT
-    {57413, {78, false, '+'}},  // KP_ADD
-    {57414, {28, true, '\r'}},  // KP_ENTER
-    {57417, {75, false, 0}},    // KP_LEFT
-    {57418, {77, false, 0}},    // KP_RIGHT
-    {57419, {72, false, 0}},    // KP_UP
-    {57420, {80, false, 0}},    // KP_DOWN
-    {57421, {73, false, 0}},    // KP_PAGE_UP
-    {57422, {81, false, 0}},    // KP_PAGE_DOWN
-    {57423, {71, false, 0}},    // KP_HOME
-    {57424, {79, false, 0}},    // KP_END
-    {57425, {82, false, 0}},    // KP_INSERT
-    {57426, {83, false, 0}},    // KP_DELETE
-    {57427, {76, false, 0}},    // KP_BEGIN
+    {57399, {82, false, '0'}}, // KP_0
+    {57400, {79, false, '1'}}, // KP_1
+    {57401, {80, false, '2'}}, // KP_2
+    {57402, {81, false, '3'}}, // KP_3
+    {57403, {75, false, '4'}}, // KP_4
+    {57404, {76, false, '5'}}, // KP_5
+    {57405, {77, false, '6'}}, // KP_6
+    {57406, {71, false, '7'}}, // KP_7
+    {57407, {72, false, '8'}}, // KP_8
+    {57408, {73, false, '9'}}, // KP_9
+    {57409, {83, false, '.'}}, // KP_DECIMAL
+    {57410, {53, true, '/'}},  // KP_DIVIDE
+    {57411, {55, false, '*'}}, // KP_MULTIPLY
+    {57412, {74, false, '-'}}, // KP_SUBTRACT
+    {57413, {78, false, '+'}}, // KP_ADD
+    {57414, {28, true, '\r'}}, // KP_ENTER
+    {57417, {75, false, 0}},   // KP_LEFT
+    {57418, {77, false, 0}},   // KP_RIGHT
+    {57419, {72, false, 0}},   // KP_UP
+    {57420, {80, false, 0}},   // KP_DOWN
+    {57421, {73, false, 0}},   // KP_PAGE_UP
+    {57422, {81, false, 0}},   // KP_PAGE_DOWN
+    {57423, {71, false, 0}},   // KP_HOME
+    {57424, {79, false, 0}},   // KP_END
+    {57425, {82, false, 0}},   // KP_INSERT
+    {57426, {83, false, 0}},   // KP_DELETE
+    {57427, {76, false, 0}},   // KP_BEGIN
 });
 
 // Keys that type a control character, named by it.
 constexpr std::array CONTROL_KEYS = std::to_array<NumberedKey>({
-    {8, {14, false, 8}},     // Backspace, where it sends Ctrl+H
-    {9, {15, false, 9}},     // Tab
-    {13, {28, false, 13}},   // Enter
-    {27, {1, false, 27}},    // Escape
-    {127, {14, false, 8}},   // Backspace; the console's Backspace types 8
+    {8, {14, false, 8}},   // Backspace, where it sends Ctrl+H
+    {9, {15, false, 9}},   // Tab
+    {13, {28, false, 13}}, // Enter
+    {27, {1, false, 27}},  // Escape
+    {127, {14, false, 8}}, // Backspace; the console's Backspace types 8
 });
 
 // A table entry that is a character rather than a code pair.
@@ -69,7 +69,8 @@ unsigned char character_of(CodePair pair) {
 }
 
 const NumberedKey* find_numbered(std::span<const NumberedKey> table, std::uint32_t number) {
-    const auto row = std::find_if(table.begin(), table.end(), [number](const NumberedKey& k) { return k.number == number; });
+    const auto row =
+        std::find_if(table.begin(), table.end(), [number](const NumberedKey& k) { return k.number == number; });
     return row == table.end() ? nullptr : &*row;
 }
 

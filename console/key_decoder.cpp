@@ -257,8 +257,7 @@ DecodeResult KeyDecoder::decode_escape(std::span<const unsigned char> bytes, int
 DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, int waited_ms) {
     const unsigned char introducer = bytes[1];
     // ESC '[' or ESC 'O' with nothing after it in time is Alt with that key.
-    if (bytes.size() == 2)
-        return waited_ms >= esc_delay_ms_ ? key(2, with_alt(key_for_byte(introducer))) : need_more();
+    if (bytes.size() == 2) return waited_ms >= esc_delay_ms_ ? key(2, with_alt(key_for_byte(introducer))) : need_more();
 
     // The Linux console's F1-F5: ESC '[' '[' and one letter.
     if (introducer == CSI_INTRODUCER && bytes[2] == '[') {
@@ -275,12 +274,14 @@ DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, i
         const unsigned char b = bytes[i];
         const bool final_byte = introducer == CSI_INTRODUCER && !reply ? is_final_byte(b) : (b >= 0x40 && b <= 0x7e);
         if (final_byte) return finish_sequence(bytes.first(i + 1));
-        const bool inside = is_parameter_byte(b) || (introducer == CSI_INTRODUCER && (is_intermediate_byte(b) || b == '$'));
+        const bool inside =
+            is_parameter_byte(b) || (introducer == CSI_INTRODUCER && (is_intermediate_byte(b) || b == '$'));
         // A byte that cannot be part of a sequence ends it unfinished; the
         // byte itself is decoded next, so a key typed after it is kept.
         if (!inside) return nothing(i);
         if (i + 1 == MAX_SEQUENCE_BYTES) {
             skipping_overlong_ = true;
+            skipping_reply_ = reply;
             return nothing(i + 1);
         }
     }
@@ -293,11 +294,11 @@ DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, i
 DecodeResult KeyDecoder::skip_overlong_sequence(std::span<const unsigned char> bytes) {
     std::size_t skipped = 0;
     for (const unsigned char b : bytes) {
-        if (is_final_byte(b)) {
+        if (skipping_reply_ ? (b >= 0x40 && b <= 0x7e) : is_final_byte(b)) {
             skipping_overlong_ = false;
             return nothing(skipped + 1);
         }
-        if (!is_parameter_byte(b) && !is_intermediate_byte(b)) {
+        if (!is_parameter_byte(b) && !is_intermediate_byte(b) && !(skipping_reply_ && b == '$')) {
             skipping_overlong_ = false;
             break;
         }

@@ -96,6 +96,7 @@ private:
     unsigned char erase_char_;
     int esc_delay_ms_;
     bool skipping_overlong_ = false; // inside a sequence longer than any key's
+    bool skipping_reply_ = false;    // ...which is a reply, where '$' is no final byte
 };
 
 } // namespace keyecho

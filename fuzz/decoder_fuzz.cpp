@@ -52,8 +52,8 @@ void require(bool holds, const char* what, std::size_t at) {
 // Waits a plan step can give the head of the buffer: mostly none, and the
 // values either side of the delays that settle an incomplete sequence (the
 // Escape delay, and the longer one for a terminal's reply).
-constexpr std::array<int, 8> PLANNED_WAITS_MS = {0,           0, 1, ESC_DELAY_MS - 1, ESC_DELAY_MS, REPLY_DELAY_MS - 1,
-                                                 REPLY_DELAY_MS, MAX_DELAY_MS};
+constexpr std::array<int, 8> PLANNED_WAITS_MS = {
+    0, 0, 1, ESC_DELAY_MS - 1, ESC_DELAY_MS, REPLY_DELAY_MS - 1, REPLY_DELAY_MS, MAX_DELAY_MS};
 
 // A key (or a reply) and the input bytes that made it.
 struct DecodedKey {

@@ -96,7 +96,11 @@ const FarEndCase FAR_END_CASES[] = {
      false,
      XTERM_ON,
      XTERM_OFF,
-     {{"\x1b[27;5;9~", "\0\x94"s}, {"\x1b[27;6;65~", "\x01"}, {"\x1b" "a", "\0\x1e"s}},
+     {{"\x1b[27;5;9~", "\0\x94"s},
+      {"\x1b[27;6;65~", "\x01"},
+      {"\x1b"
+       "a",
+       "\0\x1e"s}},
      {"", 5, 0, 0, {0, 0, 0, 0, 0}}},
     // A terminal that answers only the device attributes: keys as before.
     {"DeviceAttributesOnly",
@@ -105,7 +109,12 @@ const FarEndCase FAR_END_CASES[] = {
      "",
      "",
      {{"\x1b[A", "\xe0H"}, {"b", "b"}},
-     {"\xe0H" "b", 3, 0, 0, {1, 0, 0, 1, 2}}},
+     {"\xe0H"
+      "b",
+      3,
+      0,
+      0,
+      {1, 0, 0, 1, 2}}},
     // A terminal that never answers: the same, with nothing waited for.
     {"NeverAnswers", "", false, "", "", {{"a", "a"}, {"\x1bOP", "\0;"s}}, {"a", 3, 0, 0, {1, 0, 1, 0, 1}}},
     // The answers come after the first key, right before the next ones.
@@ -196,7 +205,8 @@ TEST(RedirectedOutputWithModes, FileStaysExactAndControlsGoToTheTerminal) {
     ASSERT_TRUE(ending) << "still running";
 
     EXPECT_TRUE(ending->exited_with(0)) << *ending;
-    EXPECT_EQ(session.captured_output(), PROMPT + "a\x01" + report_text({"a\x01", 2, 0, 0, {1, 0, 0, 0, 1}}) + CLOSING_PROMPT);
+    EXPECT_EQ(session.captured_output(),
+              PROMPT + "a\x01" + report_text({"a\x01", 2, 0, 0, {1, 0, 0, 0, 1}}) + CLOSING_PROMPT);
     EXPECT_EQ(session.screen(), "");
     EXPECT_EQ(session.controls(), KEYPAD_ON + QUERIES + KITTY_PUSH + KITTY_POP + KEYPAD_OFF);
 }
@@ -225,8 +235,8 @@ TEST(EscapeDelay, IsTakenFromTheEnvironment) {
     ASSERT_TRUE(session.type("[A~"));
     const auto ending = session.answer_and_wait_for_end(CLOSING_PROMPT, 'q');
     ASSERT_TRUE(ending);
-    EXPECT_EQ(session.screen(), as_shown(PROMPT) + "\xe0H" + as_shown(report_text({"\xe0H", 2, 0, 0, {0, 0, 0, 1, 1}})) +
-                                    CLOSING_PROMPT);
+    EXPECT_EQ(session.screen(),
+              as_shown(PROMPT) + "\xe0H" + as_shown(report_text({"\xe0H", 2, 0, 0, {0, 0, 0, 1, 1}})) + CLOSING_PROMPT);
 }
 
 } // namespace

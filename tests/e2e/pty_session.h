@@ -103,17 +103,17 @@ inline std::ostream& operator<<(std::ostream& os, const Ending& ending) { return
 // (see PtySession::controls()), so that the screen is compared with what the
 // dialogue writes. Each is written in one go, so it arrives whole.
 inline constexpr std::string_view CONTROL_SEQUENCES[] = {
-    "\x1b[?1h\x1b=",  // keypad-transmit on
-    "\x1b[?1l\x1b>",  // keypad-transmit off
-    "\x1b[?u",        // kitty keyboard flags?
-    "\x1b[?1036$p",   // meta-sends-escape state?
-    "\x1b[c",         // device attributes?
-    "\x1b[>1u",       // kitty keyboard protocol: push flag 1
-    "\x1b[<u",        // kitty keyboard protocol: pop
-    "\x1b[>4;2m",     // modifyOtherKeys level 2
-    "\x1b[>4m",       // modifyOtherKeys back to the configured level
-    "\x1b[?1036h",    // meta-sends-escape on
-    "\x1b[?1036l",    // meta-sends-escape off
+    "\x1b[?1h\x1b=", // keypad-transmit on
+    "\x1b[?1l\x1b>", // keypad-transmit off
+    "\x1b[?u",       // kitty keyboard flags?
+    "\x1b[?1036$p",  // meta-sends-escape state?
+    "\x1b[c",        // device attributes?
+    "\x1b[>1u",      // kitty keyboard protocol: push flag 1
+    "\x1b[<u",       // kitty keyboard protocol: pop
+    "\x1b[>4;2m",    // modifyOtherKeys level 2
+    "\x1b[>4m",      // modifyOtherKeys back to the configured level
+    "\x1b[?1036h",   // meta-sends-escape on
+    "\x1b[?1036l",   // meta-sends-escape off
 };
 
 // The bytes of the control sequence at the start of text, or empty.

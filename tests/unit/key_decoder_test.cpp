@@ -483,8 +483,8 @@ TEST(KeyDecoder, RepliesInterleavedWithKeysKeepTheKeysInOrder) {
     feeder.feed("2;cz\x1b[1;5A");
     EXPECT_EQ(feeder.finish(), (Codes{'x', 1, 27, 'z', 224, 141}));
     EXPECT_EQ(feeder.replies(), (std::vector<TerminalReply>{{TerminalReply::KEYBOARD_FLAGS, 0, 0},
-                                                             {TerminalReply::MODE_STATE, 1036, 2},
-                                                             {TerminalReply::DEVICE_ATTRIBUTES, 62, 0}}));
+                                                            {TerminalReply::MODE_STATE, 1036, 2},
+                                                            {TerminalReply::DEVICE_ATTRIBUTES, 62, 0}}));
 
     // The Escape key typed just before a reply arrives: both are kept.
     Feeder escape_then_reply;
@@ -499,6 +499,7 @@ TEST(KeyDecoder, BrokenRepliesLeaveNothingInTheText) {
         {"mode report with three fields", "\x1b[?1;2;3$y", {}},
         {"a letter ends it", "\x1b[?6a;c", {';', 'c'}},
         {"reply too long", "\x1b[?" + std::string(100, '1') + "cq", {'q'}},
+        {"mode report too long", "\x1b[?" + std::string(100, '1') + ";2$yq", {'q'}},
         // ESC P is Alt+Shift+P: no query here is answered with a DCS string.
         {"Alt+Shift+P", "\x1bP", {0, 25}},
     };

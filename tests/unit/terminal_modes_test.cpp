@@ -57,9 +57,17 @@ TEST(EscapeDelaySetting, WholeMillisecondsWithinBoundsElseTheDefault) {
         const char* text;
         int delay_ms;
     } cases[] = {
-        {nullptr, ESC_DELAY_MS}, {"", ESC_DELAY_MS},   {"10", 10},           {"1", 1},
-        {"1000", 1000},          {"0", ESC_DELAY_MS},  {"1001", ESC_DELAY_MS}, {"-5", ESC_DELAY_MS},
-        {"25ms", ESC_DELAY_MS},  {" 5", ESC_DELAY_MS}, {"99999999999", ESC_DELAY_MS},
+        {nullptr, ESC_DELAY_MS},
+        {"", ESC_DELAY_MS},
+        {"10", 10},
+        {"1", 1},
+        {"1000", 1000},
+        {"0", ESC_DELAY_MS},
+        {"1001", ESC_DELAY_MS},
+        {"-5", ESC_DELAY_MS},
+        {"25ms", ESC_DELAY_MS},
+        {" 5", ESC_DELAY_MS},
+        {"99999999999", ESC_DELAY_MS},
     };
     for (const auto& c : cases) EXPECT_EQ(esc_delay_from_setting(c.text), c.delay_ms) << (c.text ? c.text : "unset");
 }
