@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <string_view>
 
 #include "console/terminal_modes.h"
@@ -72,8 +73,8 @@ void on_reply(int terminal_fd, const TerminalReply& reply) {
 void undo(int terminal_fd) {
     if (!modes_written.exchange(false)) return;
     const ModeSet on = active_modes.load();
-    for (auto row = TERMINAL_MODES.rbegin(); row != TERMINAL_MODES.rend(); ++row)
-        if (on & mode_bit(row->mode)) write_bytes(terminal_fd, row->undo);
+    for (std::size_t i = TERMINAL_MODES.size(); i-- > 0;)
+        if (on & mode_bit(TERMINAL_MODES[i].mode)) write_bytes(terminal_fd, TERMINAL_MODES[i].undo);
 }
 
 void redo(int terminal_fd) {

@@ -16,10 +16,10 @@ constexpr ModeSet META = mode_bit(TerminalMode::META_SENDS_ESCAPE);
 constexpr ModeSet KEYPAD = mode_bit(TerminalMode::KEYPAD_TRANSMIT);
 
 struct ReplyCase {
-    const char* name;
+    const char* name = nullptr;
     TerminalReply reply;
-    ModeSet active;
-    ModeSet turned_on;
+    ModeSet active = 0;
+    ModeSet turned_on = 0;
 };
 
 TEST(TerminalModes, AnswersTurnOnTheBestTheTerminalOffers) {
