@@ -703,8 +703,10 @@ int main(int argc, char** argv) {
 
     // 4b. Escape delay on a terminal that answers as a kitty-protocol one:
     // keyecho turns the protocol on and the Escape key comes as a sequence
-    // of its own, with nothing to wait for.
+    // of its own, with nothing to wait for. A letter's echo in the same
+    // session, key for key in turn, is what it is held against.
     std::array<std::vector<double>, 2> kitty_escape_ms;
+    std::vector<double> kitty_letter_us;
     {
         Session k(keyecho);
         Session r(reference);
@@ -712,8 +714,12 @@ int main(int argc, char** argv) {
         r.wait_until_ready();
         k.send(KITTY_ANSWERS);
         k.expect(KITTY_PUSH, Clock::now() + WAIT_LIMIT, "kitty protocol turned on");
+        // Each goes first every other time: the first key after the other
+        // program's turn meets a colder machine.
         for (int i = 0; i < settings.escape_keys; ++i) {
-            measure_escape(k, kitty_escape_ms[0], KITTY_ESCAPE);
+            if (i % 2 == 0) measure_escape(k, kitty_escape_ms[0], KITTY_ESCAPE);
+            measure_latency(k, 1, i, kitty_letter_us);
+            if (i % 2 == 1) measure_escape(k, kitty_escape_ms[0], KITTY_ESCAPE);
             measure_escape(r, kitty_escape_ms[1]);
         }
         note_peak(0, k.finish());
@@ -772,9 +778,11 @@ int main(int argc, char** argv) {
     const double kitty_esc_k = median(kitty_escape_ms[0]);
     const double kitty_esc_r = median(kitty_escape_ms[1]);
     // No wait: the Escape key takes as long as any key's echo.
+    const double kitty_letter_k = median(kitty_letter_us) / 1000.0;
     rows.push_back({"Escape delay, kitty-protocol terminal, median (ms)", fixed(kitty_esc_k, 3), fixed(kitty_esc_r, 3),
-                    ratio_text(kitty_esc_k, kitty_esc_r), "<= 1.25x keyecho's echo latency",
-                    verdict(kitty_esc_k * 1000.0 <= 1.25 * lat_med_k)});
+                    ratio_text(kitty_esc_k, kitty_esc_r), "<= 1.25x a letter's echo",
+                    verdict(kitty_esc_k <= 1.25 * kitty_letter_k)});
+    rows.push_back({"  a letter's echo in that session, median (ms)", fixed(kitty_letter_k, 3), "-", "-", "-", "-"});
 
     const double start_k = median(startup_ms[0]);
     const double start_r = median(startup_ms[1]);
