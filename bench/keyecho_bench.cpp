@@ -61,6 +61,14 @@ struct Settings {
 constexpr unsigned char ERASE = 127;
 constexpr unsigned char ESC = 0x1b;
 constexpr std::string_view KEYECHO_LAST_PROMPT = "Press any key to continue...";
+// keyecho's questions to the terminal end with this one, written right after
+// it turns raw mode on; none of it is echo.
+constexpr std::string_view KEYECHO_LAST_QUERY = "\x1b[c";
+// How a kitty-protocol terminal answers them, and what keyecho then turns on.
+constexpr std::string_view KITTY_ANSWERS = "\x1b[?0u\x1b[?1036;0$y\x1b[?62;c";
+constexpr std::string_view KITTY_PUSH = "\x1b[>1u";
+// The Escape key on a terminal with the kitty protocol on.
+constexpr std::string_view KITTY_ESCAPE = "\x1b[27u";
 constexpr auto WAIT_LIMIT = 10s; // for any one answer; far above any figure
 
 // -- Failure ------------------------------------------------------------------
@@ -205,6 +213,7 @@ public:
         while (!raw_seen_) {
             if (!read_some(deadline)) fail(std::string(program_.name) + ": the terminal never went raw");
         }
+        if (program_.is_keyecho) expect(KEYECHO_LAST_QUERY, deadline, "questions to the terminal");
         return to_prompt;
     }
 
@@ -490,10 +499,12 @@ BurstResult measure_burst(Session& session, const std::string& burst, int keys) 
 
 // -- 4. Escape delay ------------------------------------------------------------------
 
-void measure_escape(Session& session, std::vector<double>& ms) {
+// escape_key: the bytes the terminal sends for the Escape key.
+void measure_escape(Session& session, std::vector<double>& ms,
+                    std::string_view escape_key = {reinterpret_cast<const char*>(&ESC), 1}) {
     const Clock::time_point deadline = Clock::now() + WAIT_LIMIT;
     const Clock::time_point sent = Clock::now();
-    session.send(std::string_view(reinterpret_cast<const char*>(&ESC), 1));
+    session.send(escape_key);
     const std::string echo = session.take(1, deadline, "echo of Escape");
     const Clock::time_point back = Clock::now();
     if (static_cast<unsigned char>(echo[0]) != ESC) fail(std::string(session.program().name) + ": wrong Escape echo");
@@ -693,6 +704,31 @@ int main(int argc, char** argv) {
         note_peak(1, r.finish());
     }
 
+    // 4b. Escape delay on a terminal that answers as a kitty-protocol one:
+    // keyecho turns the protocol on and the Escape key comes as a sequence
+    // of its own, with nothing to wait for. A letter's echo in the same
+    // session, key for key in turn, is what it is held against.
+    std::array<std::vector<double>, 2> kitty_escape_ms;
+    std::vector<double> kitty_letter_us;
+    {
+        Session k(keyecho);
+        Session r(reference);
+        k.wait_until_ready();
+        r.wait_until_ready();
+        k.send(KITTY_ANSWERS);
+        k.expect(KITTY_PUSH, Clock::now() + WAIT_LIMIT, "kitty protocol turned on");
+        // Each goes first every other time: the first key after the other
+        // program's turn meets a colder machine.
+        for (int i = 0; i < settings.escape_keys; ++i) {
+            if (i % 2 == 0) measure_escape(k, kitty_escape_ms[0], KITTY_ESCAPE);
+            measure_latency(k, 1, i, kitty_letter_us);
+            if (i % 2 == 1) measure_escape(k, kitty_escape_ms[0], KITTY_ESCAPE);
+            measure_escape(r, kitty_escape_ms[1]);
+        }
+        note_peak(0, k.finish());
+        note_peak(1, r.finish());
+    }
+
     // 6. The library's timed read while no key comes: one long wait, and a
     // host's loop of 100 ms waits, beside the reference's blocking read, all
     // waiting at the same time.
@@ -788,10 +824,19 @@ int main(int argc, char** argv) {
                     verdict(esc_k <= keyecho::ESC_DELAY_MS + 5.0)});
     rows.push_back({"Escape delay, longest (ms)", fixed(esc_max_k, 2), fixed(percentile(escape_ms[1], 1.0), 3),
                     ratio_text(esc_max_k, percentile(escape_ms[1], 1.0)), "-", "-"});
+    const double kitty_esc_k = median(kitty_escape_ms[0]);
+    const double kitty_esc_r = median(kitty_escape_ms[1]);
+    // No wait: the Escape key takes as long as any key's echo.
+    const double kitty_letter_k = median(kitty_letter_us) / 1000.0;
+    rows.push_back({"Escape delay, kitty-protocol terminal, median (ms)", fixed(kitty_esc_k, 3), fixed(kitty_esc_r, 3),
+                    ratio_text(kitty_esc_k, kitty_esc_r), "<= 1.25x a letter's echo",
+                    verdict(kitty_esc_k <= 1.25 * kitty_letter_k)});
+    rows.push_back({"  a letter's echo in that session, median (ms)", fixed(kitty_letter_k, 3), "-", "-", "-", "-"});
 
     const double start_k = median(startup_ms[0]);
     const double start_r = median(startup_ms[1]);
-    rows.push_back({"start-up to first prompt line, median (ms, " + std::to_string(startup_ms[0].size()) + " runs)",
+    rows.push_back({"start-up to first prompt line, terminal never answers, median (ms, " +
+                        std::to_string(startup_ms[0].size()) + " runs)",
                     fixed(start_k, 2), fixed(start_r, 2), ratio_text(start_k, start_r), "< 5 ms",
                     verdict(start_k < 5.0)});
     if (have_startup_cpu) {

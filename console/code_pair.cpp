@@ -14,9 +14,7 @@ ModifierColumn modifier_column(std::uint32_t control_state) {
     return PLAIN_COLUMN;
 }
 
-namespace {
-
-const CodePairRow* find_row(std::uint16_t scan_code, bool enhanced) {
+const CodePairRow* find_code_pair_row(std::uint16_t scan_code, bool enhanced) {
     if (enhanced) {
         const auto row = std::find_if(ENHANCED_KEY_TABLE.begin(), ENHANCED_KEY_TABLE.end(),
                                       [scan_code](const EnhancedKeyRow& r) { return r.scan_code == scan_code; });
@@ -25,6 +23,8 @@ const CodePairRow* find_row(std::uint16_t scan_code, bool enhanced) {
     return scan_code < SCAN_CODE_TABLE.size() ? &SCAN_CODE_TABLE[scan_code] : nullptr;
 }
 
+namespace {
+
 // The tables also hold the character a key types, with a second byte 0, and
 // empty entries; only a lead of 0 or 224 with a real second byte is a pair.
 bool is_code_pair(CodePair pair) { return (pair.lead == 0 || pair.lead == 224) && pair.second != 0; }
@@ -32,7 +32,7 @@ bool is_code_pair(CodePair pair) { return (pair.lead == 0 || pair.lead == 224) &
 } // namespace
 
 std::optional<CodePair> lookup_code_pair(std::uint16_t scan_code, std::uint32_t control_state) {
-    const CodePairRow* row = find_row(scan_code, (control_state & ENHANCED_KEY) != 0);
+    const CodePairRow* row = find_code_pair_row(scan_code, (control_state & ENHANCED_KEY) != 0);
     if (row == nullptr) return std::nullopt;
     const CodePair pair = (*row)[modifier_column(control_state)];
     if (!is_code_pair(pair)) return std::nullopt;

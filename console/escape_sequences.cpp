@@ -57,6 +57,8 @@ constexpr KeyIdentity KEYPAD_6{77, false, '6'};
 constexpr KeyIdentity KEYPAD_7{71, false, '7'};
 constexpr KeyIdentity KEYPAD_8{72, false, '8'};
 constexpr KeyIdentity KEYPAD_9{73, false, '9'};
+// The keypad's 5 with Num Lock off, which types nothing.
+constexpr KeyIdentity KEYPAD_BEGIN{76, false, 0};
 
 constexpr std::uint32_t NONE = 0;
 constexpr std::uint32_t SHIFT = SHIFT_PRESSED;
@@ -89,6 +91,8 @@ constexpr std::array ESCAPE_SEQUENCES = std::to_array<EscapeSequence>({
     {"\x1b[R", F3, NONE},
     {"\x1b[S", F4, NONE},
     {"\x1b[Z", TAB, SHIFT}, // Shift+Tab
+    {"\x1b[E", KEYPAD_BEGIN, NONE},
+    {"\x1bOE", KEYPAD_BEGIN, NONE},
 
     // VT220 style "\x1b[n~", shared by xterm, the Linux console, rxvt,
     // screen and tmux; modifiers as "\x1b[n;m~".

@@ -4,10 +4,13 @@
 // forms as rows of their own.
 #include "console/key_decoder.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "console/escape_sequences.h"
+#include "console/extended_keys.h"
 #include "console/us_keyboard.h"
 
 namespace keyecho {
@@ -25,9 +28,11 @@ bool is_parameter_byte(unsigned char b) { return b >= 0x30 && b <= 0x3f; }
 bool is_intermediate_byte(unsigned char b) { return b >= 0x20 && b <= 0x2f && b != '$'; }
 bool is_final_byte(unsigned char b) { return (b >= 0x40 && b <= 0x7e) || b == '$'; }
 
-DecodeResult key(std::size_t consumed, const KeyRecord& record) { return {DecodeResult::KEY, consumed, record}; }
-DecodeResult nothing(std::size_t consumed) { return {DecodeResult::NOTHING, consumed, {}}; }
-DecodeResult need_more() { return {DecodeResult::NEED_MORE, 0, {}}; }
+DecodeResult key(std::size_t consumed, const KeyRecord& record) { return {DecodeResult::KEY, consumed, record, {}, 0}; }
+DecodeResult nothing(std::size_t consumed) { return {DecodeResult::NOTHING, consumed, {}, {}, 0}; }
+
+// kitty numbers the keys that type no text from here on.
+constexpr int KITTY_FIRST_PRIVATE_NUMBER = 57344;
 
 // ESC in front of a key is how terminals send Alt with it. The console gives
 // such a key without its character, so it is looked up in the Alt column.
@@ -37,21 +42,108 @@ KeyRecord with_alt(KeyRecord record) {
     return record;
 }
 
-// xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
-bool modifiers_from_parameter(std::string_view digits, std::uint32_t& state) {
-    if (digits.empty() || digits.size() > 2) return false;
-    int m = 0;
+// A decimal number of at most max, digits only.
+bool parse_number(std::string_view digits, int max, int& value) {
+    if (digits.empty() || digits.size() > 7) return false;
+    int n = 0;
     for (const char d : digits) {
         if (d < '0' || d > '9') return false;
-        m = m * 10 + (d - '0');
+        n = n * 10 + (d - '0');
     }
-    if (m < 1 || m > 16) return false;
-    const int bits = m - 1;
-    state = 0;
-    if (bits & 1) state |= SHIFT_PRESSED;
-    if (bits & (2 | 8)) state |= LEFT_ALT_PRESSED;
-    if (bits & 4) state |= LEFT_CTRL_PRESSED;
+    if (n > max) return false;
+    value = n;
     return true;
+}
+
+// The modifier parameter, "m" or kitty's "m:event". m is 1 + the modifier
+// bits: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta (xterm; kitty's Super), 16 Hyper, 32
+// Meta, 64 Caps Lock, 128 Num Lock. Meta counts as Alt; Num Lock and Hyper
+// play no part. An empty m means none (kitty leaves it out before its text
+// field). The event is 1 press, 2 repeat, 3 release.
+struct Modifiers {
+    std::uint32_t state = 0;
+    bool release = false;
+};
+
+bool parse_modifiers(std::string_view field, Modifiers& modifiers) {
+    const std::size_t colon = field.find(':');
+    const std::string_view mask = field.substr(0, colon);
+    int m = 1;
+    int event = 1;
+    if (!mask.empty() && (!parse_number(mask, 256, m) || m < 1)) return false;
+    if (colon != std::string_view::npos && (!parse_number(field.substr(colon + 1), 3, event) || event < 1))
+        return false;
+    const int bits = m - 1;
+    modifiers.state = 0;
+    if (bits & 1) modifiers.state |= SHIFT_PRESSED;
+    if (bits & (2 | 8 | 32)) modifiers.state |= LEFT_ALT_PRESSED;
+    if (bits & 4) modifiers.state |= LEFT_CTRL_PRESSED;
+    if (bits & 64) modifiers.state |= CAPSLOCK_ON;
+    modifiers.release = event == 3;
+    return true;
+}
+
+// Splits parameters at ';' into at most fields.size() fields; false when
+// there are more.
+template <std::size_t N>
+bool split_fields(std::string_view parameters, std::array<std::string_view, N>& fields, std::size_t& count) {
+    count = 0;
+    for (;;) {
+        if (count == N) return false;
+        const std::size_t semicolon = parameters.find(';');
+        fields[count++] = parameters.substr(0, semicolon);
+        if (semicolon == std::string_view::npos) return true;
+        parameters.remove_prefix(semicolon + 1);
+    }
+}
+
+bool is_private_marker(char c) { return c == '?' || c == '>' || c == '<' || c == '='; }
+
+// A terminal's answer: a private marker, numbers, maybe '$', a final byte.
+// Anything else with a private marker is no key either, and is dropped.
+DecodeResult reply_or_nothing(std::size_t length, std::string_view parameters, char final_byte) {
+    const char marker = parameters.front();
+    parameters.remove_prefix(1);
+    const bool mode_report = final_byte == 'y' && !parameters.empty() && parameters.back() == '$';
+    if (mode_report) parameters.remove_suffix(1);
+    std::array<std::string_view, 2> fields;
+    std::size_t count = 0;
+    // Device attributes list many fields: only the first two are read.
+    const std::size_t second_end = parameters.find(';', parameters.find(';') + 1);
+    if (!split_fields(parameters.substr(0, second_end), fields, count)) return nothing(length);
+    if (parameters.find_first_not_of("0123456789;") != std::string_view::npos) return nothing(length);
+    TerminalReply reply;
+    const auto number = [&](std::size_t i, int& value) {
+        return i >= count || fields[i].empty() || parse_number(fields[i], 99999, value);
+    };
+    if (!number(0, reply.first) || !number(1, reply.second)) return nothing(length);
+    if (marker == '?' && final_byte == 'u') {
+        reply.kind = TerminalReply::KEYBOARD_FLAGS;
+    } else if (marker == '?' && final_byte == 'c') {
+        reply.kind = TerminalReply::DEVICE_ATTRIBUTES;
+    } else if (marker == '>' && final_byte == 'c') {
+        reply.kind = TerminalReply::SECONDARY_ATTRIBUTES;
+    } else if (marker == '?' && mode_report && count == 2) {
+        reply.kind = TerminalReply::MODE_STATE;
+    } else if (marker == '>' && final_byte == 'm') {
+        reply.kind = TerminalReply::KEY_MODIFIER_RESOURCE;
+    } else {
+        return nothing(length);
+    }
+    return {DecodeResult::REPLY, length, {}, reply, 0};
+}
+
+// A key named by number: kitty's "number[:alternates] ; modifiers[:event] ;
+// text u", or xterm's modifyOtherKeys "27 ; modifiers ; number ~". Releases
+// and numbers of no console key give nothing.
+DecodeResult numbered_key(std::size_t length, std::string_view number_field, std::string_view modifier_field) {
+    int number = 0;
+    Modifiers modifiers;
+    if (!parse_number(number_field.substr(0, number_field.find(':')), 0x10ffff, number) ||
+        !parse_modifiers(modifier_field, modifiers) || modifiers.release)
+        return nothing(length);
+    const std::optional<KeyRecord> record = key_for_number(static_cast<std::uint32_t>(number), modifiers.state);
+    return record ? key(length, *record) : nothing(length);
 }
 
 // A complete sequence: takes out the modifier parameter, looks up the rest.
@@ -61,17 +153,33 @@ DecodeResult finish_sequence(std::span<const unsigned char> sequence) {
     const auto final_byte = static_cast<char>(sequence[length - 1]);
     const std::string_view parameters(reinterpret_cast<const char*>(sequence.data()) + 2, length - 3);
 
+    if (introducer == CSI_INTRODUCER && !parameters.empty() && is_private_marker(parameters.front()))
+        return reply_or_nothing(length, parameters, final_byte);
+
+    std::array<std::string_view, 3> fields;
+    std::size_t count = 0;
+    if (introducer == CSI_INTRODUCER && (final_byte == 'u' || final_byte == '~')) {
+        if (!split_fields(parameters, fields, count)) return nothing(length);
+        if (final_byte == 'u') return numbered_key(length, fields[0], count > 1 ? fields[1] : "");
+        if (count == 3 && fields[0] == "27") return numbered_key(length, fields[2], fields[1]);
+        int number = 0;
+        if (parse_number(fields[0], 0x10ffff, number) && number >= KITTY_FIRST_PRIVATE_NUMBER)
+            return numbered_key(length, fields[0], count > 1 ? fields[1] : "");
+    }
+
     std::string_view key_parameter = parameters;
-    std::uint32_t modifiers = 0;
+    Modifiers modifiers;
     if (const std::size_t semicolon = parameters.find(';'); semicolon != std::string_view::npos) {
         key_parameter = parameters.substr(0, semicolon);
-        if (!modifiers_from_parameter(parameters.substr(semicolon + 1), modifiers)) return nothing(length);
+        const std::string_view modifier_field = parameters.substr(semicolon + 1);
+        if (modifier_field.empty() || !parse_modifiers(modifier_field, modifiers)) return nothing(length);
         if (key_parameter == "1" && final_byte != '~') key_parameter = {}; // "\x1b[1;5A" means "\x1b[A"
     } else if (introducer == SS3_INTRODUCER && !parameters.empty()) {
         // Older xterm: "\x1bO5P" for Ctrl+F1.
-        if (!modifiers_from_parameter(parameters, modifiers)) return nothing(length);
+        if (!parse_modifiers(parameters, modifiers)) return nothing(length);
         key_parameter = {};
     }
+    if (modifiers.release) return nothing(length);
 
     std::array<char, MAX_SEQUENCE_BYTES> plain{};
     std::size_t plain_length = 0;
@@ -84,14 +192,18 @@ DecodeResult finish_sequence(std::span<const unsigned char> sequence) {
     if (row == nullptr) return nothing(length);
     KeyRecord record;
     record.scan_code = row->key.scan_code;
-    record.control_state = row->modifiers | modifiers | (row->key.enhanced ? ENHANCED_KEY : 0);
-    // A keypad key with Ctrl or Alt comes without its character, as on the console.
-    const bool ctrl_or_alt = (record.control_state & (LEFT_CTRL_PRESSED | LEFT_ALT_PRESSED)) != 0;
-    record.character = ctrl_or_alt ? 0 : row->key.character;
+    record.control_state = row->modifiers | modifiers.state | (row->key.enhanced ? ENHANCED_KEY : 0);
+    record.character = character_with_modifiers(row->key, record.control_state);
     return key(length, record);
 }
 
 } // namespace
+
+int esc_delay_from_setting(const char* text) {
+    int delay_ms = 0;
+    if (text == nullptr || !parse_number(text, MAX_DELAY_MS, delay_ms) || delay_ms < 1) return ESC_DELAY_MS;
+    return delay_ms;
+}
 
 KeyRecord KeyDecoder::key_for_byte(unsigned char byte) const {
     if (byte == erase_char_) {
@@ -105,28 +217,33 @@ KeyRecord KeyDecoder::key_for_byte(unsigned char byte) const {
     return key_typing_byte(byte);
 }
 
+DecodeResult KeyDecoder::need_more() const { return {DecodeResult::NEED_MORE, 0, {}, {}, esc_delay_ms_}; }
+
 DecodeResult KeyDecoder::decode(std::span<const unsigned char> bytes, int waited_ms) {
     if (skipping_overlong_) {
         const DecodeResult skipped = skip_overlong_sequence(bytes);
         if (skipped.consumed > 0) return skipped;
     }
     if (bytes[0] != ESC) return key(1, key_for_byte(bytes[0]));
-    return decode_escape(bytes, waited_ms >= ESC_DELAY_MS);
+    return decode_escape(bytes, waited_ms);
 }
 
-DecodeResult KeyDecoder::decode_escape(std::span<const unsigned char> bytes, bool settle) {
+DecodeResult KeyDecoder::decode_escape(std::span<const unsigned char> bytes, int waited_ms) {
+    const bool settle = waited_ms >= esc_delay_ms_;
     const KeyRecord escape_key = key_typing_byte(ESC);
     if (bytes.size() == 1) return settle ? key(1, escape_key) : need_more();
     const unsigned char next = bytes[1];
-    if (next == CSI_INTRODUCER || next == SS3_INTRODUCER) return decode_sequence(bytes, settle);
+    if (next == CSI_INTRODUCER || next == SS3_INTRODUCER) return decode_sequence(bytes, waited_ms);
     if (next == ESC) {
         // Alt with a key that sends a sequence (rxvt), or Alt+Escape.
         if (bytes.size() == 2) return settle ? key(2, with_alt(escape_key)) : need_more();
         if (bytes[2] == CSI_INTRODUCER || bytes[2] == SS3_INTRODUCER) {
-            DecodeResult inner = decode_sequence(bytes.subspan(1), settle);
+            DecodeResult inner = decode_sequence(bytes.subspan(1), waited_ms);
             if (inner.status == DecodeResult::NEED_MORE) return inner;
             inner.consumed += 1;
             if (inner.status == DecodeResult::KEY) inner.record = with_alt(inner.record);
+            // A reply after a lone ESC: the ESC was the Escape key.
+            if (inner.status == DecodeResult::REPLY) return key(1, escape_key);
             return inner;
         }
         return key(2, with_alt(escape_key));
@@ -137,42 +254,51 @@ DecodeResult KeyDecoder::decode_escape(std::span<const unsigned char> bytes, boo
     return key(2, with_alt(key_for_byte(next)));
 }
 
-DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, bool settle) {
+DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, int waited_ms) {
     const unsigned char introducer = bytes[1];
     // ESC '[' or ESC 'O' with nothing after it in time is Alt with that key.
-    if (bytes.size() == 2) return settle ? key(2, with_alt(key_for_byte(introducer))) : need_more();
+    if (bytes.size() == 2) return waited_ms >= esc_delay_ms_ ? key(2, with_alt(key_for_byte(introducer))) : need_more();
 
     // The Linux console's F1-F5: ESC '[' '[' and one letter.
     if (introducer == CSI_INTRODUCER && bytes[2] == '[') {
-        if (bytes.size() < 4) return settle ? nothing(bytes.size()) : need_more();
+        if (bytes.size() < 4) return waited_ms >= esc_delay_ms_ ? nothing(bytes.size()) : need_more();
         if (bytes[3] < 0x40 || bytes[3] > 0x7e) return nothing(3);
         return finish_sequence(bytes.first(4));
     }
 
+    // A terminal's reply: its own grammar ('$' is an intermediate byte there),
+    // and a longer wait for its end.
+    const bool reply = introducer == CSI_INTRODUCER && is_private_marker(static_cast<char>(bytes[2]));
+    const int delay_ms = reply ? std::max(REPLY_DELAY_MS, esc_delay_ms_) : esc_delay_ms_;
     for (std::size_t i = 2; i < bytes.size(); ++i) {
         const unsigned char b = bytes[i];
-        const bool final_byte = introducer == CSI_INTRODUCER ? is_final_byte(b) : (b >= 0x40 && b <= 0x7e);
+        const bool final_byte = introducer == CSI_INTRODUCER && !reply ? is_final_byte(b) : (b >= 0x40 && b <= 0x7e);
         if (final_byte) return finish_sequence(bytes.first(i + 1));
-        const bool inside = is_parameter_byte(b) || (introducer == CSI_INTRODUCER && is_intermediate_byte(b));
+        const bool inside =
+            is_parameter_byte(b) || (introducer == CSI_INTRODUCER && (is_intermediate_byte(b) || b == '$'));
         // A byte that cannot be part of a sequence ends it unfinished; the
         // byte itself is decoded next, so a key typed after it is kept.
         if (!inside) return nothing(i);
         if (i + 1 == MAX_SEQUENCE_BYTES) {
             skipping_overlong_ = true;
+            skipping_reply_ = reply;
             return nothing(i + 1);
         }
     }
-    return settle ? nothing(bytes.size()) : need_more();
+    if (waited_ms >= delay_ms) return nothing(bytes.size());
+    DecodeResult more = need_more();
+    more.settles_after_ms = delay_ms;
+    return more;
 }
 
 DecodeResult KeyDecoder::skip_overlong_sequence(std::span<const unsigned char> bytes) {
     std::size_t skipped = 0;
     for (const unsigned char b : bytes) {
-        if (is_final_byte(b)) {
+        if (skipping_reply_ ? (b >= 0x40 && b <= 0x7e) : is_final_byte(b)) {
             skipping_overlong_ = false;
             return nothing(skipped + 1);
         }
-        if (!is_parameter_byte(b) && !is_intermediate_byte(b)) {
+        if (!is_parameter_byte(b) && !is_intermediate_byte(b) && !(skipping_reply_ && b == '$')) {
             skipping_overlong_ = false;
             break;
         }

@@ -1,6 +1,6 @@
 // Turns the bytes a terminal sends into key records. Pure: bytes and the time
-// they have waited go in, a key record (or a request for more bytes) comes
-// out; no I/O and no clock of its own.
+// they have waited go in, a key record, a terminal's reply to a query (or a
+// request for more bytes) comes out; no I/O and no clock of its own.
 #pragma once
 
 #include <cstddef>
@@ -10,52 +10,93 @@
 
 namespace keyecho {
 
-// How long a lone ESC waits for the rest of a sequence before it counts as
-// the Escape key. Terminals write a key's sequence in one go, so anything
-// that arrives this much later was typed separately.
+// How long a lone ESC waits, by default, for the rest of a sequence before it
+// counts as the Escape key. Terminals write a key's sequence in one go, so
+// anything that arrives this much later was typed separately.
 inline constexpr int ESC_DELAY_MS = 25;
 
-// No key sequence is longer; a longer run of sequence bytes is discarded
-// without being buffered.
-inline constexpr std::size_t MAX_SEQUENCE_BYTES = 32;
+// The longest wait the decoder ever asks for; waiting this long settles any
+// incomplete sequence. A chosen Escape delay is kept within it.
+inline constexpr int MAX_DELAY_MS = 1000;
+
+// The Escape delay set by the ESCDELAY environment variable (milliseconds,
+// as curses reads it): a whole number from 1 to MAX_DELAY_MS, or
+// ESC_DELAY_MS for an unset or unusable setting.
+int esc_delay_from_setting(const char* text);
+
+// How long the start of a terminal's reply ("\x1b[?", "\x1b[>") waits for its
+// end. No key sends these bytes; a reply that came across a slow line in
+// pieces is still swallowed whole instead of having its tail typed.
+inline constexpr int REPLY_DELAY_MS = 500;
+
+// No key sequence or reply is longer; a longer run of sequence bytes is
+// discarded without being buffered.
+inline constexpr std::size_t MAX_SEQUENCE_BYTES = 64;
+
+// A terminal's answer to one of the queries this program sends (see
+// terminal_modes.h). Each one arrives in the input like a key.
+struct TerminalReply {
+    enum Kind {
+        KEYBOARD_FLAGS,        // "\x1b[?flags u": the kitty keyboard protocol is spoken
+        DEVICE_ATTRIBUTES,     // "\x1b[?...c": primary device attributes, the last answer
+        SECONDARY_ATTRIBUTES,  // "\x1b[>type;version;...c"
+        MODE_STATE,            // "\x1b[?mode;state$y": a private mode's state
+        KEY_MODIFIER_RESOURCE, // "\x1b[>resource;value m": an xterm key-modifier setting
+    };
+    Kind kind = DEVICE_ATTRIBUTES;
+    int first = 0;  // the flags, the terminal type, the mode, the resource
+    int second = 0; // the mode's state, the resource's value
+    friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
+};
 
 struct DecodeResult {
     enum Status {
         KEY,       // record holds a key press; consumed bytes made it
-        NOTHING,   // consumed bytes were an unknown or broken sequence
+        REPLY,     // reply holds a terminal's answer; consumed bytes made it
+        NOTHING,   // consumed bytes were an unknown or broken sequence, or no key press
         NEED_MORE, // the bytes start a sequence that is not complete yet
     };
     Status status = NEED_MORE;
     std::size_t consumed = 0;
     KeyRecord record;
+    TerminalReply reply;
+    // NEED_MORE: the wait after which the same bytes are settled.
+    int settles_after_ms = 0;
 };
 
 class KeyDecoder {
 public:
     // erase_char: the terminal's erase character, sent by the Backspace key.
-    explicit KeyDecoder(unsigned char erase_char) : erase_char_(erase_char) {}
+    // esc_delay_ms: how long a lone ESC waits (at most MAX_DELAY_MS).
+    explicit KeyDecoder(unsigned char erase_char, int esc_delay_ms = ESC_DELAY_MS)
+        : erase_char_(erase_char), esc_delay_ms_(esc_delay_ms) {}
 
-    // Decodes the first key in bytes, which must not be empty. waited_ms is
-    // how long the first of these bytes has been waiting; once it reaches
-    // ESC_DELAY_MS an incomplete sequence is settled instead of asking for
-    // more.
+    // Decodes the first key or reply in bytes, which must not be empty.
+    // waited_ms is how long the first of these bytes has been waiting; once
+    // it reaches the delay for what they start, an incomplete sequence is
+    // settled instead of asking for more.
     DecodeResult decode(std::span<const unsigned char> bytes, int waited_ms);
+
+    int esc_delay_ms() const { return esc_delay_ms_; }
 
     // Whether the decoder is inside a sequence too long to buffer, whose
     // bytes it drops as they come. Like an incomplete sequence, that lasts
-    // only until the delay runs out with nothing more arriving...
+    // only until the Escape delay runs out with nothing more arriving...
     bool inside_overlong_sequence() const { return skipping_overlong_; }
     // ...which the caller reports here: what comes next is new input.
     void end_overlong_sequence() { skipping_overlong_ = false; }
 
 private:
-    DecodeResult decode_escape(std::span<const unsigned char> bytes, bool settle);
-    DecodeResult decode_sequence(std::span<const unsigned char> bytes, bool settle);
+    DecodeResult decode_escape(std::span<const unsigned char> bytes, int waited_ms);
+    DecodeResult decode_sequence(std::span<const unsigned char> bytes, int waited_ms);
     DecodeResult skip_overlong_sequence(std::span<const unsigned char> bytes);
+    DecodeResult need_more() const;
     KeyRecord key_for_byte(unsigned char byte) const;
 
     unsigned char erase_char_;
+    int esc_delay_ms_;
     bool skipping_overlong_ = false; // inside a sequence longer than any key's
+    bool skipping_reply_ = false;    // ...which is a reply, where '$' is no final byte
 };
 
 } // namespace keyecho

@@ -16,6 +16,7 @@ inline constexpr std::uint32_t LEFT_ALT_PRESSED = 0x0002;
 inline constexpr std::uint32_t RIGHT_CTRL_PRESSED = 0x0004;
 inline constexpr std::uint32_t LEFT_CTRL_PRESSED = 0x0008;
 inline constexpr std::uint32_t SHIFT_PRESSED = 0x0010;
+inline constexpr std::uint32_t CAPSLOCK_ON = 0x0080;
 inline constexpr std::uint32_t ENHANCED_KEY = 0x0100;
 
 struct KeyRecord {

@@ -8,11 +8,13 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 
 #include "console/console_device.h"
 #include "console/key_decoder.h"
 #include "console/posix_terminal.h"
+#include "console/posix_terminal_modes.h"
 
 namespace keyecho {
 
@@ -25,7 +27,8 @@ public:
     bool open() override {
         fd_ = posix_terminal::open_raw();
         if (fd_ < 0) return false;
-        decoder_ = KeyDecoder(posix_terminal::erase_character());
+        decoder_ = KeyDecoder(posix_terminal::erase_character(), esc_delay_from_setting(std::getenv("ESCDELAY")));
+        terminal_modes::start(fd_);
         return true;
     }
 
@@ -135,14 +138,19 @@ private:
     void decode_buffered(bool settle) {
         while (queued_ < queue_.size() && bytes_begin_ < bytes_end_) {
             const std::span<const unsigned char> pending(bytes_.data() + bytes_begin_, bytes_end_ - bytes_begin_);
-            const DecodeResult result = decoder_.decode(pending, settle ? ESC_DELAY_MS : 0);
+            const DecodeResult result = decoder_.decode(pending, settle ? MAX_DELAY_MS : 0);
             if (result.status == DecodeResult::NEED_MORE) {
                 if (!incomplete_since_) incomplete_since_ = last_read_;
+                settles_after_ = std::chrono::milliseconds(result.settles_after_ms);
                 return;
             }
             bytes_begin_ += result.consumed;
             incomplete_since_.reset();
-            if (result.status == DecodeResult::KEY || reporting_sources_) {
+            if (result.status == DecodeResult::REPLY) terminal_modes::on_reply(fd_, result.reply);
+            // The inspector is shown bytes that make no key too; a terminal's
+            // replies are no business of its.
+            const bool shown_as_nothing = reporting_sources_ && result.status == DecodeResult::NOTHING;
+            if (result.status == DecodeResult::KEY || shown_as_nothing) {
                 const std::size_t slot = (queue_head_ + queued_) % queue_.size();
                 queue_[slot] = result.status == DecodeResult::KEY ? result.record : KeyRecord{false, false, 0, 0, 0};
                 if (reporting_sources_) keep_source(slot, pending.first(result.consumed));
@@ -157,21 +165,20 @@ private:
                 incomplete_since_.reset();
             } else if (!incomplete_since_) {
                 incomplete_since_ = last_read_;
+                settles_after_ = std::chrono::milliseconds(decoder_.esc_delay_ms());
             }
         }
     }
 
-    // Whether an incomplete sequence has waited out the delay.
-    bool delay_over() const {
-        return incomplete_since_ && Clock::now() - *incomplete_since_ >= std::chrono::milliseconds(ESC_DELAY_MS);
-    }
+    // Whether an incomplete sequence has waited out its delay.
+    bool delay_over() const { return incomplete_since_ && Clock::now() - *incomplete_since_ >= settles_after_; }
 
     // How long an incomplete sequence has still to wait for its delay (zero
     // when it is over: bytes already there still come first); nothing when
     // there is none.
     std::optional<Clock::duration> delay_left() const {
         if (!incomplete_since_) return std::nullopt;
-        const Clock::duration left = *incomplete_since_ + std::chrono::milliseconds(ESC_DELAY_MS) - Clock::now();
+        const Clock::duration left = *incomplete_since_ + settles_after_ - Clock::now();
         return std::max(left, Clock::duration::zero());
     }
 
@@ -245,6 +252,7 @@ private:
     std::array<SourceBytes, QUEUE_CAPACITY> sources_{};
     Clock::time_point last_read_{};
     std::optional<Clock::time_point> incomplete_since_;
+    Clock::duration settles_after_{}; // how long the incomplete sequence may wait
     bool input_ended_ = false;
 };
 

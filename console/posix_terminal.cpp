@@ -5,8 +5,10 @@
 // close takes back only handlers that are still keyecho's. The state the
 // handlers read is set before they are installed and is not changed while
 // they are, so they need no locking; they call only async-signal-safe
-// functions (tcsetattr, sigaction, sigprocmask, raise, getpid).
+// functions (tcsetattr, sigaction, sigprocmask, raise, getpid, write).
 #include "console/posix_terminal.h"
+
+#include "console/posix_terminal_modes.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -59,9 +61,22 @@ struct termios make_raw(const struct termios& mode) {
     return raw;
 }
 
+// The terminal's modes belong to the process that set them: a forked child
+// that exits or dies leaves them alone.
+bool owned_here() { return terminal_fd >= 0 && getpid() == owner_pid; }
+
 // TCSANOW, not TCSAFLUSH: typed-ahead input is never discarded.
 void set_mode(const struct termios& mode) {
-    if (terminal_fd >= 0 && getpid() == owner_pid) tcsetattr(terminal_fd, TCSANOW, &mode);
+    if (owned_here()) tcsetattr(terminal_fd, TCSANOW, &mode);
+}
+
+// The modes written as escape sequences go with the termios mode: off
+// before it is put back, on again after raw mode is.
+void undo_modes() {
+    if (owned_here()) terminal_modes::undo(terminal_fd);
+}
+void redo_modes() {
+    if (owned_here()) terminal_modes::redo(terminal_fd);
 }
 
 void install(int signal_number, void (*handler)(int)) {
@@ -109,6 +124,7 @@ void remove_own(int signal_number, Handler handler) {
 // Puts the terminal back, then dies of the same signal the default way.
 void on_fatal_signal(int signal_number) {
     const int saved_errno = errno;
+    undo_modes();
     set_mode(saved_mode);
     set_default(signal_number);
     unblock(signal_number);
@@ -121,6 +137,7 @@ void on_stop_signal(int);
 // Raw again after the stop the SIGTSTP handler made, and ready for the next.
 void end_stop() {
     set_mode(raw_mode);
+    redo_modes();
     if (stop_in_progress == 0) return;
     stop_in_progress = 0;
     install(SIGTSTP, on_stop_signal);
@@ -137,6 +154,7 @@ void on_continue_signal(int) {
 // The shell gets its terminal back while this program is stopped.
 void on_stop_signal(int) {
     const int saved_errno = errno;
+    undo_modes();
     set_mode(saved_mode);
     stop_in_progress = 1;
     set_default(SIGTSTP);
@@ -226,6 +244,8 @@ void restore_and_close() {
     sigset_t previous;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
+    undo_modes();
+    terminal_modes::forget();
     set_mode(saved_mode);
     remove_handlers();
     close(terminal_fd);

@@ -10,6 +10,7 @@
 // These come before <windows.h>: key_record.h defines constants named like
 // the <wincon.h> flag macros, which would otherwise rewrite their definitions.
 #include "console/console_device.h"
+#include "console/terminal_modes.h"
 #include "console/windows_record.h"
 
 namespace {
@@ -22,6 +23,7 @@ constexpr std::uint32_t LAYER_RIGHT_CTRL = keyecho::RIGHT_CTRL_PRESSED;
 constexpr std::uint32_t LAYER_LEFT_CTRL = keyecho::LEFT_CTRL_PRESSED;
 constexpr std::uint32_t LAYER_SHIFT = keyecho::SHIFT_PRESSED;
 constexpr std::uint32_t LAYER_ENHANCED = keyecho::ENHANCED_KEY;
+constexpr std::uint32_t LAYER_CAPSLOCK = keyecho::CAPSLOCK_ON;
 
 } // namespace
 
@@ -37,6 +39,7 @@ constexpr std::uint32_t LAYER_ENHANCED = keyecho::ENHANCED_KEY;
 // be the console's own.
 static_assert(LAYER_RIGHT_ALT == RIGHT_ALT_PRESSED);
 static_assert(LAYER_LEFT_ALT == LEFT_ALT_PRESSED);
+static_assert(LAYER_CAPSLOCK == CAPSLOCK_ON);
 static_assert(LAYER_RIGHT_CTRL == RIGHT_CTRL_PRESSED);
 static_assert(LAYER_LEFT_CTRL == LEFT_CTRL_PRESSED);
 static_assert(LAYER_SHIFT == SHIFT_PRESSED);
@@ -135,6 +138,9 @@ private:
 };
 
 } // namespace
+
+// The console hands over key records: no protocol to negotiate.
+KeyProtocol active_key_protocol() { return KeyProtocol::CONSOLE_RECORDS; }
 
 ConsoleDevice& platform_console_device() {
     static WindowsConsoleDevice device;

@@ -64,12 +64,6 @@ int report_no_console(std::FILE* err) {
 
 } // namespace
 
-std::string_view active_key_protocol() {
-    // Terminals send keys the legacy way (escape sequences, control bytes)
-    // unless the program asks for more, and it does not yet.
-    return "legacy";
-}
-
 std::string readable_bytes(const SourceBytes& source) {
     std::string text;
     for (std::size_t i = 0; i < source.kept; ++i) {
@@ -91,8 +85,12 @@ std::string inspector_line(const ConsoleEvent& event) {
     return line;
 }
 
-int run_inspector(ConsoleDevice& device, std::FILE* out, std::FILE* err) {
-    std::fprintf(out, "Ctrl+C twice in a row ends. Key protocol: %s\n", std::string(active_key_protocol()).c_str());
+int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* err) {
+    // The terminal answers keyecho's questions a moment after it is opened,
+    // and nothing waits for that: the protocol starts as legacy, and its
+    // change is shown before the first key read under the new one.
+    KeyProtocol shown_protocol = protocol();
+    std::fprintf(out, "Ctrl+C twice in a row ends. Key protocol: %s\n", key_protocol_name(shown_protocol));
     std::fflush(out);
     if (!device.open()) return report_no_console(err);
     const bool mode_saved = device.save_mode_and_set_raw();
@@ -103,6 +101,10 @@ int run_inspector(ConsoleDevice& device, std::FILE* out, std::FILE* err) {
         if (!device.read_event(event)) {
             status = report_no_console(err);
             break;
+        }
+        if (const KeyProtocol now = protocol(); now != shown_protocol) {
+            shown_protocol = now;
+            std::fprintf(out, "Key protocol: %s\n", key_protocol_name(shown_protocol));
         }
         const std::string line = inspector_line(event);
         if (line.empty()) continue;

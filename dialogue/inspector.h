@@ -7,15 +7,13 @@
 #include <string_view>
 
 #include "console/console_device.h"
+#include "console/terminal_modes.h"
 
 namespace keyecho {
 
 // The column the codes start in, and the one the bytes start in.
 inline constexpr std::size_t CODES_COLUMN = 24;
 inline constexpr std::size_t SOURCE_COLUMN = 36;
-
-// The key protocol the terminal speaks with the program.
-std::string_view active_key_protocol();
 
 // The bytes, one token each, separated by spaces: printing characters as
 // themselves, control bytes by their ASCII names (ESC, DEL, SP for the
@@ -31,6 +29,8 @@ std::string inspector_line(const ConsoleEvent& event);
 // Shows each key press on out until Ctrl+C is pressed twice in a row (with
 // no other key that gives codes between the two). Returns the exit status:
 // 0, or 1 when there was no console to read keys from (reported on err).
-int run_inspector(ConsoleDevice& device, std::FILE* out, std::FILE* err);
+// protocol tells the key protocol the console speaks: the first line names
+// it, and a line of its own says so when the terminal's answer changes it.
+int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* err);
 
 } // namespace keyecho

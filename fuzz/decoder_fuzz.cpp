@@ -12,6 +12,9 @@
 //                more bytes arrive (0: none, time only passes), the top 3 bits
 //                how long the head of the buffer has been waiting at that step
 //
+// Terminal replies ("\x1b[?...c" and the like) are decoded along with the
+// keys; they must come out the same however the bytes arrive, too.
+//
 // Every input is decoded three ways: all at once; in the planned pieces with
 // no time passing; and in the planned pieces with the planned waits. A broken
 // invariant aborts with a message on stderr.
@@ -32,7 +35,10 @@ using keyecho::DecodeResult;
 using keyecho::ESC_DELAY_MS;
 using keyecho::KeyDecoder;
 using keyecho::KeyRecord;
+using keyecho::MAX_DELAY_MS;
 using keyecho::MAX_SEQUENCE_BYTES;
+using keyecho::REPLY_DELAY_MS;
+using keyecho::TerminalReply;
 
 [[noreturn]] void fail(const char* what, std::size_t at) {
     std::fprintf(stderr, "decoder invariant broken at input byte %zu: %s\n", at, what);
@@ -44,14 +50,18 @@ void require(bool holds, const char* what, std::size_t at) {
 }
 
 // Waits a plan step can give the head of the buffer: mostly none, and the
-// values either side of the delay that settles an incomplete sequence.
-constexpr std::array<int, 8> PLANNED_WAITS_MS = {0, 0, 0, 1, ESC_DELAY_MS - 1, ESC_DELAY_MS, ESC_DELAY_MS + 1, 1000};
+// values either side of the delays that settle an incomplete sequence (the
+// Escape delay, and the longer one for a terminal's reply).
+constexpr std::array<int, 8> PLANNED_WAITS_MS = {
+    0, 0, 1, ESC_DELAY_MS - 1, ESC_DELAY_MS, REPLY_DELAY_MS - 1, REPLY_DELAY_MS, MAX_DELAY_MS};
 
-// A key and the input bytes that made it.
+// A key (or a reply) and the input bytes that made it.
 struct DecodedKey {
     std::size_t begin;
     std::size_t end;
+    DecodeResult::Status status;
     KeyRecord record;
+    TerminalReply reply;
     friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
 };
 
@@ -76,7 +86,9 @@ public:
             check(result, pending.size(), waited_ms);
             if (result.status == DecodeResult::NEED_MORE) return;
             if (result.status == DecodeResult::KEY)
-                keys_.push_back({consumed_, consumed_ + result.consumed, result.record});
+                keys_.push_back({consumed_, consumed_ + result.consumed, result.status, result.record, {}});
+            if (result.status == DecodeResult::REPLY)
+                keys_.push_back({consumed_, consumed_ + result.consumed, result.status, {}, result.reply});
             consumed_ += result.consumed;
         }
     }
@@ -84,7 +96,7 @@ public:
     // Nothing more will come: whatever is pending must be decoded now.
     void settle() {
         require(all_arrived(), "settled before the whole input arrived", consumed_);
-        decode(ESC_DELAY_MS);
+        decode(MAX_DELAY_MS);
         require(consumed_ == input_.size(), "bytes left over after the final settle", consumed_);
     }
 
@@ -95,7 +107,9 @@ private:
         switch (result.status) {
         case DecodeResult::NEED_MORE:
             require(result.consumed == 0, "NEED_MORE consumed bytes", consumed_);
-            require(waited_ms < ESC_DELAY_MS, "NEED_MORE although the delay has run out", consumed_);
+            require(waited_ms < result.settles_after_ms, "NEED_MORE although the delay has run out", consumed_);
+            require(result.settles_after_ms >= ESC_DELAY_MS && result.settles_after_ms <= MAX_DELAY_MS,
+                    "NEED_MORE with a delay out of bounds", consumed_);
             // The device holds at most this much of an incomplete sequence;
             // more would let a stream of sequence bytes fill its buffer.
             require(pending <= MAX_SEQUENCE_BYTES, "NEED_MORE with more than MAX_SEQUENCE_BYTES pending", consumed_);
@@ -103,6 +117,7 @@ private:
         case DecodeResult::KEY:
             require(result.record.is_key_event && result.record.key_down, "a key that is no key press", consumed_);
             [[fallthrough]];
+        case DecodeResult::REPLY:
         case DecodeResult::NOTHING:
             // Consuming nothing would decode the same bytes again for ever.
             require(result.consumed > 0, "a result that consumed nothing", consumed_);
@@ -155,8 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Where the bytes are split must not change the keys: the decoder asks
     // for more rather than guess while a sequence may still be arriving.
-    // Only keys are compared: a run of bytes that makes no key may be
-    // discarded in one piece or in several.
+    // Only keys and replies are compared: a run of bytes that makes neither
+    // may be discarded in one piece or in several.
     const std::vector<DecodedKey> pieces = decode_in_pieces(erase_char, input, plan, false);
     if (pieces != whole) {
         const std::size_t n = std::min(pieces.size(), whole.size());

@@ -11,7 +11,7 @@
 namespace keyecho::e2e {
 namespace {
 
-const std::string FIRST_LINE = "Ctrl+C twice in a row ends. Key protocol: legacy\n";
+const std::string FIRST_LINE = "Ctrl+C twice in a row ends. Key protocol: legacy sequences\n";
 
 struct KeyStep {
     std::string keys;

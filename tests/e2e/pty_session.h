@@ -103,6 +103,31 @@ struct Ending {
 
 inline std::ostream& operator<<(std::ostream& os, const Ending& ending) { return os << ending.describe(); }
 
+// What the program writes to the terminal that is not shown: its questions to
+// the terminal and the modes it turns on and off. Kept apart from the screen
+// (see PtySession::controls()), so that the screen is compared with what the
+// dialogue writes. Each is written in one go, so it arrives whole.
+inline constexpr std::string_view CONTROL_SEQUENCES[] = {
+    "\x1b[?1h\x1b=", // keypad-transmit on
+    "\x1b[?1l\x1b>", // keypad-transmit off
+    "\x1b[?u",       // kitty keyboard flags?
+    "\x1b[?1036$p",  // meta-sends-escape state?
+    "\x1b[c",        // device attributes?
+    "\x1b[>1u",      // kitty keyboard protocol: push flag 1
+    "\x1b[<u",       // kitty keyboard protocol: pop
+    "\x1b[>4;2m",    // modifyOtherKeys level 2
+    "\x1b[>4m",      // modifyOtherKeys back to the configured level
+    "\x1b[?1036h",   // meta-sends-escape on
+    "\x1b[?1036l",   // meta-sends-escape off
+};
+
+// The bytes of the control sequence at the start of text, or empty.
+inline std::string_view control_sequence_at(std::string_view text) {
+    for (const std::string_view sequence : CONTROL_SEQUENCES)
+        if (text.substr(0, sequence.size()) == sequence) return sequence;
+    return {};
+}
+
 // The fields of a terminal mode, compared byte for byte (the speed fields and
 // any padding are left out: nobody changes them and memcmp over padding would
 // compare garbage).
@@ -152,8 +177,25 @@ public:
         return mode;
     }
 
-    // Everything the program has written to the terminal so far.
+    // Everything the program has written to the terminal so far, but for
+    // the control sequences...
     const std::string& screen() const { return screen_; }
+    // ...which are here, in the order written.
+    const std::string& controls() const { return controls_; }
+
+    // Waits until the program has written the control sequence after what
+    // earlier waits matched.
+    bool wait_for_control(std::string_view sequence, Clock::duration timeout = HANG_TIMEOUT) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        for (;;) {
+            const std::size_t at = controls_.find(sequence, controls_matched_);
+            if (at != std::string::npos) {
+                controls_matched_ = at + sequence.size();
+                return true;
+            }
+            if (!pump(deadline)) return false;
+        }
+    }
 
     // Waits until the program next switches the terminal into raw mode. A
     // switch that came before the last wait does not count again. Seen through the pty's packet mode: the terminal
@@ -215,6 +257,9 @@ public:
         const Clock::time_point deadline = Clock::now() + timeout;
         while (!ending_ && !supervisor_gone_)
             if (!pump(deadline)) break;
+        // What the program wrote last is on the master by now.
+        if (ending_ && master_ >= 0)
+            while (read_master()) {}
         return ending_;
     }
 
@@ -479,17 +524,32 @@ private:
         return true;
     }
 
-    void read_master() {
+    // False when there was nothing to read.
+    bool read_master() {
         char buffer[65536];
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n <= 0) return; // EIO once every slave descriptor is closed; ours stays open
+        if (n <= 0) return false; // EIO once every slave descriptor is closed; ours stays open
         if (buffer[0] == TIOCPKT_DATA) {
-            screen_.append(buffer + 1, static_cast<std::size_t>(n - 1));
-            return;
+            show({buffer + 1, static_cast<std::size_t>(n - 1)});
+            return true;
         }
         const int status = static_cast<unsigned char>(buffer[0]);
         if (status & TIOCPKT_NOSTOP) ++raw_switches_;
         if (status & TIOCPKT_FLUSHREAD) input_flushed_ = true;
+        return true;
+    }
+
+    void show(std::string_view written) {
+        while (!written.empty()) {
+            const std::string_view control = control_sequence_at(written);
+            if (!control.empty()) {
+                controls_ += control;
+                written.remove_prefix(control.size());
+            } else {
+                screen_ += written.front();
+                written.remove_prefix(1);
+            }
+        }
     }
 
     void read_reports() {
@@ -558,6 +618,8 @@ private:
 
     std::string screen_;
     std::size_t screen_matched_ = 0;
+    std::string controls_;
+    std::size_t controls_matched_ = 0;
     int raw_switches_ = 0;
     int raw_switches_seen_ = 0;
     bool input_flushed_ = false;

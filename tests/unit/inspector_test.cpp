@@ -26,9 +26,9 @@ std::vector<ConsoleEvent> events_for(const std::string& bytes) {
         const DecodeResult result = decoder.decode(pending, ESC_DELAY_MS);
         ConsoleEvent event;
         event.record = result.status == DecodeResult::KEY ? result.record : KeyRecord{false, false, 0, 0, 0};
-        event.source.kept = result.consumed;
+        event.source.kept = std::min(result.consumed, event.source.bytes.size());
         event.source.total = result.consumed;
-        std::copy_n(pending.begin(), result.consumed, event.source.bytes.begin());
+        std::copy_n(pending.begin(), event.source.kept, event.source.bytes.begin());
         events.push_back(event);
         pending = pending.subspan(result.consumed);
     }
@@ -67,7 +67,7 @@ TEST(InspectorLine, ForTheBytesATerminalSends) {
         // shown, and marked as giving nothing.
         {"\x1b ", {"Alt+Space               (nothing)   ESC SP"}},
         {"\x1b[99x", {"(unknown sequence)      (nothing)   ESC [ 9 9 x"}},
-        {"\x1b[1;99A", {"(unknown sequence)      (nothing)   ESC [ 1 ; 9 9 A"}},
+        {"\x1b[1;257A", {"(unknown sequence)      (nothing)   ESC [ 1 ; 2 5 7 A"}},
         // Bytes 128-255 in hex, one key each, never raw.
         {"\xc3\xa9", {"byte 0xC3               195         0xC3", "byte 0xA9               169         0xA9"}},
         {"\x1b\xff", {"Escape                  27          ESC", "byte 0xFF               255         0xFF"}},
@@ -76,7 +76,7 @@ TEST(InspectorLine, ForTheBytesATerminalSends) {
 }
 
 TEST(InspectorLine, AnOverlongSequenceShowsItsLengthNotAllItsBytes) {
-    const std::string overlong = "\x1b[" + std::string(60, '1') + "x";
+    const std::string overlong = "\x1b[" + std::string(MAX_SEQUENCE_BYTES + 16, '1') + "x";
     const std::vector<ConsoleEvent> events = events_for(overlong);
     ASSERT_FALSE(events.empty());
     SourceBytes source;
@@ -85,7 +85,7 @@ TEST(InspectorLine, AnOverlongSequenceShowsItsLengthNotAllItsBytes) {
     std::copy_n(overlong.begin(), source.kept, source.bytes.begin());
     const std::string text = readable_bytes(source);
     EXPECT_TRUE(text.starts_with("ESC [ 1 1")) << text;
-    EXPECT_TRUE(text.ends_with("1 ... (63 bytes)")) << text;
+    EXPECT_TRUE(text.ends_with("1 ... (" + std::to_string(overlong.size()) + " bytes)")) << text;
     for (const ConsoleEvent& event : events)
         EXPECT_TRUE(inspector_line(event).starts_with("(unknown sequence)      (nothing)"));
 }
@@ -114,6 +114,15 @@ TEST(InspectorLine, ForTheRecordsOfAConsole) {
     }
 }
 
+KeyProtocol legacy_protocol() { return KeyProtocol::LEGACY; }
+
+// A terminal whose answer arrives with the first key: legacy when asked
+// before any read, kitty after.
+int protocol_questions = 0;
+KeyProtocol kitty_after_first_question() {
+    return protocol_questions++ == 0 ? KeyProtocol::LEGACY : KeyProtocol::KITTY;
+}
+
 // The inspector run on a scripted console, its output captured.
 class InspectorRun : public ::testing::Test {
 protected:
@@ -126,7 +135,7 @@ protected:
         if (out_) std::fclose(out_);
         if (err_) std::fclose(err_);
     }
-    int run() { return run_inspector(console, out_, err_); }
+    int run(KeyProtocol (*protocol)() = legacy_protocol) { return run_inspector(console, protocol, out_, err_); }
     static std::string text(std::FILE* file) {
         std::string all;
         std::rewind(file);
@@ -182,8 +191,18 @@ TEST_F(InspectorRun, TheFirstLineSaysHowToEndAndWhichProtocolIsActive) {
     console.records = {press(3, 46, CTRL), press(3, 46, CTRL)};
     EXPECT_EQ(run(), 0);
     EXPECT_NE(first_line().find("Ctrl+C twice in a row ends"), std::string::npos) << first_line();
-    EXPECT_NE(first_line().find(std::string("Key protocol: ") + std::string(active_key_protocol())), std::string::npos)
-        << first_line();
+    EXPECT_NE(first_line().find("Key protocol: legacy sequences"), std::string::npos) << first_line();
+}
+
+TEST_F(InspectorRun, AProtocolTurnedOnByTheTerminalsAnswerIsShownBeforeTheKeysReadUnderIt) {
+    console.records = {press(3, 46, CTRL), press(3, 46, CTRL)};
+    protocol_questions = 0;
+    EXPECT_EQ(run(kitty_after_first_question), 0);
+    const std::string all = text(out_);
+    const std::size_t change = all.find("\nKey protocol: kitty keyboard protocol\n");
+    ASSERT_NE(change, std::string::npos) << all;
+    EXPECT_LT(change, all.find("\nCtrl+C ")) << all;
+    EXPECT_EQ(all.find("Key protocol: kitty", change + 1 + 13), std::string::npos) << "shown once: " << all;
 }
 
 TEST_F(InspectorRun, NoConsoleIsReportedWithStatusOne) {

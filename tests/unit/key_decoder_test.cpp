@@ -26,10 +26,11 @@ public:
         decode(waited_ms);
     }
     Codes finish() {
-        decode(ESC_DELAY_MS);
+        decode(MAX_DELAY_MS);
         EXPECT_TRUE(pending_.empty()) << "bytes left undecoded";
         return codes_;
     }
+    const std::vector<TerminalReply>& replies() const { return replies_; }
 
 private:
     void decode(int waited_ms) {
@@ -43,6 +44,7 @@ private:
             ASSERT_GT(r.consumed, 0U);
             ASSERT_LE(r.consumed, pending_.size());
             pending_.erase(0, r.consumed);
+            if (r.status == DecodeResult::REPLY) replies_.push_back(r.reply);
             if (r.status != DecodeResult::KEY) continue;
             if (const auto codes = codes_for_record(r.record)) {
                 codes_.push_back(codes->first);
@@ -54,6 +56,7 @@ private:
     KeyDecoder decoder_;
     std::string pending_;
     Codes codes_;
+    std::vector<TerminalReply> replies_;
 };
 
 Codes decode_whole(const std::string& bytes, unsigned char erase = ERASE_127) {
@@ -267,7 +270,7 @@ TEST(KeyDecoder, UnknownAndBrokenSequencesLeaveNothingInTheText) {
         {"bracketed paste marker", "\x1b[200~hi\x1b[201~", {'h', 'i'}},
         {"focus report", "\x1b[I\x1b[O", {}},
         {"too many parameters", "\x1b[1;5;7A", {}},
-        {"modifier out of range", "\x1b[1;99A", {}},
+        {"modifier out of range", "\x1b[1;257A", {}},
         {"modifier zero", "\x1b[1;0A", {}},
         {"unknown SS3 key", "\x1bOz", {}},
         {"private parameter", "\x1b[?1;2c", {}},
@@ -297,6 +300,231 @@ TEST(KeyDecoder, OverlongSequenceEndsWhenTheDelayRunsOut) {
     after_a_pause.feed("", ESC_DELAY_MS);
     after_a_pause.feed("12a"); // typed later: keys of their own
     EXPECT_EQ(after_a_pause.finish(), (Codes{'1', '2', 'a'}));
+}
+
+// Keys named by number: kitty's "CSI number ; modifiers u" (sent for some
+// keys even before any flags are pushed) and xterm's modifyOtherKeys, with
+// the codes the console gives for the same key press.
+const SequenceCase NUMBERED_KEYS[] = {
+    // Escape arrives at once; Alt comes from the modifier field.
+    {"kitty Escape", "\x1b[27u", {27}},
+    {"kitty Shift+Escape", "\x1b[27;2u", {27}},
+    {"kitty Ctrl+Escape", "\x1b[27;5u", {27}},
+    {"kitty Alt+Escape", "\x1b[27;3u", {0, 1}},
+    // A letter in every column, and Alt over Ctrl over Shift.
+    {"kitty a", "\x1b[97u", {'a'}},
+    {"kitty Shift+a", "\x1b[97;2u", {'A'}},
+    {"kitty Ctrl+a", "\x1b[97;5u", {1}},
+    {"kitty Ctrl+Shift+a", "\x1b[97;6u", {1}},
+    {"kitty Alt+a", "\x1b[97;3u", {0, 30}},
+    {"kitty Alt+Shift+a", "\x1b[97;4u", {0, 30}},
+    {"kitty Ctrl+Alt+a", "\x1b[97;7u", {0, 30}},
+    {"kitty Super counts as Alt, as xterm's Meta", "\x1b[97;9u", {0, 30}},
+    {"kitty Ctrl+Alt+Shift+z", "\x1b[122;8u", {0, 44}},
+    // Lock keys play no part in the column; Caps Lock shifts letters only.
+    {"kitty Caps Lock+a", "\x1b[97;65u", {'A'}},
+    {"kitty Caps Lock+Shift+a", "\x1b[97;66u", {'a'}},
+    {"kitty Caps Lock+Ctrl+a", "\x1b[97;69u", {1}},
+    {"kitty Num Lock+Ctrl+a", "\x1b[97;133u", {1}},
+    {"kitty Caps Lock+1", "\x1b[49;65u", {'1'}},
+    {"kitty Caps and Num Lock+Alt+a", "\x1b[97;195u", {0, 30}},
+    // Keys the legacy bytes cannot tell apart.
+    {"kitty Ctrl+Tab", "\x1b[9;5u", {0, 148}},
+    {"kitty Shift+Tab", "\x1b[9;2u", {0, 15}},
+    {"kitty Alt+Tab", "\x1b[9;3u", {0, 15}},
+    {"kitty Ctrl+Enter", "\x1b[13;5u", {10}},
+    {"kitty Shift+Enter", "\x1b[13;2u", {13}},
+    {"kitty Alt+Enter", "\x1b[13;3u", {0, 28}},
+    {"kitty Ctrl+Backspace", "\x1b[127;5u", {127}},
+    {"kitty Shift+Backspace", "\x1b[127;2u", {8}},
+    {"kitty Alt+Backspace", "\x1b[127;3u", {0, 14}},
+    {"kitty Ctrl+Space", "\x1b[32;5u", {32}},
+    {"kitty Alt+Space has no code", "\x1b[32;3u", {}},
+    // The Ctrl characters of a US keyboard, and the table for the rest.
+    {"kitty Ctrl+1 gives nothing", "\x1b[49;5u", {}},
+    {"kitty Ctrl+2", "\x1b[50;5u", {0, 3}},
+    {"kitty Ctrl+6 without Shift gives nothing", "\x1b[54;5u", {}},
+    {"kitty Ctrl+Shift+6", "\x1b[54;6u", {30}},
+    {"kitty Ctrl+-", "\x1b[45;5u", {}},
+    {"kitty Ctrl+Shift+-", "\x1b[45;6u", {31}},
+    {"kitty Ctrl+[", "\x1b[91;5u", {27}},
+    {"kitty Ctrl+backslash", "\x1b[92;5u", {28}},
+    {"kitty Ctrl+]", "\x1b[93;5u", {29}},
+    {"kitty Ctrl+=", "\x1b[61;5u", {}},
+    {"kitty Ctrl+/", "\x1b[47;5u", {}},
+    {"kitty Alt+1", "\x1b[49;3u", {0, 120}},
+    {"kitty Shift+1", "\x1b[49;2u", {'!'}},
+    {"kitty Shift+/", "\x1b[47;2u", {'?'}},
+    // The keypad keeps its identity.
+    {"kitty keypad Enter", "\x1b[57414u", {13}},
+    {"kitty Ctrl+keypad Enter", "\x1b[57414;5u", {10}},
+    {"kitty Alt+keypad Enter", "\x1b[57414;3u", {0, 166}},
+    {"kitty keypad /", "\x1b[57410u", {'/'}},
+    {"kitty Ctrl+keypad /", "\x1b[57410;5u", {0, 149}},
+    {"kitty Alt+keypad /", "\x1b[57410;3u", {0, 164}},
+    {"kitty keypad 1, Num Lock on", "\x1b[57400;129u", {'1'}},
+    {"kitty keypad 0", "\x1b[57399u", {'0'}},
+    {"kitty Ctrl+keypad 0", "\x1b[57399;5u", {0, 146}},
+    {"kitty keypad *", "\x1b[57411u", {'*'}},
+    {"kitty Ctrl+keypad * has no code", "\x1b[57411;5u", {}},
+    {"kitty keypad Page Up, Num Lock off", "\x1b[57421u", {0, 73}},
+    {"kitty Ctrl+keypad Page Up", "\x1b[57421;5u", {0, 132}},
+    {"kitty keypad Left", "\x1b[57417u", {0, 75}},
+    {"kitty keypad Delete", "\x1b[57426u", {0, 83}},
+    {"kitty Ctrl+keypad Home", "\x1b[57423;5u", {0, 119}},
+    {"kitty keypad 5, Num Lock off", "\x1b[57427u", {}},
+    {"kitty keypad 5 in legacy form", "\x1b[E", {}},
+    // Modifier keys pressed alone, lock keys, and releases give nothing.
+    {"kitty left Shift alone", "\x1b[57441;2u", {}},
+    {"kitty right Ctrl alone", "\x1b[57448;5u", {}},
+    {"kitty Caps Lock key", "\x1b[57358;65u", {}},
+    {"kitty media key", "\x1b[57428u", {}},
+    {"kitty release", "\x1b[97;5:3u", {}},
+    {"kitty press event", "\x1b[97;5:1u", {1}},
+    {"kitty repeat event", "\x1b[97;5:2u", {1}},
+    {"kitty release of a cursor key", "\x1b[1;5:3A", {}},
+    // Alternate keys and associated text are read past.
+    {"kitty alternate key", "\x1b[97:65;2u", {'A'}},
+    {"kitty associated text", "\x1b[97;;97u", {'a'}},
+    {"kitty text of a non-ASCII key", "\x1b[233;3u", {}},
+    // Functional keys in their legacy forms with kitty's modifiers.
+    {"kitty Ctrl+Up, Num Lock on", "\x1b[1;133A", {224, 141}},
+    {"kitty Ctrl+Delete, Caps Lock on", "\x1b[3;69~", {224, 147}},
+    {"kitty F1", "\x1b[P", {0, 59}},
+    {"kitty Ctrl+F1", "\x1b[1;5P", {0, 94}},
+    {"kitty F3", "\x1b[13~", {0, 61}},
+    {"kitty keypad 5 in ~ form", "\x1b[57427~", {}},
+    // xterm's modifyOtherKeys: the key by its (shifted) character.
+    {"modifyOtherKeys Ctrl+a", "\x1b[27;5;97~", {1}},
+    {"modifyOtherKeys Ctrl+Shift+A", "\x1b[27;6;65~", {1}},
+    {"modifyOtherKeys Alt+a", "\x1b[27;3;97~", {0, 30}},
+    {"modifyOtherKeys Ctrl+Tab", "\x1b[27;5;9~", {0, 148}},
+    {"modifyOtherKeys Ctrl+Enter", "\x1b[27;5;13~", {10}},
+    {"modifyOtherKeys Shift+Enter", "\x1b[27;2;13~", {13}},
+    {"modifyOtherKeys Ctrl+Space", "\x1b[27;5;32~", {32}},
+    {"modifyOtherKeys Ctrl+Backspace (127)", "\x1b[27;5;127~", {127}},
+    {"modifyOtherKeys Ctrl+Backspace (8)", "\x1b[27;5;8~", {127}},
+    {"modifyOtherKeys Ctrl+1", "\x1b[27;5;49~", {}},
+    {"modifyOtherKeys Ctrl+2", "\x1b[27;5;50~", {0, 3}},
+    {"modifyOtherKeys Ctrl+!", "\x1b[27;6;33~", {}},
+    {"modifyOtherKeys Ctrl+^", "\x1b[27;6;94~", {30}},
+    {"modifyOtherKeys Ctrl+_", "\x1b[27;6;95~", {31}},
+    {"modifyOtherKeys Alt+Shift+!", "\x1b[27;4;33~", {0, 120}},
+    {"modifyOtherKeys in CSI u form", "\x1b[97;5u", {1}},
+    // tmux: Ctrl with the keypad's Enter.
+    {"tmux Ctrl+keypad Enter", "\x1bO5M", {10}},
+    {"tmux keypad Enter", "\x1bOM", {13}},
+    // Broken forms give nothing, and never a key of another.
+    {"number too large", "\x1b[99999999u", {}},
+    {"modifier too large", "\x1b[97;300u", {}},
+    {"event out of range", "\x1b[97;5:4u", {}},
+    {"too many fields", "\x1b[97;5;97;1u", {}},
+    {"modifyOtherKeys without a number", "\x1b[27;5;~", {}},
+    {"control number", "\x1b[1;5u", {}},
+};
+
+TEST(KeyDecoder, KeysNamedByNumber) {
+    for (const SequenceCase& c : NUMBERED_KEYS) {
+        EXPECT_EQ(decode_whole(c.bytes), c.codes) << c.family;
+        Codes then_x = c.codes;
+        then_x.push_back('x');
+        EXPECT_EQ(decode_whole(c.bytes + "x"), then_x) << c.family;
+        for (std::size_t split = 1; split < c.bytes.size(); ++split) {
+            Feeder feeder;
+            feeder.feed(c.bytes.substr(0, split));
+            feeder.feed(c.bytes.substr(split), ESC_DELAY_MS - 1);
+            EXPECT_EQ(feeder.finish(), c.codes) << c.family << " split at " << split;
+        }
+    }
+}
+
+struct ReplyCase {
+    const char* name;
+    std::string bytes;
+    TerminalReply reply;
+};
+
+const ReplyCase REPLIES[] = {
+    {"kitty flags", "\x1b[?0u", {TerminalReply::KEYBOARD_FLAGS, 0, 0}},
+    {"kitty flags pushed", "\x1b[?1u", {TerminalReply::KEYBOARD_FLAGS, 1, 0}},
+    {"kitty's device attributes", "\x1b[?62;c", {TerminalReply::DEVICE_ATTRIBUTES, 62, 0}},
+    {"xterm's device attributes", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", {TerminalReply::DEVICE_ATTRIBUTES, 64, 1}},
+    {"bare device attributes", "\x1b[?6c", {TerminalReply::DEVICE_ATTRIBUTES, 6, 0}},
+    {"secondary device attributes", "\x1b[>41;379;0c", {TerminalReply::SECONDARY_ATTRIBUTES, 41, 379}},
+    {"mode reset", "\x1b[?1036;2$y", {TerminalReply::MODE_STATE, 1036, 2}},
+    {"mode unknown", "\x1b[?1036;0$y", {TerminalReply::MODE_STATE, 1036, 0}},
+    {"key modifier level", "\x1b[>4;2m", {TerminalReply::KEY_MODIFIER_RESOURCE, 4, 2}},
+    {"key modifier level left out", "\x1b[>4m", {TerminalReply::KEY_MODIFIER_RESOURCE, 4, 0}},
+};
+
+TEST(KeyDecoder, RepliesAreSwallowedWholeAndReported) {
+    for (const ReplyCase& c : REPLIES) {
+        Feeder whole;
+        whole.feed("a" + c.bytes + "b");
+        EXPECT_EQ(whole.finish(), (Codes{'a', 'b'})) << c.name;
+        EXPECT_EQ(whole.replies(), std::vector<TerminalReply>{c.reply}) << c.name;
+        // Split anywhere: past the private marker a slow line may take up to
+        // the reply delay between the pieces.
+        for (std::size_t split = 1; split < c.bytes.size(); ++split) {
+            Feeder feeder;
+            feeder.feed(c.bytes.substr(0, split));
+            feeder.feed(c.bytes.substr(split), split >= 3 ? REPLY_DELAY_MS - 1 : ESC_DELAY_MS - 1);
+            EXPECT_EQ(feeder.finish(), Codes{}) << c.name << " split at " << split;
+            EXPECT_EQ(feeder.replies(), std::vector<TerminalReply>{c.reply}) << c.name << " split at " << split;
+        }
+    }
+}
+
+TEST(KeyDecoder, RepliesInterleavedWithKeysKeepTheKeysInOrder) {
+    Feeder feeder;
+    feeder.feed("x\x1b[?0u\x1b[97;5u");
+    feeder.feed("\x1b[?1036;2");
+    feeder.feed("$y\x1b[27u\x1b[?6", REPLY_DELAY_MS - 1);
+    feeder.feed("2;cz\x1b[1;5A");
+    EXPECT_EQ(feeder.finish(), (Codes{'x', 1, 27, 'z', 224, 141}));
+    EXPECT_EQ(feeder.replies(), (std::vector<TerminalReply>{{TerminalReply::KEYBOARD_FLAGS, 0, 0},
+                                                            {TerminalReply::MODE_STATE, 1036, 2},
+                                                            {TerminalReply::DEVICE_ATTRIBUTES, 62, 0}}));
+
+    // The Escape key typed just before a reply arrives: both are kept.
+    Feeder escape_then_reply;
+    escape_then_reply.feed("\x1b\x1b[?62;c");
+    EXPECT_EQ(escape_then_reply.finish(), Codes{27});
+    EXPECT_EQ(escape_then_reply.replies().size(), 1U);
+}
+
+TEST(KeyDecoder, BrokenRepliesLeaveNothingInTheText) {
+    const SequenceCase cases[] = {
+        {"unknown private final byte", "\x1b[?99x", {}},
+        {"mode report with three fields", "\x1b[?1;2;3$y", {}},
+        {"a letter ends it", "\x1b[?6a;c", {';', 'c'}},
+        {"reply too long", "\x1b[?" + std::string(100, '1') + "cq", {'q'}},
+        {"mode report too long", "\x1b[?" + std::string(100, '1') + ";2$yq", {'q'}},
+        // ESC P is Alt+Shift+P: no query here is answered with a DCS string.
+        {"Alt+Shift+P", "\x1bP", {0, 25}},
+    };
+    for (const SequenceCase& c : cases) EXPECT_EQ(decode_whole(c.bytes), c.codes) << c.family;
+
+    // A reply broken off for longer than the reply delay is dropped; what
+    // comes after that is typed.
+    Feeder feeder;
+    feeder.feed("\x1b[?6");
+    feeder.feed("", REPLY_DELAY_MS);
+    feeder.feed("2c");
+    EXPECT_EQ(feeder.finish(), (Codes{'2', 'c'}));
+    EXPECT_TRUE(feeder.replies().empty());
+}
+
+TEST(KeyDecoder, EscapeDelayIsTheDecodersInput) {
+    KeyDecoder decoder(ERASE_127, 100);
+    const unsigned char esc[] = {0x1b};
+    const DecodeResult waiting = decoder.decode(esc, 99);
+    EXPECT_EQ(waiting.status, DecodeResult::NEED_MORE);
+    EXPECT_EQ(waiting.settles_after_ms, 100);
+    EXPECT_EQ(decoder.decode(esc, 100).status, DecodeResult::KEY);
+
+    const unsigned char reply_start[] = {0x1b, '[', '?'};
+    EXPECT_EQ(decoder.decode(reply_start, 0).settles_after_ms, REPLY_DELAY_MS);
 }
 
 TEST(KeyDecoder, RecordsCarryTheKeyAsTheConsoleWouldReportIt) {

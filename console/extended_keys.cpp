@@ -1,0 +1,123 @@
+// The key numbers of the kitty keyboard protocol that are no text, one row
+// per key, and the rules that give a numbered key its console record.
+#include "console/extended_keys.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "console/code_pair.h"
+#include "console/us_keyboard.h"
+
+namespace keyecho {
+
+namespace {
+
+struct NumberedKey {
+    std::uint32_t number;
+    KeyIdentity key;
+};
+
+// The keypad with its own numbers: with Num Lock on its keys type their
+// character; with Num Lock off they are the keypad's cursor keys, which the
+// console reports apart from the cursor block (lead 0, not 224). Keypad Enter
+// and '/' are enhanced keys, as on the console. Numbers missing here (the
+// modifier and lock keys pressed alone, F13 onwards, media keys, keypad '='
+// and separator) are keys the console reports no code for.
+constexpr std::array KITTY_KEYPAD = std::to_array<NumberedKey>({
+    {57399, {82, false, '0'}}, // KP_0
+    {57400, {79, false, '1'}}, // KP_1
+    {57401, {80, false, '2'}}, // KP_2
+    {57402, {81, false, '3'}}, // KP_3
+    {57403, {75, false, '4'}}, // KP_4
+    {57404, {76, false, '5'}}, // KP_5
+    {57405, {77, false, '6'}}, // KP_6
+    {57406, {71, false, '7'}}, // KP_7
+    {57407, {72, false, '8'}}, // KP_8
+    {57408, {73, false, '9'}}, // KP_9
+    {57409, {83, false, '.'}}, // KP_DECIMAL
+    {57410, {53, true, '/'}},  // KP_DIVIDE
+    {57411, {55, false, '*'}}, // KP_MULTIPLY
+    {57412, {74, false, '-'}}, // KP_SUBTRACT
+    {57413, {78, false, '+'}}, // KP_ADD
+    {57414, {28, true, '\r'}}, // KP_ENTER
+    {57417, {75, false, 0}},   // KP_LEFT
+    {57418, {77, false, 0}},   // KP_RIGHT
+    {57419, {72, false, 0}},   // KP_UP
+    {57420, {80, false, 0}},   // KP_DOWN
+    {57421, {73, false, 0}},   // KP_PAGE_UP
+    {57422, {81, false, 0}},   // KP_PAGE_DOWN
+    {57423, {71, false, 0}},   // KP_HOME
+    {57424, {79, false, 0}},   // KP_END
+    {57425, {82, false, 0}},   // KP_INSERT
+    {57426, {83, false, 0}},   // KP_DELETE
+    {57427, {76, false, 0}},   // KP_BEGIN
+});
+
+// Keys that type a control character, named by it.
+constexpr std::array CONTROL_KEYS = std::to_array<NumberedKey>({
+    {8, {14, false, 8}},   // Backspace, where it sends Ctrl+H
+    {9, {15, false, 9}},   // Tab
+    {13, {28, false, 13}}, // Enter
+    {27, {1, false, 27}},  // Escape
+    {127, {14, false, 8}}, // Backspace; the console's Backspace types 8
+});
+
+// A table entry that is a character rather than a code pair.
+unsigned char character_of(CodePair pair) {
+    return pair.lead != 0 && pair.lead != 224 && pair.second == 0 ? pair.lead : 0;
+}
+
+const NumberedKey* find_numbered(std::span<const NumberedKey> table, std::uint32_t number) {
+    const auto row =
+        std::find_if(table.begin(), table.end(), [number](const NumberedKey& k) { return k.number == number; });
+    return row == table.end() ? nullptr : &*row;
+}
+
+// Scan codes whose Ctrl character needs Shift too: 6 (for '^') and '-' (for '_').
+constexpr std::uint16_t SCAN_6 = 7;
+constexpr std::uint16_t SCAN_MINUS = 12;
+
+} // namespace
+
+unsigned char character_with_modifiers(const KeyIdentity& key, std::uint32_t control_state) {
+    const ModifierColumn column = modifier_column(control_state);
+    if (column == ALT_COLUMN) return 0;
+    const CodePairRow* row = find_code_pair_row(key.scan_code, key.enhanced);
+    bool shift = (control_state & SHIFT_PRESSED) != 0;
+    if (column == CTRL_COLUMN) {
+        const bool needs_shift = !key.enhanced && (key.scan_code == SCAN_6 || key.scan_code == SCAN_MINUS);
+        if (row == nullptr || (needs_shift && !shift)) return 0;
+        return character_of((*row)[CTRL_COLUMN]);
+    }
+    const bool letter = key.character >= 'a' && key.character <= 'z';
+    if (letter && (control_state & CAPSLOCK_ON)) shift = !shift;
+    if (!shift || row == nullptr) return key.character;
+    return character_of((*row)[SHIFT_COLUMN]);
+}
+
+std::optional<KeyRecord> key_for_number(std::uint32_t number, std::uint32_t control_state) {
+    KeyIdentity key{};
+    if (const NumberedKey* row = find_numbered(KITTY_KEYPAD, number)) {
+        key = row->key;
+    } else if (const NumberedKey* control = find_numbered(CONTROL_KEYS, number)) {
+        key = control->key;
+    } else if (number >= ' ' && number < 127) {
+        // A text key: the US key that types this character. xterm names it
+        // by its shifted character ('A', '!'), kitty by its plain one ('a',
+        // '1') with Shift in the modifiers; either way the key is the same.
+        const KeyRecord typing = key_typing_byte(static_cast<unsigned char>(number));
+        control_state |= typing.control_state & SHIFT_PRESSED;
+        const CodePairRow* row = find_code_pair_row(typing.scan_code, false);
+        key = {typing.scan_code, false, row ? character_of((*row)[PLAIN_COLUMN]) : typing.character};
+    } else {
+        return std::nullopt;
+    }
+    KeyRecord record;
+    record.scan_code = key.scan_code;
+    record.control_state = control_state | (key.enhanced ? ENHANCED_KEY : 0);
+    record.character = character_with_modifiers(key, control_state);
+    return record;
+}
+
+} // namespace keyecho
