@@ -9,8 +9,8 @@
 
 int main() {
     keyecho::make_terminal_output_immediate(stdout);
-    const int status = keyecho::run_dialogue(keyecho::process_key_input(), stdout, stderr,
-                                             keyecho::terminal_display_encoding(stdout));
+    const int status =
+        keyecho::run_dialogue(keyecho::process_key_input(), stdout, stderr, keyecho::terminal_display_encoding(stdout));
     keyecho::close_console_input();
     return status;
 }

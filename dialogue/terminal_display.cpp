@@ -23,14 +23,14 @@ bool printable_ascii(unsigned char byte) { return byte >= 32 && byte <= 126; }
 // once upper-cased with '-' and '_' left out. Their bytes 128-159 are C1
 // controls, or shown as such by a terminal in an 8-bit mode.
 constexpr std::string_view EIGHT_BIT_CHARSETS[] = {
-    "ISO8859", // ISO-8859-1 to -16
-    "LATIN",   // Latin-1 and the like, by their other names
-    "KOI8",    // KOI8-R, KOI8-U
-    "CP125",   // CP1250 to CP1258
-    "WINDOWS125",
-    "GEORGIANPS",
-    "PT154",
-    "TIS620",
+    "ISO8859",    // ISO-8859-1 to -16
+    "LATIN",      // Latin-1 and the like, by their other names
+    "KOI8",       // KOI8-R, KOI8-U
+    "CP125",      // CP1250 to CP1258
+    "WINDOWS125", // the same, by their other names
+    "GEORGIANPS", // Georgian
+    "PT154",      // Kazakh
+    "TIS620",     // Thai
 };
 
 std::string normalized_charset(std::string_view charset) {

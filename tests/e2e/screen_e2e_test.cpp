@@ -125,11 +125,7 @@ const ScreenCase SCREEN_CASES[] = {
     // answerback; Backspace after a glyph takes back exactly its column.
     {"BackspaceAfterControlGlyphs",
      "C.UTF-8",
-     {{"ab", "ab"},
-      {"\x0e\x0f\x05", u8"♫☼♣"_shown},
-      {"\x7f\x7f", "\b \b\b \b"},
-      {"\x7f", "\b \b"},
-      {"c", "c"}},
+     {{"ab", "ab"}, {"\x0e\x0f\x05", u8"♫☼♣"_shown}, {"\x7f\x7f", "\b \b\b \b"}, {"\x7f", "\b \b"}, {"c", "c"}},
      "abc",
      "abc"},
     // A character typed whole shows whole; it goes with the Backspace that

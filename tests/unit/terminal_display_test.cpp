@@ -100,27 +100,30 @@ std::vector<DisplayCase> display_cases() {
     const std::string l508 = letters(508);
     return {
         // Control bytes: glyphs, but for those that act.
-        {"control bytes and 127 are glyphs", UTF8, {"\x01\x02\x05\x0e\x0f\x1b\x1f\x7f"},
-         u8"☺☻♣♫☼←▼⌂"_shown, u8"☺☻♣♫☼←▼⌂"_shown},
+        {"control bytes and 127 are glyphs",
+         UTF8,
+         {"\x01\x02\x05\x0e\x0f\x1b\x1f\x7f"},
+         u8"☺☻♣♫☼←▼⌂"_shown,
+         u8"☺☻♣♫☼←▼⌂"_shown},
         {"BEL, TAB, LF act; Enter is a newline", UTF8, {"a\a\tb\n\r"}, "a\a\tb\n\n", "a\a\tb\n\n"},
         {"Escape, then c after a wait", UTF8, {"\x1b", "c"}, u8"←c"_shown, u8"←c"_shown},
         {"Escape, then [2J", UTF8, {"\x1b", "[2J"}, u8"←[2J"_shown, u8"←[2J"_shown},
-        {"Alt+] (0 27), then an OSC's text and BEL", UTF8, {"x"s + '\0' + '\x1b', "0;t\a"}, u8"x ←0;t\a"_shown,
-         "x"},
+        {"Alt+] (0 27), then an OSC's text and BEL", UTF8, {"x"s + '\0' + '\x1b', "0;t\a"}, u8"x ←0;t\a"_shown, "x"},
         // UTF-8 text shows as typed when its bytes arrive together.
         {"a character typed whole", UTF8, {"x\xc3\xa9y"}, u8"xéy"_shown, u8"xéy"_shown},
         {"three and four bytes", UTF8, {"\xe2\x82\xac", "\xf0\x9f\x98\x80"}, u8"€😀"_shown, u8"€😀"_shown},
-        {"split by a wait: each byte a glyph; whole when printed", UTF8, {"\xc3", "\xa9"}, u8"├⌐"_shown,
-         u8"é"_shown},
+        {"split by a wait: each byte a glyph; whole when printed", UTF8, {"\xc3", "\xa9"}, u8"├⌐"_shown, u8"é"_shown},
         {"split after two of three bytes", UTF8, {"\xe2\x82", "\xac"}, u8"Γé¼"_shown, u8"€"_shown},
         {"a first byte broken off by ASCII", UTF8, {"\xc3z"}, u8"├z"_shown, u8"├z"_shown},
         {"a first byte the end key breaks off", UTF8, {"\xc3"}, u8"├"_shown, u8"├"_shown},
         // Bytes that are not text in UTF-8.
         {"the lead 224 and its code", UTF8, {"\xe0H", "\xe0\x85"}, u8"αHαà"_shown, u8"αHαà"_shown},
         {"stray continuation bytes", UTF8, {"\x80", "\xbf"}, u8"Ç┐"_shown, u8"Ç┐"_shown},
-        {"overlong, surrogate, past U+10FFFF, 245-255", UTF8,
+        {"overlong, surrogate, past U+10FFFF, 245-255",
+         UTF8,
          {"\xc0\x80", "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf5\xff"},
-         u8"└ÇαÇÇφáÇ⌠ÉÇÇ⌡\u00a0"_shown, u8"└ÇαÇÇφáÇ⌠ÉÇÇ⌡\u00a0"_shown},
+         u8"└ÇαÇÇφáÇ⌠ÉÇÇ⌡\u00a0"_shown,
+         u8"└ÇαÇÇφáÇ⌠ÉÇÇ⌡\u00a0"_shown},
         {"a C1 control encoded in UTF-8", UTF8, {"\xc2\x9b"}, u8"┬¢"_shown, u8"┬¢"_shown},
         // Backspace: one column per glyph; a character goes with its first byte.
         {"Backspace after a glyph", UTF8, {"a\x01", "\b"}, u8"a☺\b \b"_shown, "a"},
@@ -128,14 +131,23 @@ std::vector<DisplayCase> display_cases() {
         {"Backspace after a two-byte character", UTF8, {"\xc3\xa9", "\b", "\b"}, u8"é\b \b"_shown, ""},
         {"Backspace after a wide character", UTF8, {"\xe4\xb8\xad", "\b\b\b"}, u8"中\b\b  \b\b"_shown, ""},
         {"Backspace after a combining mark", UTF8, {"e\xcc\x81", "\b\b"}, u8"e\u0301"_shown, "e"},
-        {"the byte that fills the text settles the one held", UTF8, {l508 + "\xc3\xa9", "\b"},
-         l508 + u8"├\b \b"_shown, l508 + u8"├"_shown},
+        {"the byte that fills the text settles the one held",
+         UTF8,
+         {l508 + "\xc3\xa9", "\b"},
+         l508 + u8"├\b \b"_shown,
+         l508 + u8"├"_shown},
         // Other character sets: a stand-in where the glyph cannot be shown.
-        {"8-bit: controls, 127 and C1 are stand-ins, 160-255 text", EIGHT_BIT, {"\x01\x1b\x7f\x9b\xe9\xe0H"},
-         "????\xe9\xe0H", "????\xe9\xe0H"},
+        {"8-bit: controls, 127 and C1 are stand-ins, 160-255 text",
+         EIGHT_BIT,
+         {"\x01\x1b\x7f\x9b\xe9\xe0H"},
+         "????\xe9\xe0H",
+         "????\xe9\xe0H"},
         {"ASCII: every byte above 127 is a stand-in", ASCII, {"\x1b\x01\xc3\xa9\xe0H"}, "?????H", "?????H"},
-        {"not a terminal: the bytes as they are", BYTES, {"\x1b", "\x01\xc3", "\xa9\xe0H"},
-         "\x1b\x01\xc3\xa9\xe0H", "\x1b\x01\xc3\xa9\xe0H"},
+        {"not a terminal: the bytes as they are",
+         BYTES,
+         {"\x1b", "\x01\xc3", "\xa9\xe0H"},
+         "\x1b\x01\xc3\xa9\xe0H",
+         "\x1b\x01\xc3\xa9\xe0H"},
     };
 }
 
@@ -156,8 +168,8 @@ TEST(TerminalDisplay, WhatReachesTheTerminalForEachKindOfByte) {
     for (std::size_t i = 0; i < sent.size();) {
         const auto b = static_cast<unsigned char>(sent[i]);
         const auto fail = [&](const char* what) {
-            return ::testing::AssertionFailure() << what << " at byte " << i << " of "
-                                                 << ::testing::PrintToString(sent);
+            return ::testing::AssertionFailure()
+                   << what << " at byte " << i << " of " << ::testing::PrintToString(sent);
         };
         if (b < 32 || b == 127) {
             if (!harmless_control(b)) return fail("a control byte");
@@ -190,8 +202,7 @@ TEST(TerminalDisplay, WhatReachesTheTerminalForEachKindOfByte) {
 // whatever is typed, the terminal is sent nothing but what it shows, and
 // nothing stays held back once the loop would wait.
 TEST(TerminalDisplay, NoKeysMakeTheTerminalActOnAControlSequence) {
-    for (const DisplayEncoding encoding :
-         {DisplayEncoding::UTF8, DisplayEncoding::EIGHT_BIT, DisplayEncoding::ASCII}) {
+    for (const DisplayEncoding encoding : {DisplayEncoding::UTF8, DisplayEncoding::EIGHT_BIT, DisplayEncoding::ASCII}) {
         for (int first = 0; first < 256; ++first) {
             for (int second = 0; second < 256; ++second) {
                 const unsigned char pair[] = {static_cast<unsigned char>(first), static_cast<unsigned char>(second)};
@@ -201,15 +212,14 @@ TEST(TerminalDisplay, NoKeysMakeTheTerminalActOnAControlSequence) {
                     if (apart) sent += display.settle();
                     sent += display.echo(pair[1], 1) + display.settle();
                     ASSERT_TRUE(only_shows(sent, encoding)) << first << " " << second;
-                    ASSERT_TRUE(only_shows(show_text(std::string_view(reinterpret_cast<const char*>(pair), 2),
-                                                     encoding),
-                                           encoding));
+                    ASSERT_TRUE(only_shows(
+                        show_text(std::string_view(reinterpret_cast<const char*>(pair), 2), encoding), encoding));
                 }
             }
         }
         std::mt19937 random(11);
-        const unsigned char interesting[] = {0x1b, 0x9b, 0x07, 0x08, 0xc3, 0xe0, 0xed, 0xf0, 0xf4, 0xa9, 0x80, 0x9d,
-                                             0xbf, 'c', '[', ']'};
+        const unsigned char interesting[] = {0x1b, 0x9b, 0x07, 0x08, 0xc3, 0xe0, 0xed, 0xf0,
+                                             0xf4, 0xa9, 0x80, 0x9d, 0xbf, 'c',  '[',  ']'};
         for (int run = 0; run < 2000; ++run) {
             TerminalDisplay display(encoding);
             std::string sent;
@@ -258,8 +268,12 @@ TEST(TerminalDisplay, EncodingFollowsTheCharacterSetName) {
         const char* charset;
     };
     const Name names[] = {
-        {"en_US.UTF-8", "UTF-8"},         {"C.utf8", "utf8"}, {"de_DE.ISO-8859-15@euro", "ISO-8859-15"},
-        {"sr_RS@latin", ""},              {"C", ""},          {"POSIX", ""},
+        {"en_US.UTF-8", "UTF-8"},
+        {"C.utf8", "utf8"},
+        {"de_DE.ISO-8859-15@euro", "ISO-8859-15"},
+        {"sr_RS@latin", ""},
+        {"C", ""},
+        {"POSIX", ""},
         {"", ""},
     };
     for (const Name& n : names) EXPECT_EQ(charset_of_locale_name(n.locale), n.charset) << n.locale;
