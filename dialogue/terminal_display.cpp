@@ -59,6 +59,9 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
+// (Not std::string{1, byte}: braces would make that the two bytes 1 and byte.)
+std::string one_byte(char byte) { return {&byte, 1}; }
+
 std::string glyph(unsigned char byte) {
     std::string out;
     append_utf8(out, cp437_glyph(byte));
@@ -68,7 +71,7 @@ std::string glyph(unsigned char byte) {
 // A byte on its own in a single-byte character set, or in ASCII.
 std::string single_byte(unsigned char byte, DisplayEncoding encoding) {
     const bool text = printable_ascii(byte) || (encoding == DisplayEncoding::EIGHT_BIT && byte >= 160);
-    return std::string(1, text || acts(byte) ? static_cast<char>(byte) : STAND_IN);
+    return one_byte(text || acts(byte) ? static_cast<char>(byte) : STAND_IN);
 }
 
 // How many bytes a UTF-8 character starting with byte has; 0 when byte
@@ -207,7 +210,7 @@ std::string TerminalDisplay::settle() {
 std::string TerminalDisplay::draw(unsigned char byte, int slot) {
     switch (encoding_) {
     case DisplayEncoding::BYTES:
-        return std::string(1, static_cast<char>(byte));
+        return one_byte(static_cast<char>(byte));
     case DisplayEncoding::UTF8:
         return draw_utf8(byte, slot);
     case DisplayEncoding::EIGHT_BIT:
@@ -246,7 +249,7 @@ std::string TerminalDisplay::complete_character(int last_slot) {
     remember(held_slot_, columns == 0 ? Erase::NOTHING : columns == 2 ? Erase::TWO_COLUMNS : Erase::ONE_COLUMN);
     for (int slot = held_slot_ + 1; slot <= last_slot; ++slot) remember(slot, Erase::NOTHING);
     held_count_ = 0;
-    return std::string(held_.begin(), held_.begin() + held_length_);
+    return {held_.begin(), held_.begin() + held_length_};
 }
 
 void TerminalDisplay::remember(int slot, Erase erase) {

@@ -46,6 +46,7 @@ public:
     }
     std::vector<std::string> rows() const {
         std::vector<std::string> all;
+        all.reserve(ROWS);
         for (int r = 0; r < ROWS; ++r) all.push_back(row(r));
         return all;
     }
