@@ -18,18 +18,27 @@ std::string_view environment_locale_name() {
     return {};
 }
 
-// The character set of the environment's locale. The program's own locale
-// is put back at once: only the name is wanted. A locale not installed here
-// still names its character set, and the terminal uses it all the same.
-std::string environment_charset() {
+// The character set of a locale named without one ("de_DE"), as the C
+// library has it. The program's own locale is put back at once: only the
+// name is wanted.
+std::string installed_locale_charset() {
     const char* current = std::setlocale(LC_CTYPE, nullptr);
     const std::string own = current != nullptr ? current : "C";
-    if (std::setlocale(LC_CTYPE, "") != nullptr) {
-        std::string charset = nl_langinfo(CODESET);
-        std::setlocale(LC_CTYPE, own.c_str());
-        return charset;
-    }
-    return std::string(charset_of_locale_name(environment_locale_name()));
+    if (std::setlocale(LC_CTYPE, "") == nullptr) return {};
+    std::string charset = nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, own.c_str());
+    return charset;
+}
+
+// The character set of the environment's locale. Most locale names carry it
+// after the dot ("en_US.UTF-8"), and reading it there costs nothing at
+// start-up, where loading the locale would (a few hundred microseconds); it
+// holds for the terminal even when the locale is not installed here.
+std::string environment_charset() {
+    const std::string_view name = environment_locale_name();
+    if (const std::string_view charset = charset_of_locale_name(name); !charset.empty()) return std::string(charset);
+    if (name.empty() || name == "C" || name == "POSIX") return {};
+    return installed_locale_charset();
 }
 
 } // namespace

@@ -142,6 +142,13 @@ const ScreenCase SCREEN_CASES[] = {
      "xy"},
     // A cursor key's lead 224 is no UTF-8 character: drawn as its glyph.
     {"CursorKeyLead", "C.UTF-8", {{"\x1b[A", u8"αH"_shown}}, u8"αH"_shown, u8"αH"_shown},
+    // The character set named in the locale holds for the terminal even
+    // where that locale is not installed.
+    {"EscapeInALocaleNotInstalled",
+     "xx_XX.UTF-8",
+     {{"hi", "hi"}, {"\x1b", LEFT_ARROW}, {"c", "c"}},
+     u8"hi←c"_shown,
+     u8"hi←c"_shown},
     // In the C locale the terminal is shown a stand-in for every such byte.
     {"EscapeThenCInTheCLocale", "C", {{"hi", "hi"}, {"\x1b", "?"}, {"c", "c"}}, "hi?c", "hi?c"},
     {"TwoBytesAndBackspacesInTheCLocale",
