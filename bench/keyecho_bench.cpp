@@ -175,6 +175,7 @@ struct Program {
     std::string path;
     bool is_keyecho;
     std::string erase_echo;    // what a Backspace (byte 127) brings back
+    std::string escape_echo;   // what the Escape key (byte 27) brings back
     std::string prompt_end;    // how its prompt ends, after the first line
     std::string argument = {}; // its one argument, if any
 };
@@ -505,9 +506,10 @@ void measure_escape(Session& session, std::vector<double>& ms,
     const Clock::time_point deadline = Clock::now() + WAIT_LIMIT;
     const Clock::time_point sent = Clock::now();
     session.send(escape_key);
-    const std::string echo = session.take(1, deadline, "echo of Escape");
+    const std::string& expected = session.program().escape_echo;
+    const std::string echo = session.take(expected.size(), deadline, "echo of Escape");
     const Clock::time_point back = Clock::now();
-    if (static_cast<unsigned char>(echo[0]) != ESC) fail(std::string(session.program().name) + ": wrong Escape echo");
+    if (echo != expected) fail(std::string(session.program().name) + ": wrong Escape echo");
     ms.push_back(to_ms(back - sent));
     session.send(std::string_view(reinterpret_cast<const char*>(&ERASE), 1));
     if (session.take(session.program().erase_echo.size(), deadline, "erase") != session.program().erase_echo)
@@ -594,9 +596,13 @@ Settings parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     const Settings settings = parse(argc, argv);
     signal(SIGPIPE, SIG_IGN);
+    // Both programs run in a UTF-8 locale, as most terminals do; keyecho
+    // shows Escape there as its glyph, a left arrow.
+    setenv("LC_ALL", "C.UTF-8", 1);
     const std::array<Program, 2> programs{
-        Program{"keyecho", settings.keyecho_path, true, "\b \b", "end the program.\r\n"},
-        Program{"reference", settings.reference_path, false, std::string(1, static_cast<char>(ERASE)), ""},
+        Program{"keyecho", settings.keyecho_path, true, "\b \b", "\xe2\x86\x90", "end the program.\r\n"},
+        Program{"reference", settings.reference_path, false, std::string(1, static_cast<char>(ERASE)),
+                std::string(1, static_cast<char>(ESC)), ""},
     };
     const Program& keyecho = programs[0];
     const Program& reference = programs[1];
@@ -733,8 +739,8 @@ int main(int argc, char** argv) {
     // host's loop of 100 ms waits, beside the reference's blocking read, all
     // waiting at the same time.
     const std::array<Program, 3> waiters{
-        Program{"timed read, one long wait", settings.waiter_path, false, "", "", "60000"},
-        Program{"timed read, 100 ms at a time", settings.waiter_path, false, "", "", "100"},
+        Program{"timed read, one long wait", settings.waiter_path, false, "", "", "", "60000"},
+        Program{"timed read, 100 ms at a time", settings.waiter_path, false, "", "", "", "100"},
         reference,
     };
     std::array<CpuSample, 3> waiting_before;

@@ -4,27 +4,38 @@
 
 namespace keyecho {
 
+namespace {
+
+void write(std::FILE* out, const std::string& bytes) {
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out);
+}
+
+} // namespace
+
 KeyOutcome handle_key(DialogueState& state, int code, std::FILE* out) {
     unsigned char* const text = state.text;
+    TerminalDisplay& display = state.display;
     if (code == -1) {
         // A failed read is not a key: nothing is stored for it.
         text[state.count] = 0;
+        write(out, display.settle());
         return KeyOutcome::NO_CONSOLE;
     }
     const auto byte = static_cast<unsigned char>(code & 0xFF);
     text[state.count] = byte;
     if (byte == END_KEY) {
         text[state.count] = 0;
+        write(out, display.settle());
         return KeyOutcome::ENDED;
     }
     if (state.count == FULL_COUNT && byte != BACKSPACE) {
         // Clears the character held last, not the slot just written.
         text[FULL_COUNT - 1] = 0;
-        std::fputc(BELL, out);
+        write(out, display.bell());
         return KeyOutcome::REFUSED;
     }
     if (byte == BACKSPACE) {
-        std::fputs("\b \b", out);
+        write(out, display.erase(state.count - 1));
         if (state.count > 0) --state.count;
         ++state.deleted;
         return KeyOutcome::ERASED;
@@ -36,22 +47,27 @@ KeyOutcome handle_key(DialogueState& state, int code, std::FILE* out) {
     ++state.count;
     const unsigned char held = text[state.count - 1];
     // The character that fills the buffer is held but not echoed.
-    if (state.count < FULL_COUNT) std::fputc(held, out);
+    const int slot = state.count - 1;
+    write(out, state.count < FULL_COUNT ? display.echo(held, slot) : display.not_echoed(slot));
     tally_add(state.tally, held);
     return KeyOutcome::HELD;
 }
 
 namespace {
 
+// Bytes of a character held back show before the loop waits for the next
+// key; while more keys are already waiting, the rest of it may be among them.
 KeyOutcome run_key_loop(DialogueState& state, KeySource& keys, std::FILE* out) {
     for (;;) {
+        if (state.display.holding() && !keys.key_waiting()) write(out, state.display.settle());
         const KeyOutcome outcome = handle_key(state, keys.read_key(), out);
         if (outcome == KeyOutcome::ENDED || outcome == KeyOutcome::NO_CONSOLE) return outcome;
     }
 }
 
 void print_report(const DialogueState& state, std::FILE* out) {
-    std::fprintf(out, "\n\nYou entered:\n%s\n", reinterpret_cast<const char*>(state.text));
+    const std::string text = show_text(reinterpret_cast<const char*>(state.text), state.display.encoding());
+    write(out, "\n\nYou entered:\n" + text + "\n");
     std::fprintf(out, "\nWhich is %d characters read, %d characters deleted, and %d newlines\n", state.count,
                  state.deleted, state.newlines);
     tally_report(state.tally, out);
@@ -70,8 +86,9 @@ int report_no_console(std::FILE* err) {
 
 } // namespace
 
-int run_dialogue(KeySource& keys, std::FILE* out, std::FILE* err) {
+int run_dialogue(KeySource& keys, std::FILE* out, std::FILE* err, DisplayEncoding display) {
     DialogueState state;
+    state.display = TerminalDisplay(display);
     std::fprintf(out, "Please enter some text (512 char max)a as a test of my input function.\n");
     std::fprintf(out, "Type %c to echo the text and end the program.\n", END_KEY);
     const KeyOutcome end = run_key_loop(state, keys, out);

@@ -6,6 +6,7 @@
 
 #include "console/key_source.h"
 #include "dialogue/char_tally.h"
+#include "dialogue/terminal_display.h"
 
 namespace keyecho {
 
@@ -24,7 +25,9 @@ struct DialogueState {
     int deleted = 0;  // Backspace keys handled
     int newlines = 0; // Enter keys accepted
     CharTally tally;
+    TerminalDisplay display; // how the echo is shown; display only, the text is the same
 };
+static_assert(TEXT_CAPACITY <= TerminalDisplay::SLOTS);
 
 enum class KeyOutcome {
     HELD,      // stored (and echoed below FULL_COUNT)
@@ -34,11 +37,14 @@ enum class KeyOutcome {
     NO_CONSOLE // no key could be read: the text is terminated
 };
 
-// One pass of the key loop for one key code from read_key().
+// One pass of the key loop for one key code from read_key(): its echo, bell
+// or erase written to out as state.display shows it. Only an echo in UTF-8
+// may leave bytes held back (state.display.holding()).
 KeyOutcome handle_key(DialogueState& state, int code, std::FILE* out);
 
 // The whole dialogue. Returns the exit status: 0, or 1 when there was no
-// console to read keys from (reported on err).
-int run_dialogue(KeySource& keys, std::FILE* out, std::FILE* err);
+// console to read keys from (reported on err). display: how out shows the
+// echo and the text printed (BYTES for a file or a pipe).
+int run_dialogue(KeySource& keys, std::FILE* out, std::FILE* err, DisplayEncoding display = DisplayEncoding::BYTES);
 
 } // namespace keyecho

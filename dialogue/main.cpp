@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     switch (line.command) {
     case keyecho::Command::DIALOGUE: {
         keyecho::make_terminal_output_immediate(stdout);
-        const int status = keyecho::run_dialogue(keyecho::process_key_input(), stdout, stderr);
+        const int status = keyecho::run_dialogue(keyecho::process_key_input(), stdout, stderr,
+                                                 keyecho::terminal_display_encoding(stdout));
         keyecho::close_console_input();
         return status;
     }

@@ -3,11 +3,18 @@
 
 #include <cstdio>
 
+#include "dialogue/terminal_display.h"
+
 namespace keyecho {
 
 // On a terminal every print and byte must show before the program next waits
 // for a key, so output there is unbuffered; to a file or a pipe it stays
 // buffered and is written in blocks, the rest at exit.
 void make_terminal_output_immediate(std::FILE* out);
+
+// How out shows what the dialogue writes: BYTES unless it is a terminal that
+// would act on control bytes; then the encoding of the character set the
+// locale environment (LC_ALL, LC_CTYPE, LANG) names for it.
+DisplayEncoding terminal_display_encoding(std::FILE* out);
 
 } // namespace keyecho

@@ -9,4 +9,7 @@ void make_terminal_output_immediate(std::FILE* out) {
     if (_isatty(_fileno(out))) std::setvbuf(out, nullptr, _IONBF, 0);
 }
 
+// The console draws every byte itself, control bytes included, as glyphs.
+DisplayEncoding terminal_display_encoding(std::FILE*) { return DisplayEncoding::BYTES; }
+
 } // namespace keyecho

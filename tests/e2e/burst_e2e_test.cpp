@@ -146,6 +146,19 @@ private:
                                          << "\n  actual:   " << ::testing::PrintToString(actual.substr(from, 80));
 }
 
+// What a terminal in the C locale is sent for bytes the dialogue writes:
+// printable ASCII and the bytes that act (BEL, BS, TAB, LF, CR) as they are,
+// any other byte as the stand-in '?'.
+std::string as_sent_in_c_locale(const std::string& written) {
+    std::string sent = written;
+    for (char& c : sent) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool acts = byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13;
+        if (!acts && (byte < 32 || byte > 126)) c = '?';
+    }
+    return sent;
+}
+
 class Burst : public ::testing::TestWithParam<Output> {};
 
 TEST_P(Burst, EveryKeyIsAccountedFor) {
@@ -164,7 +177,9 @@ TEST_P(Burst, EveryKeyIsAccountedFor) {
     ASSERT_GT(model.bells(), 1000);
     ASSERT_GT(report.deleted, 100000);
 
-    PtySession session({.output = GetParam()});
+    // In the C locale every byte has one form on the terminal; in UTF-8 how
+    // a character's bytes show depends on whether they came in one read.
+    PtySession session({.output = GetParam(), .locale = "C"});
     ASSERT_TRUE(session.wait_until_raw());
     const Clock::time_point start = Clock::now();
     ASSERT_TRUE(session.type(typed + "~", BURST_TIMEOUT)) << "the program stopped reading keys";
@@ -182,7 +197,9 @@ TEST_P(Burst, EveryKeyIsAccountedFor) {
 
     EXPECT_TRUE(ending->exited_with(0)) << *ending;
     const std::string output = on_terminal ? session.screen() : session.captured_output();
-    const auto shown = [&](const std::string& written) { return on_terminal ? as_shown(written) : written; };
+    const auto shown = [&](const std::string& written) {
+        return on_terminal ? as_shown(as_sent_in_c_locale(written)) : written;
+    };
     EXPECT_NE(output.find(shown(count_line(report))), std::string::npos) << "expected: " << count_line(report);
     EXPECT_NE(output.find(shown(tally_lines(report.tally))), std::string::npos)
         << "expected: " << tally_lines(report.tally);

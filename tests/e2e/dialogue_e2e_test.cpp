@@ -12,8 +12,6 @@
 namespace keyecho::e2e {
 namespace {
 
-using namespace std::string_literals;
-
 // One key, or keys sent in one go, and what the program echoes for them. The
 // echo is awaited before the next step is typed, so a lone ESC is a key of
 // its own and not the start of a sequence.
@@ -74,23 +72,27 @@ const DialogueCase DIALOGUE_CASES[] = {
      Input::TERMINAL,
      {{"H", "H"}, {"i", "i"}, {"\r", "\r\n"}, {"5!", "5!"}},
      {"Hi\n5!", 5, 0, 1, {1, 1, 1, 1, 2}}},
-    {"CursorKeyGivesTwoCodes", Input::TERMINAL, {{"\x1b[A", "\xe0H"}}, {"\xe0H", 2, 0, 0, {0, 0, 0, 1, 1}}},
-    // F1 gives 0 then 59 (';'): the 0 held ends the printed text, while the
-    // count includes everything after it.
+    // On a terminal each byte shows as the console draws it (the locale is
+    // C.UTF-8): 224 as its glyph, an alpha.
+    {"CursorKeyGivesTwoCodes", Input::TERMINAL, {{"\x1b[A", "\xce\xb1H"}}, {"\xce\xb1H", 2, 0, 0, {0, 0, 0, 1, 1}}},
+    // F1 gives 0 then 59 (';'): the 0 held (shown blank) ends the printed
+    // text, while the count includes everything after it.
     {"FunctionKeyLeadZeroCutsThePrintedText",
      Input::TERMINAL,
-     {{"a", "a"}, {"\x1bOP", "\0;"s}, {"b", "b"}},
+     {{"a", "a"}, {"\x1bOP", " ;"}, {"b", "b"}},
      {"a", 4, 0, 0, {2, 0, 1, 0, 2}}},
-    // With signal keys off, Ctrl+C, Ctrl+Z and Ctrl+\ are keys like any other.
+    // With signal keys off, Ctrl+C, Ctrl+Z and Ctrl+\ are keys like any other
+    // (shown as a heart, an arrow, a right angle).
     {"SignalKeysArriveAsKeys",
      Input::TERMINAL,
-     {{"\x03", "\x03"}, {"\x1a", "\x1a"}, {"\x1c", "\x1c"}, {"x", "x"}},
-     {"\x03\x1a\x1cx", 4, 0, 0, {1, 0, 0, 0, 1}}},
-    // ESC with nothing after it is the Escape key, not the start of a sequence.
+     {{"\x03", "\xe2\x99\xa5"}, {"\x1a", "\xe2\x86\x92"}, {"\x1c", "\xe2\x88\x9f"}, {"x", "x"}},
+     {"\xe2\x99\xa5\xe2\x86\x92\xe2\x88\x9fx", 4, 0, 0, {1, 0, 0, 0, 1}}},
+    // ESC with nothing after it is the Escape key, not the start of a
+    // sequence (shown as a left arrow).
     {"LoneEscapeIsTheEscapeKey",
      Input::TERMINAL,
-     {{"\x1b", "\x1b"}, {"[", "["}, {"A", "A"}},
-     {"\x1b[A", 3, 0, 0, {0, 0, 1, 1, 1}}},
+     {{"\x1b", "\xe2\x86\x90"}, {"[", "["}, {"A", "A"}},
+     {"\xe2\x86\x90[A", 3, 0, 0, {0, 0, 1, 1, 1}}},
     // Keys come from the terminal itself, not from standard input.
     {"StandardInputFromDevNull",
      Input::DEV_NULL,

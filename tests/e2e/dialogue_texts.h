@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue/terminal_display.h"
+
 namespace keyecho::e2e {
 
 inline const std::string PROMPT = "Please enter some text (512 char max)a as a test of my input function.\n"
@@ -59,6 +61,14 @@ inline std::string as_shown(std::string_view written) {
         shown += c;
     }
     return shown;
+}
+
+// What the terminal shows for bytes keyecho echoes, or prints as the text of
+// its report, in the C.UTF-8 locale the sessions run in: control bytes and
+// bytes that are no UTF-8 text as their glyphs. For the tests whose subject is
+// which codes a key gives; what the display itself shows is tested on its own.
+inline std::string shown_as_text(std::string_view written) {
+    return as_shown(show_text(written, DisplayEncoding::UTF8));
 }
 
 } // namespace keyecho::e2e

@@ -65,17 +65,17 @@ TEST_P(FarEnd, ModesFollowTheAnswersAndKeysGiveTheConsolesCodes) {
         if (answer_now && !c.modes_on.empty()) {
             ASSERT_TRUE(session.wait_for_control(c.modes_on));
         }
-        ASSERT_TRUE(session.wait_for_screen(c.steps[i].echo))
-            << "after typing " << ::testing::PrintToString(c.steps[i].keys)
-            << ", screen: " << ::testing::PrintToString(session.screen());
-        echo += c.steps[i].echo;
+        const std::string shown = shown_as_text(c.steps[i].echo);
+        ASSERT_TRUE(session.wait_for_screen(shown)) << "after typing " << ::testing::PrintToString(c.steps[i].keys)
+                                                    << ", screen: " << ::testing::PrintToString(session.screen());
+        echo += shown;
     }
     ASSERT_TRUE(session.type("~"));
     const auto ending = session.answer_and_wait_for_end(CLOSING_PROMPT, 'q');
     ASSERT_TRUE(ending) << "did not end; screen: " << ::testing::PrintToString(session.screen());
 
     EXPECT_TRUE(ending->exited_with(0)) << *ending;
-    EXPECT_EQ(session.screen(), as_shown(PROMPT) + echo + as_shown(report_text(c.report)) + CLOSING_PROMPT);
+    EXPECT_EQ(session.screen(), as_shown(PROMPT) + echo + shown_as_text(report_text(c.report)) + CLOSING_PROMPT);
     EXPECT_EQ(session.controls(), KEYPAD_ON + QUERIES + c.modes_on + c.modes_off + KEYPAD_OFF);
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
     EXPECT_EQ(session.unread_input(), "");
@@ -162,7 +162,8 @@ void finish_with_kitty(PtySession& session) {
     const auto ending = session.answer_and_wait_for_end(CLOSING_PROMPT, 'q');
     ASSERT_TRUE(ending) << "did not end; screen: " << ::testing::PrintToString(session.screen());
     EXPECT_TRUE(ending->exited_with(0)) << *ending;
-    EXPECT_NE(session.screen().find("a\x02"), std::string::npos) << ::testing::PrintToString(session.screen());
+    EXPECT_NE(session.screen().find(shown_as_text("a\x02")), std::string::npos)
+        << ::testing::PrintToString(session.screen());
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
 }
 
@@ -231,12 +232,13 @@ TEST(EscapeDelay, IsTakenFromTheEnvironment) {
     ::unsetenv("ESCDELAY");
     ASSERT_TRUE(session.wait_until_raw());
     ASSERT_TRUE(session.type("\x1b"));
-    EXPECT_FALSE(session.wait_for_screen("\x1b", milliseconds(100))) << "Escape settled before the delay";
+    EXPECT_FALSE(session.wait_for_screen(shown_as_text("\x1b"), milliseconds(100)))
+        << "Escape settled before the delay";
     ASSERT_TRUE(session.type("[A~"));
     const auto ending = session.answer_and_wait_for_end(CLOSING_PROMPT, 'q');
     ASSERT_TRUE(ending);
-    EXPECT_EQ(session.screen(),
-              as_shown(PROMPT) + "\xe0H" + as_shown(report_text({"\xe0H", 2, 0, 0, {0, 0, 0, 1, 1}})) + CLOSING_PROMPT);
+    EXPECT_EQ(session.screen(), as_shown(PROMPT) + shown_as_text("\xe0H") +
+                                    shown_as_text(report_text({"\xe0H", 2, 0, 0, {0, 0, 0, 1, 1}})) + CLOSING_PROMPT);
 }
 
 } // namespace

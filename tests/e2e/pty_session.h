@@ -81,6 +81,9 @@ struct Options {
     Output errors = Output::TERMINAL; // TERMINAL or CAPTURED
     ShellOnHangup on_hangup = ShellOnHangup::FORWARDS;
     const char* argument = nullptr; // one argument for keyecho, when command is empty
+    // The program's locale (LC_ALL), which names the terminal's character
+    // set; never whatever the tests happen to run under.
+    const char* locale = "C.UTF-8";
 };
 
 // How the program ended.
@@ -366,6 +369,7 @@ private:
         ioctl(master_, TIOCPKT, &packet_mode);
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 
+        program_environment();
         if (options_.output == Output::CAPTURED) output_file_ = std::tmpfile();
         if (options_.errors == Output::CAPTURED) errors_file_ = std::tmpfile();
         if (output_file_) cloexec(fileno(output_file_));
@@ -390,6 +394,16 @@ private:
         supervisor_ = pid;
         ::close(report_pipe[1]);
         reports_ = report_pipe[0];
+    }
+
+    // This process's environment with the locale of the options in place of
+    // its own, built before the fork.
+    void program_environment() {
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (std::string_view(*entry).substr(0, 7) != "LC_ALL=") environment_.emplace_back(*entry);
+        environment_.push_back(std::string("LC_ALL=") + options_.locale);
+        for (std::string& entry : environment_) environment_pointers_.push_back(entry.data());
+        environment_pointers_.push_back(nullptr);
     }
 
     // --- In the children: only async-signal-safe calls from here on. ---
@@ -478,7 +492,7 @@ private:
         const struct rlimit no_core = {0, 0}; // SIGQUIT would dump core
         setrlimit(RLIMIT_CORE, &no_core);
         sigprocmask(SIG_UNBLOCK, &all, nullptr);
-        execv(argv_[0], argv_.data());
+        execve(argv_[0], argv_.data(), environment_pointers_.data());
         _exit(127);
     }
 
@@ -615,6 +629,8 @@ private:
     std::FILE* output_file_ = nullptr;
     std::FILE* errors_file_ = nullptr;
     termios mode_before_ = {};
+    std::vector<std::string> environment_;
+    std::vector<char*> environment_pointers_;
 
     std::string screen_;
     std::size_t screen_matched_ = 0;

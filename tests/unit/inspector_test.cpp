@@ -2,6 +2,7 @@
 // of a console, and when the inspector ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
