@@ -188,7 +188,7 @@ TEST(KeyNamesForC, CutsToTheBufferAndGivesTheWholeLength) {
                           Case{whole.size(), whole.substr(0, whole.size() - 1)}, Case{1, ""}}) {
         std::string buffer(c.size + 1, '#'); // one guard byte beyond the size given
         EXPECT_EQ(keyecho_key_name(0, 94, 0, buffer.data(), c.size), whole.size()) << c.size;
-        EXPECT_EQ(std::string(buffer.c_str()), c.written) << c.size;
+        EXPECT_EQ(buffer.substr(0, buffer.find('\0')), c.written) << c.size;
         EXPECT_EQ(buffer[c.size], '#') << "written past a buffer of " << c.size;
     }
     EXPECT_EQ(keyecho_key_name(0, 94, 0, nullptr, 0), whole.size());
