@@ -45,7 +45,12 @@ cmake --build "${build_dir}" -j2 || fail "the sanitizer build failed (warnings a
 reports="${work_dir}/reports"
 mkdir "${reports}"
 common="halt_on_error=1:print_stacktrace=1:exitcode=23"
-export ASAN_OPTIONS="${common}:detect_leaks=${detect_leaks}:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1:log_path=${reports}/report"
+# AddressSanitizer's own handlers for the crash signals stay off: keyecho
+# leaves a handler it finds in place (as it must in a host program), so with
+# them on, the tests of what keyecho does on a crash signal would test the
+# sanitizer instead. Memory errors are still reported as they happen.
+crash_signals="handle_segv=0:handle_sigbus=0:handle_sigfpe=0"
+export ASAN_OPTIONS="${common}:${crash_signals}:detect_leaks=${detect_leaks}:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1:log_path=${reports}/report"
 export UBSAN_OPTIONS="${common}:log_path=${reports}/report"
 
 tests_passed=1
