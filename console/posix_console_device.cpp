@@ -28,7 +28,7 @@ public:
         fd_ = posix_terminal::open_raw();
         if (fd_ < 0) return false;
         decoder_ = KeyDecoder(posix_terminal::erase_character(), esc_delay_from_setting(std::getenv("ESCDELAY")));
-        terminal_modes::start(fd_);
+        terminal_modes::start(fd_, std::getenv("TERM"));
         return true;
     }
 

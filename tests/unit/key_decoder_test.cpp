@@ -166,6 +166,14 @@ const SequenceCase SEQUENCES[] = {
     {"keypad", "\x1b\x1bOM", {0, 166}},
     {"keypad", "\x1bO5o", {0, 149}},
     {"keypad", "\x1bO3o", {0, 164}},
+    // Shift leaves the keypad's characters as they are, unlike the main keys'.
+    {"keypad", "\x1bO2o", {'/'}},
+    {"keypad", "\x1bO2j", {'*'}},
+    {"keypad", "\x1bO2m", {'-'}},
+    {"keypad", "\x1bO2k", {'+'}},
+    {"keypad", "\x1bO2n", {'.'}},
+    {"keypad", "\x1bO2w", {'7'}},
+    {"keypad", "\x1bO2M", {13}},
 };
 
 TEST(KeyDecoder, SequencesOfEachTerminalFamily) {
@@ -362,6 +370,11 @@ const SequenceCase NUMBERED_KEYS[] = {
     {"kitty keypad /", "\x1b[57410u", {'/'}},
     {"kitty Ctrl+keypad /", "\x1b[57410;5u", {0, 149}},
     {"kitty Alt+keypad /", "\x1b[57410;3u", {0, 164}},
+    {"kitty Shift+keypad /", "\x1b[57410;2u", {'/'}},
+    {"kitty Shift+keypad -", "\x1b[57412;2u", {'-'}},
+    {"kitty Shift+keypad 7, Num Lock on", "\x1b[57406;130u", {'7'}},
+    {"kitty Shift+keypad ., Num Lock on", "\x1b[57409;130u", {'.'}},
+    {"kitty Shift+keypad Home is no digit", "\x1b[57423;2u", {}},
     {"kitty keypad 1, Num Lock on", "\x1b[57400;129u", {'1'}},
     {"kitty keypad 0", "\x1b[57399u", {'0'}},
     {"kitty Ctrl+keypad 0", "\x1b[57399;5u", {0, 146}},
