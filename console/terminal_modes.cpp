@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "console/escape_sequences.h"
+
 namespace keyecho {
 
 // The undo of each mode puts back what the terminal had before:
@@ -28,10 +30,10 @@ const std::array<TerminalModeRow, TERMINAL_MODE_COUNT> TERMINAL_MODES{{
 
 namespace {
 
-// Terminal families, by the start of TERM (as terminal descriptions are
-// chosen), where a mode turned on at start would make keys misread.
+// Terminal families, by TERM (as terminal descriptions are chosen), where a
+// mode turned on at start would make keys misread.
 struct ModesWithheld {
-    std::string_view term_prefix;
+    std::string_view family;
     ModeSet modes;
 };
 
@@ -59,7 +61,7 @@ ModeSet modes_at_start(const char* term) {
     ModeSet modes = MODES_AT_START;
     const std::string_view name = term != nullptr ? term : "";
     for (const ModesWithheld& row : MODES_WITHHELD)
-        if (name.starts_with(row.term_prefix)) modes &= ~row.modes;
+        if (of_family(name, row.family)) modes &= ~row.modes;
     return modes;
 }
 

@@ -142,6 +142,16 @@ const FarEndCase FAR_END_CASES[] = {
       {2, 0, 0, 1, 3}},
      RXVT_TERM,
      false},
+    // st: keypad-transmit on, so Delete comes as "CSI 3 ~" (not "CSI P", F1's),
+    // and its application keypad's Up as keypad Up, never as the digit 8.
+    {"StWithKeypadTransmit",
+     PLAIN_ANSWERS,
+     false,
+     "",
+     "",
+     {{"\x1bOx", "\0H"s}, {"\x1b[3~", "\xe0S"}, {"b", "b"}},
+     {"", 5, 0, 0, {1, 0, 0, 2, 3}},
+     "st-256color"},
     // A terminal that never answers: the same, with nothing waited for.
     {"NeverAnswers", "", false, "", "", {{"a", "a"}, {"\x1bOP", "\0;"s}}, {"a", 3, 0, 0, {1, 0, 1, 0, 1}}},
     // The answers come after the first key, right before the next ones.

@@ -19,7 +19,8 @@ constexpr unsigned char ERASE_127 = 127;
 // far as it goes after each chunk; at the end the delay runs out.
 class Feeder {
 public:
-    explicit Feeder(unsigned char erase = ERASE_127) : decoder_(erase) {}
+    explicit Feeder(unsigned char erase = ERASE_127, const char* term = nullptr)
+        : decoder_(erase, ESC_DELAY_MS, family_sequences(term)) {}
 
     void feed(const std::string& chunk, int waited_ms = 0) {
         pending_ += chunk;
@@ -59,8 +60,8 @@ private:
     std::vector<TerminalReply> replies_;
 };
 
-Codes decode_whole(const std::string& bytes, unsigned char erase = ERASE_127) {
-    Feeder feeder(erase);
+Codes decode_whole(const std::string& bytes, unsigned char erase = ERASE_127, const char* term = nullptr) {
+    Feeder feeder(erase, term);
     feeder.feed(bytes);
     return feeder.finish();
 }
@@ -184,6 +185,30 @@ TEST(KeyDecoder, SequencesOfEachTerminalFamily) {
         then_x.push_back('x');
         EXPECT_EQ(decode_whole(c.bytes + "x"), then_x) << c.family << " " << c.bytes.substr(1);
     }
+}
+
+// The application keypad's digit sequences are the keypad's arrows on st,
+// which types its digits as digits; everywhere else they are the digits.
+TEST(KeyDecoder, TerminalFamilyReadsItsOwnSequences) {
+    const struct {
+        const char* term;
+        std::string bytes;
+        Codes codes;
+    } cases[] = {
+        {"st-256color", "\x1bOx", {0, 72}},
+        {"st", "\x1bOt", {0, 75}},
+        {"st-256color", "\x1bOv", {0, 77}},
+        {"st-256color", "\x1bOr", {0, 80}},
+        {"st-256color", "\x1bOy", {'9'}},
+        {"st-256color", "\x1b[3~", {224, 83}},
+        {"xterm-256color", "\x1bOx", {'8'}},
+        {"stterm-256color", "\x1bOx", {'8'}},
+        {"screen", "\x1bOr", {'2'}},
+        {nullptr, "\x1bOt", {'4'}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decode_whole(c.bytes, ERASE_127, c.term), c.codes) << (c.term ? c.term : "unset") << " "
+                                                                    << c.bytes.substr(1);
 }
 
 TEST(KeyDecoder, SequencesSplitAcrossReadsDecodeWhole) {
