@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 # The X server with its core fonts (xterm's), the terminals, software OpenGL
-# for kitty, a font for kitty and rxvt-unicode, and the key sender.
+# for kitty, a font for kitty, rxvt-unicode and st, and the key sender.
 bash .ci/ensure-packages.sh cmake g++ make python3 xvfb xfonts-base xdotool xterm kitty rxvt-unicode stterm \
   libgl1-mesa-dri fonts-dejavu-core
 
