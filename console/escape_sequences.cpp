@@ -231,7 +231,8 @@ constexpr std::array FAMILY_SEQUENCES = std::to_array<FamilySequences>({
 });
 
 const EscapeSequence* find_in(std::span<const EscapeSequence> rows, std::string_view bytes) {
-    const auto row = std::find_if(rows.begin(), rows.end(), [bytes](const EscapeSequence& s) { return s.bytes == bytes; });
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [bytes](const EscapeSequence& s) { return s.bytes == bytes; });
     return row == rows.end() ? nullptr : &*row;
 }
 

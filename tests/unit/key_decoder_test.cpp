@@ -195,20 +195,15 @@ TEST(KeyDecoder, TerminalFamilyReadsItsOwnSequences) {
         std::string bytes;
         Codes codes;
     } cases[] = {
-        {"st-256color", "\x1bOx", {0, 72}},
-        {"st", "\x1bOt", {0, 75}},
-        {"st-256color", "\x1bOv", {0, 77}},
-        {"st-256color", "\x1bOr", {0, 80}},
-        {"st-256color", "\x1bOy", {'9'}},
-        {"st-256color", "\x1b[3~", {224, 83}},
-        {"xterm-256color", "\x1bOx", {'8'}},
-        {"stterm-256color", "\x1bOx", {'8'}},
-        {"screen", "\x1bOr", {'2'}},
-        {nullptr, "\x1bOt", {'4'}},
+        {"st-256color", "\x1bOx", {0, 72}},  {"st", "\x1bOt", {0, 75}},
+        {"st-256color", "\x1bOv", {0, 77}},  {"st-256color", "\x1bOr", {0, 80}},
+        {"st-256color", "\x1bOy", {'9'}},    {"st-256color", "\x1b[3~", {224, 83}},
+        {"xterm-256color", "\x1bOx", {'8'}}, {"stterm-256color", "\x1bOx", {'8'}},
+        {"screen", "\x1bOr", {'2'}},         {nullptr, "\x1bOt", {'4'}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(decode_whole(c.bytes, ERASE_127, c.term), c.codes) << (c.term ? c.term : "unset") << " "
-                                                                    << c.bytes.substr(1);
+        EXPECT_EQ(decode_whole(c.bytes, ERASE_127, c.term), c.codes)
+            << (c.term ? c.term : "unset") << " " << c.bytes.substr(1);
 }
 
 TEST(KeyDecoder, SequencesSplitAcrossReadsDecodeWhole) {

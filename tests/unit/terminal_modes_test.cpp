@@ -47,10 +47,12 @@ TEST(TerminalModes, KeypadTransmitAtStartExceptOnRxvt) {
         const char* term;
         ModeSet at_start;
     } cases[] = {
-        {"xterm-256color", KEYPAD}, {"st-256color", KEYPAD},   {"xterm-kitty", KEYPAD},
-        {"screen", KEYPAD},         {"linux", KEYPAD},         {"", KEYPAD},
-        {nullptr, KEYPAD},          {"rxvt", NONE},            {"rxvt-unicode", NONE},
-        {"rxvt-unicode-256color", NONE}, {"xterm-rxvt", KEYPAD}, {"rxvtx", KEYPAD},
+        {"xterm-256color", KEYPAD}, {"st-256color", KEYPAD},
+        {"xterm-kitty", KEYPAD},    {"screen", KEYPAD},
+        {"linux", KEYPAD},          {"", KEYPAD},
+        {nullptr, KEYPAD},          {"rxvt", NONE},
+        {"rxvt-unicode", NONE},     {"rxvt-unicode-256color", NONE},
+        {"xterm-rxvt", KEYPAD},     {"rxvtx", KEYPAD},
     };
     for (const auto& c : cases) EXPECT_EQ(modes_at_start(c.term), c.at_start) << (c.term ? c.term : "unset");
 }
