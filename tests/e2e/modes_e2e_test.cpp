@@ -49,8 +49,10 @@ struct FarEndCase {
     Report report;
     // The terminal's name, and whether keypad-transmit is on from the start
     // there (everywhere but the rxvt family).
-    const char* term = XTERM_TERM;
-    bool keypad_transmit = true;
+    struct Terminal {
+        const char* term;
+        bool keypad_transmit;
+    } terminal = {XTERM_TERM, true};
 };
 
 void PrintTo(const FarEndCase& c, std::ostream* os) { *os << c.name; }
@@ -59,9 +61,9 @@ class FarEnd : public ::testing::TestWithParam<FarEndCase> {};
 
 TEST_P(FarEnd, ModesFollowTheAnswersAndKeysGiveTheConsolesCodes) {
     const FarEndCase& c = GetParam();
-    const std::string keypad_on = c.keypad_transmit ? KEYPAD_ON : "";
-    const std::string keypad_off = c.keypad_transmit ? KEYPAD_OFF : "";
-    PtySession session({.term = c.term});
+    const std::string keypad_on = c.terminal.keypad_transmit ? KEYPAD_ON : "";
+    const std::string keypad_off = c.terminal.keypad_transmit ? KEYPAD_OFF : "";
+    PtySession session({.term = c.terminal.term});
     ASSERT_TRUE(session.wait_until_raw());
     // The prompt is out before anything is asked: nothing waits for answers.
     ASSERT_TRUE(session.wait_for_screen(as_shown(PROMPT)));
@@ -140,8 +142,7 @@ const FarEndCase FAR_END_CASES[] = {
       0,
       0,
       {2, 0, 0, 1, 3}},
-     RXVT_TERM,
-     false},
+     {RXVT_TERM, false}},
     // st: keypad-transmit on, so Delete comes as "CSI 3 ~" (not "CSI P", F1's),
     // and its application keypad's Up as keypad Up, never as the digit 8.
     {"StWithKeypadTransmit",
@@ -151,7 +152,7 @@ const FarEndCase FAR_END_CASES[] = {
      "",
      {{"\x1bOx", "\0H"s}, {"\x1b[3~", "\xe0S"}, {"b", "b"}},
      {"", 5, 0, 0, {1, 0, 0, 2, 3}},
-     "st-256color"},
+     {"st-256color", true}},
     // A terminal that never answers: the same, with nothing waited for.
     {"NeverAnswers", "", false, "", "", {{"a", "a"}, {"\x1bOP", "\0;"s}}, {"a", 3, 0, 0, {1, 0, 1, 0, 1}}},
     // The answers come after the first key, right before the next ones.
