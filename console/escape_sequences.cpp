@@ -59,6 +59,11 @@ constexpr KeyIdentity KEYPAD_8{72, false, '8'};
 constexpr KeyIdentity KEYPAD_9{73, false, '9'};
 // The keypad's 5 with Num Lock off, which types nothing.
 constexpr KeyIdentity KEYPAD_BEGIN{76, false, 0};
+// The keypad's arrows with Num Lock off: no character, lead 0.
+constexpr KeyIdentity KEYPAD_UP{72, false, 0};
+constexpr KeyIdentity KEYPAD_LEFT{75, false, 0};
+constexpr KeyIdentity KEYPAD_RIGHT{77, false, 0};
+constexpr KeyIdentity KEYPAD_DOWN{80, false, 0};
 
 constexpr std::uint32_t NONE = 0;
 constexpr std::uint32_t SHIFT = SHIFT_PRESSED;
@@ -205,12 +210,48 @@ constexpr std::array ESCAPE_SEQUENCES = std::to_array<EscapeSequence>({
     {"\x1bOy", KEYPAD_9, NONE},
 });
 
+// st, with keypad-transmit on: its application keypad sends xterm's keypad
+// digit sequences for the keypad's arrows (Num Lock off, with or without
+// modifiers), while its digits keep typing digits (st's own Num Lock mode,
+// on from its start).
+constexpr std::array ST_SEQUENCES = std::to_array<EscapeSequence>({
+    {"\x1bOx", KEYPAD_UP, NONE},
+    {"\x1bOt", KEYPAD_LEFT, NONE},
+    {"\x1bOv", KEYPAD_RIGHT, NONE},
+    {"\x1bOr", KEYPAD_DOWN, NONE},
+});
+
+struct FamilySequences {
+    std::string_view family;
+    std::span<const EscapeSequence> rows;
+};
+
+constexpr std::array FAMILY_SEQUENCES = std::to_array<FamilySequences>({
+    {"st", ST_SEQUENCES},
+});
+
+const EscapeSequence* find_in(std::span<const EscapeSequence> rows, std::string_view bytes) {
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [bytes](const EscapeSequence& s) { return s.bytes == bytes; });
+    return row == rows.end() ? nullptr : &*row;
+}
+
 } // namespace
 
-const EscapeSequence* find_escape_sequence(std::string_view bytes) {
-    const auto row = std::find_if(ESCAPE_SEQUENCES.begin(), ESCAPE_SEQUENCES.end(),
-                                  [bytes](const EscapeSequence& s) { return s.bytes == bytes; });
-    return row == ESCAPE_SEQUENCES.end() ? nullptr : &*row;
+bool of_family(std::string_view term, std::string_view family) {
+    return term.starts_with(family) && (term.size() == family.size() || term[family.size()] == '-');
+}
+
+std::span<const EscapeSequence> family_sequences(const char* term) {
+    const std::string_view name = term != nullptr ? term : "";
+    for (const FamilySequences& row : FAMILY_SEQUENCES)
+        if (of_family(name, row.family)) return row.rows;
+    return {};
+}
+
+const EscapeSequence* find_escape_sequence(std::string_view bytes, std::span<const EscapeSequence> family) {
+    if (const EscapeSequence* row = find_in(family, bytes)) return row;
+    return find_in(ESCAPE_SEQUENCES, bytes);
 }
 
 } // namespace keyecho

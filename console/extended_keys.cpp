@@ -74,6 +74,13 @@ const NumberedKey* find_numbered(std::span<const NumberedKey> table, std::uint32
     return row == table.end() ? nullptr : &*row;
 }
 
+// Whether the key is on the keypad: the keys the table above numbers.
+bool on_keypad(const KeyIdentity& key) {
+    return std::any_of(KITTY_KEYPAD.begin(), KITTY_KEYPAD.end(), [&key](const NumberedKey& k) {
+        return k.key.scan_code == key.scan_code && k.key.enhanced == key.enhanced;
+    });
+}
+
 // Scan codes whose Ctrl character needs Shift too: 6 (for '^') and '-' (for '_').
 constexpr std::uint16_t SCAN_6 = 7;
 constexpr std::uint16_t SCAN_MINUS = 12;
@@ -92,7 +99,10 @@ unsigned char character_with_modifiers(const KeyIdentity& key, std::uint32_t con
     }
     const bool letter = key.character >= 'a' && key.character <= 'z';
     if (letter && (control_state & CAPSLOCK_ON)) shift = !shift;
-    if (!shift || row == nullptr) return key.character;
+    // Shift changes no keypad key's character: the console gives '/' for
+    // Shift+keypad '/' (the code table's Shift entry, '?', is the main key's
+    // and is discarded there), and no character for the keypad's cursor keys.
+    if (!shift || row == nullptr || on_keypad(key)) return key.character;
     return character_of((*row)[SHIFT_COLUMN]);
 }
 

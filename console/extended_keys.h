@@ -23,7 +23,8 @@ std::optional<KeyRecord> key_for_number(std::uint32_t number, std::uint32_t cont
 // none with Alt; with Ctrl the control character of a US keyboard (letters
 // 1-26, '[' 27, '\' 28, ']' 29, Ctrl+Shift+6 30, Ctrl+Shift+- 31, Space 32,
 // Enter 10, Backspace 127) and none for other keys; otherwise the key's own
-// character, shifted with Shift, letters shifted by Caps Lock too.
+// character, shifted with Shift (the keypad's keys keep theirs), letters
+// shifted by Caps Lock too.
 unsigned char character_with_modifiers(const KeyIdentity& key, std::uint32_t control_state);
 
 } // namespace keyecho

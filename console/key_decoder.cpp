@@ -146,8 +146,9 @@ DecodeResult numbered_key(std::size_t length, std::string_view number_field, std
     return record ? key(length, *record) : nothing(length);
 }
 
-// A complete sequence: takes out the modifier parameter, looks up the rest.
-DecodeResult finish_sequence(std::span<const unsigned char> sequence) {
+// A complete sequence: takes out the modifier parameter, looks up the rest,
+// in the terminal family's rows first.
+DecodeResult finish_sequence(std::span<const unsigned char> sequence, std::span<const EscapeSequence> family) {
     const std::size_t length = sequence.size();
     const auto introducer = static_cast<char>(sequence[1]);
     const auto final_byte = static_cast<char>(sequence[length - 1]);
@@ -188,7 +189,7 @@ DecodeResult finish_sequence(std::span<const unsigned char> sequence) {
     for (const char c : key_parameter) plain[plain_length++] = c;
     plain[plain_length++] = final_byte;
 
-    const EscapeSequence* row = find_escape_sequence({plain.data(), plain_length});
+    const EscapeSequence* row = find_escape_sequence({plain.data(), plain_length}, family);
     if (row == nullptr) return nothing(length);
     KeyRecord record;
     record.scan_code = row->key.scan_code;
@@ -263,7 +264,7 @@ DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, i
     if (introducer == CSI_INTRODUCER && bytes[2] == '[') {
         if (bytes.size() < 4) return waited_ms >= esc_delay_ms_ ? nothing(bytes.size()) : need_more();
         if (bytes[3] < 0x40 || bytes[3] > 0x7e) return nothing(3);
-        return finish_sequence(bytes.first(4));
+        return finish_sequence(bytes.first(4), family_);
     }
 
     // A terminal's reply: its own grammar ('$' is an intermediate byte there),
@@ -273,7 +274,7 @@ DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, i
     for (std::size_t i = 2; i < bytes.size(); ++i) {
         const unsigned char b = bytes[i];
         const bool final_byte = introducer == CSI_INTRODUCER && !reply ? is_final_byte(b) : (b >= 0x40 && b <= 0x7e);
-        if (final_byte) return finish_sequence(bytes.first(i + 1));
+        if (final_byte) return finish_sequence(bytes.first(i + 1), family_);
         const bool inside =
             is_parameter_byte(b) || (introducer == CSI_INTRODUCER && (is_intermediate_byte(b) || b == '$'));
         // A byte that cannot be part of a sequence ends it unfinished; the

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 
+#include "console/escape_sequences.h"
 #include "console/key_record.h"
 
 namespace keyecho {
@@ -68,8 +69,10 @@ class KeyDecoder {
 public:
     // erase_char: the terminal's erase character, sent by the Backspace key.
     // esc_delay_ms: how long a lone ESC waits (at most MAX_DELAY_MS).
-    explicit KeyDecoder(unsigned char erase_char, int esc_delay_ms = ESC_DELAY_MS)
-        : erase_char_(erase_char), esc_delay_ms_(esc_delay_ms) {}
+    // family: the terminal family's own sequences (family_sequences()).
+    explicit KeyDecoder(unsigned char erase_char, int esc_delay_ms = ESC_DELAY_MS,
+                        std::span<const EscapeSequence> family = {})
+        : erase_char_(erase_char), esc_delay_ms_(esc_delay_ms), family_(family) {}
 
     // Decodes the first key or reply in bytes, which must not be empty.
     // waited_ms is how long the first of these bytes has been waiting; once
@@ -95,6 +98,7 @@ private:
 
     unsigned char erase_char_;
     int esc_delay_ms_;
+    std::span<const EscapeSequence> family_;
     bool skipping_overlong_ = false; // inside a sequence longer than any key's
     bool skipping_reply_ = false;    // ...which is a reply, where '$' is no final byte
 };

@@ -27,8 +27,10 @@ public:
     bool open() override {
         fd_ = posix_terminal::open_raw();
         if (fd_ < 0) return false;
-        decoder_ = KeyDecoder(posix_terminal::erase_character(), esc_delay_from_setting(std::getenv("ESCDELAY")));
-        terminal_modes::start(fd_);
+        const char* term = std::getenv("TERM");
+        decoder_ = KeyDecoder(posix_terminal::erase_character(), esc_delay_from_setting(std::getenv("ESCDELAY")),
+                              family_sequences(term));
+        terminal_modes::start(fd_, term);
         return true;
     }
 

@@ -60,9 +60,9 @@ KeyProtocol active_key_protocol() {
 
 namespace terminal_modes {
 
-void start(int terminal_fd) {
+void start(int terminal_fd, const char* term) {
     modes_written.store(true);
-    turn_on(terminal_fd, mode_bit(MODE_AT_START));
+    turn_on(terminal_fd, modes_at_start(term));
     write_bytes(terminal_fd, TERMINAL_QUERIES);
 }
 

@@ -9,9 +9,10 @@
 
 namespace keyecho::terminal_modes {
 
-// Turns keypad-transmit on and asks the terminal what it supports. Waits for
-// nothing; a write that fails (a hung-up terminal) is ignored.
-void start(int terminal_fd);
+// Turns on the modes for this terminal (modes_at_start(), term as in
+// TERM) and asks the terminal what it supports. Waits for nothing; a write
+// that fails (a hung-up terminal) is ignored.
+void start(int terminal_fd, const char* term);
 
 // A reply from the terminal: turns on the modes it calls for.
 void on_reply(int terminal_fd, const TerminalReply& reply);

@@ -1,6 +1,11 @@
 // The mode table and the rules that pick modes from the terminal's answers.
 #include "console/terminal_modes.h"
 
+#include <array>
+#include <string_view>
+
+#include "console/escape_sequences.h"
+
 namespace keyecho {
 
 // The undo of each mode puts back what the terminal had before:
@@ -25,6 +30,25 @@ const std::array<TerminalModeRow, TERMINAL_MODE_COUNT> TERMINAL_MODES{{
 
 namespace {
 
+// Terminal families, by TERM (as terminal descriptions are chosen), where a
+// mode turned on at start would make keys misread.
+struct ModesWithheld {
+    std::string_view family;
+    ModeSet modes;
+};
+
+// rxvt and its descendants (rxvt-unicode, mrxvt): their application keypad
+// sends the same bytes for the keypad's cursor keys (Num Lock off) as for
+// its digits ("ESC O w" for both keypad Home and 7), so with keypad-transmit
+// on keypad Home would be read as '7'. Without it they send the cursor
+// block's sequences there, a key of the same name. Their cursor keys read
+// the same in either mode, so rxvt gains nothing from the mode.
+constexpr std::array MODES_WITHHELD = std::to_array<ModesWithheld>({
+    {"rxvt", mode_bit(TerminalMode::KEYPAD_TRANSMIT)},
+});
+
+constexpr ModeSet MODES_AT_START = mode_bit(TerminalMode::KEYPAD_TRANSMIT);
+
 constexpr int META_SENDS_ESCAPE_MODE = 1036;
 // DECRPM states: 0 unknown mode, 1 set, 2 reset, 3 always set, 4 always reset.
 constexpr int MODE_UNKNOWN = 0;
@@ -32,6 +56,14 @@ constexpr int MODE_RESET = 2;
 constexpr int MODE_ALWAYS_RESET = 4;
 
 } // namespace
+
+ModeSet modes_at_start(const char* term) {
+    ModeSet modes = MODES_AT_START;
+    const std::string_view name = term != nullptr ? term : "";
+    for (const ModesWithheld& row : MODES_WITHHELD)
+        if (of_family(name, row.family)) modes &= ~row.modes;
+    return modes;
+}
 
 ModeSet modes_for_reply(const TerminalReply& reply, ModeSet active) {
     if (reply.kind == TerminalReply::KEYBOARD_FLAGS) return mode_bit(TerminalMode::KITTY_KEYS) & ~active;

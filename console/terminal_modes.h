@@ -39,13 +39,15 @@ extern const std::array<TerminalModeRow, TERMINAL_MODE_COUNT> TERMINAL_MODES;
 // every terminal answers, so its reply marks the end of the answers.
 inline constexpr std::string_view TERMINAL_QUERIES = "\x1b[?u\x1b[?1036$p\x1b[c";
 
-// The mode turned on at once, before any answer: keypad-transmit is what
-// the terminal descriptions (terminfo smkx) describe the keys with.
-inline constexpr TerminalMode MODE_AT_START = TerminalMode::KEYPAD_TRANSMIT;
-
 // A set of modes, one bit per mode.
 using ModeSet = std::uint32_t;
 constexpr ModeSet mode_bit(TerminalMode mode) { return ModeSet{1} << static_cast<unsigned>(mode); }
+
+// The modes turned on at once, before any answer, for the terminal named by
+// term (the TERM environment variable; null when unset): keypad-transmit,
+// the mode the terminal descriptions (terminfo smkx) describe the keys in,
+// except where a row of the table in terminal_modes.cpp withholds it.
+ModeSet modes_at_start(const char* term);
 
 // The modes a reply asks to turn on, given the modes already on:
 // - kitty flags answered: the kitty protocol (pushing flag 1, see the table);

@@ -5,7 +5,8 @@
 // more (or for the head's delay to run out, which settles it).
 //
 // Input layout:
-//   byte 0       the terminal's erase character (127 when the byte is 128 or more)
+//   byte 0       the terminal's erase character (127 when the byte is 128 or
+//                more); from 192 on, the terminal is st, with its own rows
 //   byte 1       how many of the last bytes are the arrival plan
 //   bytes 2..    what the terminal sends
 //   last bytes   the arrival plan, one byte a step: the low 5 bits are how many
@@ -27,6 +28,7 @@
 #include <span>
 #include <vector>
 
+#include "console/escape_sequences.h"
 #include "console/key_decoder.h"
 
 namespace {
@@ -69,8 +71,7 @@ struct DecodedKey {
 // arrives into it piece by piece and is decoded from its head.
 class PendingBytes {
 public:
-    PendingBytes(unsigned char erase_char, std::span<const unsigned char> input)
-        : decoder_(erase_char), input_(input) {}
+    PendingBytes(const KeyDecoder& decoder, std::span<const unsigned char> input) : decoder_(decoder), input_(input) {}
 
     // count more bytes of the input arrive (fewer at its end).
     void arrive(std::size_t count) { arrived_ += std::min(count, input_.size() - arrived_); }
@@ -134,8 +135,8 @@ private:
     std::vector<DecodedKey> keys_;
 };
 
-std::vector<DecodedKey> decode_at_once(unsigned char erase_char, std::span<const unsigned char> input) {
-    PendingBytes bytes(erase_char, input);
+std::vector<DecodedKey> decode_at_once(const KeyDecoder& decoder, std::span<const unsigned char> input) {
+    PendingBytes bytes(decoder, input);
     bytes.arrive_all();
     bytes.decode(0);
     bytes.settle();
@@ -144,9 +145,9 @@ std::vector<DecodedKey> decode_at_once(unsigned char erase_char, std::span<const
 
 // With honour_waits false no time passes between the pieces, so no sequence
 // is settled before the end.
-std::vector<DecodedKey> decode_in_pieces(unsigned char erase_char, std::span<const unsigned char> input,
+std::vector<DecodedKey> decode_in_pieces(const KeyDecoder& decoder, std::span<const unsigned char> input,
                                          std::span<const unsigned char> plan, bool honour_waits) {
-    PendingBytes bytes(erase_char, input);
+    PendingBytes bytes(decoder, input);
     for (const unsigned char step : plan) {
         bytes.arrive(step & 0x1f);
         bytes.decode(honour_waits ? PLANNED_WAITS_MS[step >> 5] : 0);
@@ -162,17 +163,18 @@ std::vector<DecodedKey> decode_in_pieces(unsigned char erase_char, std::span<con
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const unsigned char erase_char = data[0] < 0x80 ? data[0] : 127;
+    const KeyDecoder decoder(erase_char, ESC_DELAY_MS, keyecho::family_sequences(data[0] >= 0xc0 ? "st" : nullptr));
     const std::size_t plan_length = std::min<std::size_t>(data[1], size - 2);
     const std::span<const unsigned char> input(data + 2, size - 2 - plan_length);
     const std::span<const unsigned char> plan(data + size - plan_length, plan_length);
 
-    const std::vector<DecodedKey> whole = decode_at_once(erase_char, input);
+    const std::vector<DecodedKey> whole = decode_at_once(decoder, input);
 
     // Where the bytes are split must not change the keys: the decoder asks
     // for more rather than guess while a sequence may still be arriving.
     // Only keys and replies are compared: a run of bytes that makes neither
     // may be discarded in one piece or in several.
-    const std::vector<DecodedKey> pieces = decode_in_pieces(erase_char, input, plan, false);
+    const std::vector<DecodedKey> pieces = decode_in_pieces(decoder, input, plan, false);
     if (pieces != whole) {
         const std::size_t n = std::min(pieces.size(), whole.size());
         std::size_t first_difference = 0;
@@ -183,6 +185,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // With waits the keys may differ (a sequence settled early is a different
     // key), but every invariant checked in PendingBytes still holds.
-    decode_in_pieces(erase_char, input, plan, true);
+    decode_in_pieces(decoder, input, plan, true);
     return 0;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Key presses typed into real terminal windows: xterm, kitty and rxvt-unicode
+# Key presses typed into real terminal windows: xterm, kitty, rxvt-unicode and st
 # on a virtual X server (Xvfb), each running the code recorder, driven by X
 # key events (xdotool). Prints, per terminal, how many of the presses in
 # tests/real_terminal/key_presses.tsv give exactly the codes a Windows console
@@ -10,8 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 # The X server with its core fonts (xterm's), the terminals, software OpenGL
-# for kitty, a font for kitty and rxvt-unicode, and the key sender.
-bash .ci/ensure-packages.sh cmake g++ make python3 xvfb xfonts-base xdotool xterm kitty rxvt-unicode \
+# for kitty, a font for kitty, rxvt-unicode and st, and the key sender.
+bash .ci/ensure-packages.sh cmake g++ make python3 xvfb xfonts-base xdotool xterm kitty rxvt-unicode stterm \
   libgl1-mesa-dri fonts-dejavu-core
 
 build_dir=build-real-terminals

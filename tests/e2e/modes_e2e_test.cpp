@@ -25,10 +25,14 @@ const std::string KITTY_POP = "\x1b[<u";
 const std::string XTERM_ON = "\x1b[>4;2m\x1b[?1036h";
 const std::string XTERM_OFF = "\x1b[?1036l\x1b[>4m";
 
+const char* const XTERM_TERM = "xterm-256color";
+const char* const RXVT_TERM = "rxvt-unicode-256color";
+
 // What each terminal answers to QUERIES.
 const std::string KITTY_ANSWERS = "\x1b[?0u\x1b[?1036;0$y\x1b[?62;c";
 const std::string XTERM_ANSWERS = "\x1b[?1036;2$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 const std::string PLAIN_ANSWERS = "\x1b[?6c";
+const std::string RXVT_ANSWERS = "\x1b[?1;2c";
 
 struct Step {
     std::string keys;
@@ -43,6 +47,12 @@ struct FarEndCase {
     std::string modes_off;       // and their undo, written at the end
     std::vector<Step> steps;
     Report report;
+    // The terminal's name, and whether keypad-transmit is on from the start
+    // there (everywhere but the rxvt family).
+    struct Terminal {
+        const char* term;
+        bool keypad_transmit;
+    } terminal = {XTERM_TERM, true};
 };
 
 void PrintTo(const FarEndCase& c, std::ostream* os) { *os << c.name; }
@@ -51,11 +61,13 @@ class FarEnd : public ::testing::TestWithParam<FarEndCase> {};
 
 TEST_P(FarEnd, ModesFollowTheAnswersAndKeysGiveTheConsolesCodes) {
     const FarEndCase& c = GetParam();
-    PtySession session;
+    const std::string keypad_on = c.terminal.keypad_transmit ? KEYPAD_ON : "";
+    const std::string keypad_off = c.terminal.keypad_transmit ? KEYPAD_OFF : "";
+    PtySession session({.term = c.terminal.term});
     ASSERT_TRUE(session.wait_until_raw());
     // The prompt is out before anything is asked: nothing waits for answers.
     ASSERT_TRUE(session.wait_for_screen(as_shown(PROMPT)));
-    ASSERT_TRUE(session.wait_for_control(KEYPAD_ON + QUERIES)) << ::testing::PrintToString(session.controls());
+    ASSERT_TRUE(session.wait_for_control(keypad_on + QUERIES)) << ::testing::PrintToString(session.controls());
 
     std::string echo;
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
@@ -76,7 +88,7 @@ TEST_P(FarEnd, ModesFollowTheAnswersAndKeysGiveTheConsolesCodes) {
 
     EXPECT_TRUE(ending->exited_with(0)) << *ending;
     EXPECT_EQ(session.screen(), as_shown(PROMPT) + echo + shown_as_text(report_text(c.report)) + CLOSING_PROMPT);
-    EXPECT_EQ(session.controls(), KEYPAD_ON + QUERIES + c.modes_on + c.modes_off + KEYPAD_OFF);
+    EXPECT_EQ(session.controls(), keypad_on + QUERIES + c.modes_on + c.modes_off + keypad_off);
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
     EXPECT_EQ(session.unread_input(), "");
 }
@@ -115,6 +127,32 @@ const FarEndCase FAR_END_CASES[] = {
       0,
       0,
       {1, 0, 0, 1, 2}}},
+    // rxvt-unicode: no keypad-transmit, so keypad Home and Ctrl+keypad Home
+    // come as the cursor block's (its application keypad would send keypad
+    // 7's bytes for them).
+    {"RxvtWithoutKeypadTransmit",
+     RXVT_ANSWERS,
+     false,
+     "",
+     "",
+     {{"\x1b[7~", "\xe0G"}, {"\x1b[7^", "\xe0w"}, {"b", "b"}},
+     {"\xe0G\xe0w"
+      "b",
+      5,
+      0,
+      0,
+      {2, 0, 0, 1, 3}},
+     {RXVT_TERM, false}},
+    // st: keypad-transmit on, so Delete comes as "CSI 3 ~" (not "CSI P", F1's),
+    // and its application keypad's Up as keypad Up, never as the digit 8.
+    {"StWithKeypadTransmit",
+     PLAIN_ANSWERS,
+     false,
+     "",
+     "",
+     {{"\x1bOx", "\0H"s}, {"\x1b[3~", "\xe0S"}, {"b", "b"}},
+     {"", 5, 0, 0, {1, 0, 0, 2, 3}},
+     {"st-256color", true}},
     // A terminal that never answers: the same, with nothing waited for.
     {"NeverAnswers", "", false, "", "", {{"a", "a"}, {"\x1bOP", "\0;"s}}, {"a", 3, 0, 0, {1, 0, 1, 0, 1}}},
     // The answers come after the first key, right before the next ones.

@@ -84,6 +84,9 @@ struct Options {
     // The program's locale (LC_ALL), which names the terminal's character
     // set; never whatever the tests happen to run under.
     const char* locale = "C.UTF-8";
+    // The terminal's name (TERM), which decides the modes turned on at
+    // start; likewise never the one the tests happen to run in.
+    const char* term = "xterm-256color";
 };
 
 // How the program ended.
@@ -399,9 +402,12 @@ private:
     // This process's environment with the locale of the options in place of
     // its own, built before the fork.
     void program_environment() {
-        for (char** entry = environ; *entry != nullptr; ++entry)
-            if (std::string_view(*entry).substr(0, 7) != "LC_ALL=") environment_.emplace_back(*entry);
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view name = std::string_view(*entry).substr(0, std::string_view(*entry).find('='));
+            if (name != "LC_ALL" && name != "TERM") environment_.emplace_back(*entry);
+        }
         environment_.push_back(std::string("LC_ALL=") + options_.locale);
+        environment_.push_back(std::string("TERM=") + options_.term);
         for (std::string& entry : environment_) environment_pointers_.push_back(entry.data());
         environment_pointers_.push_back(nullptr);
     }

@@ -21,7 +21,7 @@ anything after either window's run (neither program prints anything there, so
 whatever shows is stray). Waits have deadlines only to catch hangs; nothing
 here judges speed.
 
-Usage: run_real_terminals.py --recorder PATH --keyecho PATH [--terminals xterm,kitty,urxvt]
+Usage: run_real_terminals.py --recorder PATH --keyecho PATH [--terminals xterm,kitty,urxvt,st]
 """
 
 import argparse
@@ -110,6 +110,10 @@ def terminal_command(name: str, title: str, command: list[str]) -> tuple[list[st
         # can be read then (screen_dump, a read-only extension).
         return ["urxvt", "-hold", "-perl-lib", str(HERE), "-pe", "screen_dump", "-title", title, "-e",
                 *command], {}
+    if name == "st":
+        # Debian's st, which sends Delete, Insert and Home as the keys of its
+        # terminal description only with keypad-transmit on.
+        return ["stterm", "-t", title, "-e", *command], {}
     raise SystemExit(f"no way to start terminal {name!r}")
 
 

@@ -19,7 +19,8 @@ constexpr unsigned char ERASE_127 = 127;
 // far as it goes after each chunk; at the end the delay runs out.
 class Feeder {
 public:
-    explicit Feeder(unsigned char erase = ERASE_127) : decoder_(erase) {}
+    explicit Feeder(unsigned char erase = ERASE_127, const char* term = nullptr)
+        : decoder_(erase, ESC_DELAY_MS, family_sequences(term)) {}
 
     void feed(const std::string& chunk, int waited_ms = 0) {
         pending_ += chunk;
@@ -59,8 +60,8 @@ private:
     std::vector<TerminalReply> replies_;
 };
 
-Codes decode_whole(const std::string& bytes, unsigned char erase = ERASE_127) {
-    Feeder feeder(erase);
+Codes decode_whole(const std::string& bytes, unsigned char erase = ERASE_127, const char* term = nullptr) {
+    Feeder feeder(erase, term);
     feeder.feed(bytes);
     return feeder.finish();
 }
@@ -166,6 +167,14 @@ const SequenceCase SEQUENCES[] = {
     {"keypad", "\x1b\x1bOM", {0, 166}},
     {"keypad", "\x1bO5o", {0, 149}},
     {"keypad", "\x1bO3o", {0, 164}},
+    // Shift leaves the keypad's characters as they are, unlike the main keys'.
+    {"keypad", "\x1bO2o", {'/'}},
+    {"keypad", "\x1bO2j", {'*'}},
+    {"keypad", "\x1bO2m", {'-'}},
+    {"keypad", "\x1bO2k", {'+'}},
+    {"keypad", "\x1bO2n", {'.'}},
+    {"keypad", "\x1bO2w", {'7'}},
+    {"keypad", "\x1bO2M", {13}},
 };
 
 TEST(KeyDecoder, SequencesOfEachTerminalFamily) {
@@ -176,6 +185,25 @@ TEST(KeyDecoder, SequencesOfEachTerminalFamily) {
         then_x.push_back('x');
         EXPECT_EQ(decode_whole(c.bytes + "x"), then_x) << c.family << " " << c.bytes.substr(1);
     }
+}
+
+// The application keypad's digit sequences are the keypad's arrows on st,
+// which types its digits as digits; everywhere else they are the digits.
+TEST(KeyDecoder, TerminalFamilyReadsItsOwnSequences) {
+    const struct {
+        const char* term;
+        std::string bytes;
+        Codes codes;
+    } cases[] = {
+        {"st-256color", "\x1bOx", {0, 72}},  {"st", "\x1bOt", {0, 75}},
+        {"st-256color", "\x1bOv", {0, 77}},  {"st-256color", "\x1bOr", {0, 80}},
+        {"st-256color", "\x1bOy", {'9'}},    {"st-256color", "\x1b[3~", {224, 83}},
+        {"xterm-256color", "\x1bOx", {'8'}}, {"stterm-256color", "\x1bOx", {'8'}},
+        {"screen", "\x1bOr", {'2'}},         {nullptr, "\x1bOt", {'4'}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decode_whole(c.bytes, ERASE_127, c.term), c.codes)
+            << (c.term ? c.term : "unset") << " " << c.bytes.substr(1);
 }
 
 TEST(KeyDecoder, SequencesSplitAcrossReadsDecodeWhole) {
@@ -362,6 +390,11 @@ const SequenceCase NUMBERED_KEYS[] = {
     {"kitty keypad /", "\x1b[57410u", {'/'}},
     {"kitty Ctrl+keypad /", "\x1b[57410;5u", {0, 149}},
     {"kitty Alt+keypad /", "\x1b[57410;3u", {0, 164}},
+    {"kitty Shift+keypad /", "\x1b[57410;2u", {'/'}},
+    {"kitty Shift+keypad -", "\x1b[57412;2u", {'-'}},
+    {"kitty Shift+keypad 7, Num Lock on", "\x1b[57406;130u", {'7'}},
+    {"kitty Shift+keypad ., Num Lock on", "\x1b[57409;130u", {'.'}},
+    {"kitty Shift+keypad Home is no digit", "\x1b[57423;2u", {}},
     {"kitty keypad 1, Num Lock on", "\x1b[57400;129u", {'1'}},
     {"kitty keypad 0", "\x1b[57399u", {'0'}},
     {"kitty Ctrl+keypad 0", "\x1b[57399;5u", {0, 146}},

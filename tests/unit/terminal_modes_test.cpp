@@ -40,6 +40,23 @@ TEST(TerminalModes, AnswersTurnOnTheBestTheTerminalOffers) {
     for (const ReplyCase& c : cases) EXPECT_EQ(modes_for_reply(c.reply, c.active), c.turned_on) << c.name;
 }
 
+// Keypad-transmit at start, except on the rxvt family, whose application
+// keypad sends the same bytes for keypad Home as for keypad 7.
+TEST(TerminalModes, KeypadTransmitAtStartExceptOnRxvt) {
+    const struct {
+        const char* term;
+        ModeSet at_start;
+    } cases[] = {
+        {"xterm-256color", KEYPAD}, {"st-256color", KEYPAD},
+        {"xterm-kitty", KEYPAD},    {"screen", KEYPAD},
+        {"linux", KEYPAD},          {"", KEYPAD},
+        {nullptr, KEYPAD},          {"rxvt", NONE},
+        {"rxvt-unicode", NONE},     {"rxvt-unicode-256color", NONE},
+        {"xterm-rxvt", KEYPAD},     {"rxvtx", KEYPAD},
+    };
+    for (const auto& c : cases) EXPECT_EQ(modes_at_start(c.term), c.at_start) << (c.term ? c.term : "unset");
+}
+
 // Every mode has its undo, and no undo is another mode's enable: the table
 // is what the signal handlers write from.
 TEST(TerminalModes, EveryRowHasItsOwnUndo) {
