@@ -21,7 +21,7 @@ inline constexpr int ESC_DELAY_MS = 25;
 inline constexpr int MAX_DELAY_MS = 1000;
 
 // The Escape delay set by the ESCDELAY environment variable (milliseconds,
-// as curses reads it): a whole number from 1 to MAX_DELAY_MS, or
+// as other terminal programs read it): a whole number from 1 to MAX_DELAY_MS, or
 // ESC_DELAY_MS for an unset or unusable setting.
 int esc_delay_from_setting(const char* text);
 

@@ -13,7 +13,7 @@ namespace keyecho {
 // - modifyOtherKeys goes back to the terminal's configured level;
 // - meta-sends-escape is only turned on when the terminal reported it off;
 // - keypad-transmit off is the normal state outside full-screen programs,
-//   and what curses programs leave behind too.
+//   and what full-screen programs leave behind too.
 // Flag 1 of the kitty protocol (disambiguate) is the set that gives the
 // console's codes: Escape, every Ctrl and Alt combination and every keypad
 // key arrive as numbered keys with their modifiers, while text keeps coming
