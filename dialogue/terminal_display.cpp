@@ -40,25 +40,6 @@ std::string normalized_charset(std::string_view charset) {
     return name;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-    const auto put = [&](char32_t bits) { out.push_back(static_cast<char>(bits)); };
-    if (cp < 0x80) {
-        put(cp);
-    } else if (cp < 0x800) {
-        put(0xC0 | (cp >> 6));
-        put(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        put(0xE0 | (cp >> 12));
-        put(0x80 | ((cp >> 6) & 0x3F));
-        put(0x80 | (cp & 0x3F));
-    } else {
-        put(0xF0 | (cp >> 18));
-        put(0x80 | ((cp >> 12) & 0x3F));
-        put(0x80 | ((cp >> 6) & 0x3F));
-        put(0x80 | (cp & 0x3F));
-    }
-}
-
 // (Not std::string{1, byte}: braces would make that the two bytes 1 and byte.)
 std::string one_byte(char byte) { return {&byte, 1}; }
 
@@ -155,6 +136,25 @@ int columns_of(char32_t cp) {
 bool c1_control(char32_t cp) { return cp >= 0x80 && cp <= 0x9F; }
 
 } // namespace
+
+void append_utf8(std::string& out, char32_t cp) {
+    const auto put = [&](char32_t bits) { out.push_back(static_cast<char>(bits)); };
+    if (cp < 0x80) {
+        put(cp);
+    } else if (cp < 0x800) {
+        put(0xC0 | (cp >> 6));
+        put(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        put(0xE0 | (cp >> 12));
+        put(0x80 | ((cp >> 6) & 0x3F));
+        put(0x80 | (cp & 0x3F));
+    } else {
+        put(0xF0 | (cp >> 18));
+        put(0x80 | ((cp >> 12) & 0x3F));
+        put(0x80 | ((cp >> 6) & 0x3F));
+        put(0x80 | (cp & 0x3F));
+    }
+}
 
 DisplayEncoding display_encoding_of_charset(std::string_view charset) {
     const std::string name = normalized_charset(charset);

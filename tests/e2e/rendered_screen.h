@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dialogue/terminal_display.h"
+
 namespace keyecho::e2e {
 
 class RenderedScreen {
@@ -39,7 +41,8 @@ public:
             VTermScreenCell cell = {};
             vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
             if (cell.chars[0] == 0) text += ' ';
-            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) append_utf8(text, cell.chars[i]);
+            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+                append_utf8(text, static_cast<char32_t>(cell.chars[i]));
             column += cell.width > 1 ? cell.width : 1;
         }
         return text.substr(0, text.find_last_not_of(' ') + 1);
@@ -63,25 +66,6 @@ public:
     const std::string& title() const { return title_; }
 
 private:
-    static void append_utf8(std::string& out, std::uint32_t cp) {
-        const auto put = [&](std::uint32_t bits) { out.push_back(static_cast<char>(bits)); };
-        if (cp < 0x80) {
-            put(cp);
-        } else if (cp < 0x800) {
-            put(0xC0 | (cp >> 6));
-            put(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            put(0xE0 | (cp >> 12));
-            put(0x80 | ((cp >> 6) & 0x3F));
-            put(0x80 | (cp & 0x3F));
-        } else {
-            put(0xF0 | (cp >> 18));
-            put(0x80 | ((cp >> 12) & 0x3F));
-            put(0x80 | ((cp >> 6) & 0x3F));
-            put(0x80 | (cp & 0x3F));
-        }
-    }
-
     static void collect_reply(const char* bytes, std::size_t size, void* user) {
         static_cast<RenderedScreen*>(user)->replies_.append(bytes, size);
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dialogue/dialogue.h"
+#include "support/captured_file.h"
 #include "support/scripted_keys.h"
 
 namespace keyecho {
@@ -20,14 +21,7 @@ const std::string CLOSING = "Well, that's my test! I hope it worked!\nPress any 
 constexpr int BS = 8;
 constexpr int END = '~';
 
-std::string read_back(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
-    std::fclose(file);
-    return text;
-}
+using testing::read_back;
 
 struct DialogueRun {
     int status;

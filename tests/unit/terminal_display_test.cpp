@@ -10,6 +10,7 @@
 
 #include "dialogue/dialogue.h"
 #include "dialogue/terminal_display.h"
+#include "support/captured_file.h"
 
 namespace keyecho {
 namespace {
@@ -44,14 +45,7 @@ private:
     std::size_t at_ = 0;
 };
 
-std::string read_back(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
-    std::fclose(file);
-    return text;
-}
+using testing::read_back;
 
 struct Shown {
     std::string echo;    // what the key loop wrote
