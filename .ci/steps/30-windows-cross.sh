@@ -51,20 +51,27 @@ for function in "${console_functions[@]}"; do
 done
 
 # Both programs must run on a bare Windows: linked statically
-# (cmake/mingw-w64-x86_64.cmake), they may import only DLLs that every Windows
-# has. A MinGW runtime DLL, or any other, would keep an .exe from running on
-# its own.
-system_dlls='^(kernel32|msvcrt)\.dll$'
+# (cmake/mingw-w64-x86_64.cmake), they may import only the DLLs that an empty
+# C program built with the same toolchain imports, the system's own (the
+# kernel and the C runtime every Windows has). A MinGW runtime DLL, or any
+# other, would keep an .exe from running on its own.
+imported_dlls() {
+  "${triplet}-objdump" -p "$1" | awk '/DLL Name:/ { print tolower($3) }' | sort -u
+}
+empty_dir="$(mktemp -d)"
+trap 'rm -rf "${empty_dir}"' EXIT
+printf 'int main(void) { return 0; }\n' >"${empty_dir}/empty.c"
+"${triplet}-gcc" -o "${empty_dir}/empty.exe" "${empty_dir}/empty.c" || fail "the cross compiler cannot build an empty C program"
+system_dlls="$(imported_dlls "${empty_dir}/empty.exe")"
+[ -n "${system_dlls}" ] || fail "an empty C program imports no DLL: objdump's output was not understood"
 for program in "${exe}" "${tests_exe}"; do
   program_headers="$("${triplet}-objdump" -p "${program}")" || fail "${triplet}-objdump -p cannot read ${program}"
   grep -q 'file format pei-x86-64' <<<"${program_headers}" || fail "${program} is not a 64-bit Windows program"
   grep -Eq '^Subsystem[[:space:]]+0*3[[:space:]]+\(Windows CUI\)' <<<"${program_headers}" ||
     fail "${program} is not a console program"
-  dlls="$(awk '/DLL Name:/ { print $3 }' <<<"${program_headers}")"
-  [ -n "${dlls}" ] || fail "${program} imports no DLL at all: objdump's output was not understood"
-  unexpected="$(grep -Eiv "${system_dlls}" <<<"${dlls}" || true)"
-  [ -z "${unexpected}" ] || fail "${program} imports DLLs beyond KERNEL32 and msvcrt: ${unexpected//$'\n'/ }"
+  unexpected="$(comm -23 <(imported_dlls "${program}") <(echo "${system_dlls}"))"
+  [ -z "${unexpected}" ] || fail "${program} imports DLLs beyond the system's own: ${unexpected//$'\n'/ }"
 done
 
 echo "30-windows-cross: ${exe}: PE32+ console program importing ${console_functions[*]} from KERNEL32.dll"
-echo "30-windows-cross: ${exe} and ${tests_exe} import only KERNEL32.dll and msvcrt.dll"
+echo "30-windows-cross: ${exe} and ${tests_exe} import only the system's DLLs: ${system_dlls//$'\n'/ }"
