@@ -66,8 +66,16 @@ KeyOutcome run_key_loop(DialogueState& state, KeySource& keys, std::FILE* out) {
 }
 
 void print_report(const DialogueState& state, std::FILE* out) {
-    const std::string text = show_text(reinterpret_cast<const char*>(state.text), state.display.encoding());
-    write(out, "\n\nYou entered:\n" + text + "\n");
+    const char* const text = reinterpret_cast<const char*>(state.text);
+    if (state.display.encoding() == DisplayEncoding::BYTES) {
+        std::fprintf(out, "\n\nYou entered:\n%s\n", text);
+    } else {
+        // A terminal is shown the text as a whole, so that every character
+        // in it shows whole; that takes a buffer of its own.
+        std::fprintf(out, "\n\nYou entered:\n");
+        write(out, show_text(text, state.display.encoding()));
+        std::fprintf(out, "\n");
+    }
     std::fprintf(out, "\nWhich is %d characters read, %d characters deleted, and %d newlines\n", state.count,
                  state.deleted, state.newlines);
     tally_report(state.tally, out);
