@@ -173,7 +173,10 @@ private:
     }
 
     // Whether an incomplete sequence has waited out its delay.
-    bool delay_over() const { return incomplete_since_ && Clock::now() - *incomplete_since_ >= settles_after_; }
+    bool delay_over() const {
+        const std::optional<Clock::duration> left = delay_left();
+        return left && *left == Clock::duration::zero();
+    }
 
     // How long an incomplete sequence has still to wait for its delay (zero
     // when it is over: bytes already there still come first); nothing when
