@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "console/key_source.h"
+#include "keys/key_source.h"
 #include "dialogue/char_tally.h"
 #include "dialogue/terminal_display.h"
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <optional>
 
-#include "console/key_input.h"
-#include "console/key_names.h"
+#include "keys/key_input.h"
+#include "keys/key_names.h"
 
 namespace keyecho {
 

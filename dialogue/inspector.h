@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console_device.h"
-#include "console/terminal_modes.h"
+#include "keys/console_device.h"
+#include "keys/terminal_modes.h"
 
 namespace keyecho {
 

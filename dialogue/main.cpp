@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <span>
 
-#include "console/console_device.h"
-#include "console/key_input.h"
+#include "keys/console_device.h"
+#include "keys/key_input.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/inspector.h"
 #include "dialogue/options.h"

@@ -28,8 +28,8 @@
 #include <span>
 #include <vector>
 
-#include "console/escape_sequences.h"
-#include "console/key_decoder.h"
+#include "keys/escape_sequences.h"
+#include "keys/key_decoder.h"
 
 namespace {
 

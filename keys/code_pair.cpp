@@ -1,9 +1,9 @@
 // Code pair lookup over the two code tables.
-#include "console/code_pair.h"
+#include "keys/code_pair.h"
 
 #include <algorithm>
 
-#include "console/key_record.h"
+#include "keys/key_record.h"
 
 namespace keyecho {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/code_tables.h"
+#include "keys/code_tables.h"
 
 namespace keyecho {
 

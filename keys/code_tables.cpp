@@ -1,7 +1,7 @@
 // The code tables, laid out one row per key. Entries whose lead byte is a
 // character code, and empty entries, are kept as the keyboard defines them;
 // the lookup discards them (see code_pair.cpp).
-#include "console/code_tables.h"
+#include "keys/code_tables.h"
 
 namespace keyecho {
 

@@ -2,7 +2,7 @@
 // library's C interface to it.
 #include "keyecho/console.h"
 
-#include "console/key_input.h"
+#include "keys/key_input.h"
 
 namespace keyecho {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <span>
 
-#include "console/key_record.h"
+#include "keys/key_record.h"
 
 namespace keyecho {
 

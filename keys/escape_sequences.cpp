@@ -1,12 +1,12 @@
 // One row per sequence, grouped by the terminal family that sends it. Where
 // rxvt uses a sequence of xterm's or VT220's for another key, the xterm and
 // VT220 meaning is kept, so the sequence has one row only.
-#include "console/escape_sequences.h"
+#include "keys/escape_sequences.h"
 
 #include <algorithm>
 #include <array>
 
-#include "console/key_record.h"
+#include "keys/key_record.h"
 
 namespace keyecho {
 

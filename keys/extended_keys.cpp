@@ -1,13 +1,13 @@
 // The key numbers of the kitty keyboard protocol that are no text, one row
 // per key, and the rules that give a numbered key its console record.
-#include "console/extended_keys.h"
+#include "keys/extended_keys.h"
 
 #include <algorithm>
 #include <array>
 #include <span>
 
-#include "console/code_pair.h"
-#include "console/us_keyboard.h"
+#include "keys/code_pair.h"
+#include "keys/us_keyboard.h"
 
 namespace keyecho {
 

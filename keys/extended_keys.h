@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/escape_sequences.h"
-#include "console/key_record.h"
+#include "keys/escape_sequences.h"
+#include "keys/key_record.h"
 
 namespace keyecho {
 

@@ -2,16 +2,16 @@
 // final byte. xterm's ";m" parameter carries the modifiers of any key; rxvt
 // puts them in the final byte instead, and the sequence table has those
 // forms as rows of their own.
-#include "console/key_decoder.h"
+#include "keys/key_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
 
-#include "console/escape_sequences.h"
-#include "console/extended_keys.h"
-#include "console/us_keyboard.h"
+#include "keys/escape_sequences.h"
+#include "keys/extended_keys.h"
+#include "keys/us_keyboard.h"
 
 namespace keyecho {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <span>
 
-#include "console/escape_sequences.h"
-#include "console/key_record.h"
+#include "keys/escape_sequences.h"
+#include "keys/key_record.h"
 
 namespace keyecho {
 

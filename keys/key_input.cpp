@@ -1,10 +1,10 @@
 // The rules of read_key() and key_waiting(), the same on every platform.
-#include "console/key_input.h"
+#include "keys/key_input.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "console/code_pair.h"
+#include "keys/code_pair.h"
 
 namespace keyecho {
 

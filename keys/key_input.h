@@ -5,8 +5,8 @@
 #include <chrono>
 #include <optional>
 
-#include "console/console_device.h"
-#include "console/key_source.h"
+#include "keys/console_device.h"
+#include "keys/key_source.h"
 
 namespace keyecho {
 

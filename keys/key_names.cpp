@@ -1,6 +1,6 @@
 // Key names. A pair is named by finding it in the code tables: the row says
 // which key, the column which modifier. A character is named by what it is.
-#include "console/key_names.h"
+#include "keys/key_names.h"
 
 #include <algorithm>
 #include <array>
@@ -9,9 +9,9 @@
 #include <optional>
 #include <string_view>
 
-#include "console/code_pair.h"
-#include "console/code_tables.h"
-#include "console/key_input.h"
+#include "keys/code_pair.h"
+#include "keys/code_tables.h"
+#include "keys/key_input.h"
 #include "keyecho/console.h"
 
 namespace keyecho {

@@ -1,10 +1,10 @@
 // The mode table and the rules that pick modes from the terminal's answers.
-#include "console/terminal_modes.h"
+#include "keys/terminal_modes.h"
 
 #include <array>
 #include <string_view>
 
-#include "console/escape_sequences.h"
+#include "keys/escape_sequences.h"
 
 namespace keyecho {
 

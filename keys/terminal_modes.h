@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/key_decoder.h"
+#include "keys/key_decoder.h"
 
 namespace keyecho {
 

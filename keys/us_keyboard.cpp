@@ -1,7 +1,7 @@
 // The key and modifiers that type each ASCII byte on a US keyboard. A
 // terminal sends only the byte, so this is how a byte is given the scan code
 // a console would report for it.
-#include "console/us_keyboard.h"
+#include "keys/us_keyboard.h"
 
 #include <array>
 

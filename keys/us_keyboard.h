@@ -1,7 +1,7 @@
 // Which key types a byte.
 #pragma once
 
-#include "console/key_record.h"
+#include "keys/key_record.h"
 
 namespace keyecho {
 

@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "console/console_device.h"
-#include "console/key_decoder.h"
-#include "console/posix_terminal.h"
-#include "console/posix_terminal_modes.h"
+#include "keys/console_device.h"
+#include "keys/key_decoder.h"
+#include "posix/posix_terminal.h"
+#include "posix/posix_terminal_modes.h"
 
 namespace keyecho {
 

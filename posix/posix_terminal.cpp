@@ -6,9 +6,9 @@
 // handlers read is set before they are installed and is not changed while
 // they are, so they need no locking; they call only async-signal-safe
 // functions (tcsetattr, sigaction, sigprocmask, raise, getpid, write).
-#include "console/posix_terminal.h"
+#include "posix/posix_terminal.h"
 
-#include "console/posix_terminal_modes.h"
+#include "posix/posix_terminal_modes.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,7 +1,7 @@
 // A mode is recorded as on before its enable is written: a signal arriving in
 // between then writes an undo too many, which is harmless, rather than one
 // too few.
-#include "console/posix_terminal_modes.h"
+#include "posix/posix_terminal_modes.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "console/terminal_modes.h"
+#include "keys/terminal_modes.h"
 
 namespace keyecho {
 

@@ -5,7 +5,7 @@
 // read a lock-free atomic set of the modes that are on.
 #pragma once
 
-#include "console/key_decoder.h"
+#include "keys/key_decoder.h"
 
 namespace keyecho::terminal_modes {
 

@@ -9,9 +9,9 @@
 
 // These come before <windows.h>: key_record.h defines constants named like
 // the <wincon.h> flag macros, which would otherwise rewrite their definitions.
-#include "console/console_device.h"
-#include "console/terminal_modes.h"
-#include "console/windows_record.h"
+#include "keys/console_device.h"
+#include "keys/terminal_modes.h"
+#include "windows/windows_record.h"
 
 namespace {
 

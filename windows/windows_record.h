@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "console/key_record.h"
+#include "keys/key_record.h"
 
 namespace keyecho {
 

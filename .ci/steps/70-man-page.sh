@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual page renders without a single warning, has the sections a manual
 # page needs, and its key-code tables agree with the code tables the program
-# uses (console/code_tables.cpp).
+# uses (keys/code_tables.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 page=doc/keyecho.1
@@ -58,20 +58,20 @@ source_rows() {
       }
       if (n == 4) print comment "|" pairs[1] "|" pairs[2] "|" pairs[3] "|" pairs[4]
     }
-  ' console/code_tables.cpp
+  ' keys/code_tables.cpp
 }
 
 # Cursor block: the enhanced-key rows from Home to Delete.
 expected=$(source_rows ENHANCED_KEY_TABLE | grep -Ev '^keypad')
 actual=$(page_rows "The cursor block")
-[ -n "$expected" ] || fail "no cursor-block rows found in console/code_tables.cpp"
+[ -n "$expected" ] || fail "no cursor-block rows found in keys/code_tables.cpp"
 [ "$expected" = "$actual" ] ||
   fail "the cursor-block table differs from the enhanced-key table:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
 
 # Function keys: the scan-code rows of F1 to F12 (comments "59   F1").
 expected=$(source_rows SCAN_CODE_TABLE | sed -nE 's/^[0-9]+ +(F[0-9]+)\|/\1|/p')
 actual=$(page_rows "Function keys")
-[ -n "$expected" ] || fail "no function-key rows found in console/code_tables.cpp"
+[ -n "$expected" ] || fail "no function-key rows found in keys/code_tables.cpp"
 [ "$expected" = "$actual" ] ||
   fail "the function-key table differs from the scan-code table:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "console/console_device.h"
+#include "keys/console_device.h"
 
 namespace keyecho::testing {
 

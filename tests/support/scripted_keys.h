@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/key_source.h"
+#include "keys/key_source.h"
 
 namespace keyecho::testing {
 

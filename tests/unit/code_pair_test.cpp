@@ -6,8 +6,8 @@
 #include <map>
 #include <optional>
 
-#include "console/code_pair.h"
-#include "console/key_record.h"
+#include "keys/code_pair.h"
+#include "keys/key_record.h"
 
 namespace keyecho {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
-#include "console/key_input.h"
+#include "keys/key_decoder.h"
+#include "keys/key_input.h"
 
 namespace keyecho {
 namespace {

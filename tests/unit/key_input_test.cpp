@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "console/key_input.h"
+#include "keys/key_input.h"
 #include "support/scripted_console.h"
 
 namespace keyecho {

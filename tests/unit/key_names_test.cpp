@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "console/code_pair.h"
-#include "console/code_tables.h"
-#include "console/key_names.h"
+#include "keys/code_pair.h"
+#include "keys/code_tables.h"
+#include "keys/key_names.h"
 #include "keyecho/console.h"
 
 namespace keyecho {

@@ -4,7 +4,7 @@
 #include <set>
 #include <string_view>
 
-#include "console/terminal_modes.h"
+#include "keys/terminal_modes.h"
 
 namespace keyecho {
 namespace {

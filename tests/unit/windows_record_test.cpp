@@ -1,14 +1,14 @@
 // The Windows console's input record turned into the layer's key record
-// (console/windows_record.h), on hand-made records of a look-alike type.
-#include "console/windows_record.h"
+// (windows/windows_record.h), on hand-made records of a look-alike type.
+#include "windows/windows_record.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 
-#include "console/key_input.h"
-#include "console/key_record.h"
+#include "keys/key_input.h"
+#include "keys/key_record.h"
 
 namespace keyecho {
 namespace {
