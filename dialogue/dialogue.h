@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "keys/key_source.h"
 #include "dialogue/char_tally.h"
 #include "dialogue/terminal_display.h"
+#include "keys/key_source.h"
 
 namespace keyecho {
 

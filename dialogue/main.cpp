@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <span>
 
-#include "keys/console_device.h"
-#include "keys/key_input.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/inspector.h"
 #include "dialogue/options.h"
 #include "dialogue/terminal_output.h"
 #include "keyecho/console.h"
+#include "keys/console_device.h"
+#include "keys/key_input.h"
 
 int main(int argc, char** argv) {
     const std::span<const char* const> arguments(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);

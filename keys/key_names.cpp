@@ -9,10 +9,10 @@
 #include <optional>
 #include <string_view>
 
+#include "keyecho/console.h"
 #include "keys/code_pair.h"
 #include "keys/code_tables.h"
 #include "keys/key_input.h"
-#include "keyecho/console.h"
 
 namespace keyecho {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "keys/key_decoder.h"
 #include "dialogue/inspector.h"
+#include "keys/key_decoder.h"
 #include "support/scripted_console.h"
 
 namespace keyecho {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "keyecho/console.h"
 #include "keys/code_pair.h"
 #include "keys/code_tables.h"
 #include "keys/key_names.h"
-#include "keyecho/console.h"
 
 namespace keyecho {
 namespace {
