@@ -9,7 +9,9 @@
 // show the benchmark still works.
 //
 // Linux only: CPU time, context switches and peak memory come from /proc.
-// Every wait here is a poll() with a deadline; nothing spins.
+// System calls per key of a burst are counted with strace, where it is
+// installed and may trace here. Every wait here is a poll() with a deadline;
+// nothing spins.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -548,7 +550,8 @@ SyscallCount operator-(const SyscallCount& a, const SyscallCount& b) {
 
 constexpr std::array<std::string_view, 4> READ_CALLS{"read", "readv", "pread64", "preadv"};
 constexpr std::array<std::string_view, 4> WRITE_CALLS{"write", "writev", "pwrite64", "pwritev"};
-constexpr std::array<std::string_view, 6> WAIT_CALLS{"select", "pselect6", "poll", "ppoll", "epoll_wait", "epoll_pwait"};
+constexpr std::array<std::string_view, 6> WAIT_CALLS{"select", "pselect6",   "poll",
+                                                     "ppoll",  "epoll_wait", "epoll_pwait"};
 
 template <std::size_t N> bool one_of(const std::array<std::string_view, N>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -1026,9 +1029,9 @@ int main(int argc, char** argv) {
         const std::string target = capped ? "<= 0.05 and <= reference" : "<= reference";
         for (const std::size_t p : {std::size_t{0}, std::size_t{1}}) {
             const double per_key = burst_calls.per_key(p);
-            const std::string figure = p == 0 ? "system calls per key, burst of " + std::to_string(burst_calls.keys) +
-                                                    " keys (strace)"
-                                              : "  the same, keyecho --keys";
+            const std::string keys = std::to_string(burst_calls.keys) + (burst_calls.keys == 1 ? " key" : " keys");
+            const std::string figure =
+                p == 0 ? "system calls per key, burst of " + keys + " (strace)" : "  the same, keyecho --keys";
             rows.push_back({figure, fixed(per_key, 3), fixed(reference_per_key, 3),
                             ratio_text(per_key, reference_per_key), target,
                             verdict(per_key <= reference_per_key && (!capped || per_key <= 0.05))});

@@ -100,8 +100,7 @@ std::string inspector_line(const ConsoleEvent& event) {
     return line;
 }
 
-int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* err,
-                  StreamWrite write) {
+int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* err, StreamWrite write) {
     // The terminal answers keyecho's questions a moment after it is opened,
     // and nothing waits for that: the protocol starts as legacy, and its
     // change is shown before the first key read under the new one.

@@ -34,7 +34,7 @@ public:
     int close_calls = 0;
     int reads = 0;
     int peeks = 0;
-    int counts = 0; // count_waiting() calls: the console asked
+    int counts = 0;                    // count_waiting() calls: the console asked
     std::vector<int> wait_timeouts_ms; // the time each wait was given
     bool raw = false;                  // the mode is set to raw right now
     int mode_switches = 0;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialogue/dialogue.h"
@@ -256,10 +257,16 @@ TEST(Dialogue, EchoesOfKeysAlreadyTypedLeaveInOneWriteBeforeTheNextWait) {
         {"a burst with its end key", {'a', 'b', BS, 'c', END}, 5, BYTES, {{"ab\b \bc", 5}}},
         {"keys typed one at a time", {'a', BS, 'b', END}, 0, BYTES, {{"a", 1}, {"\b \b", 2}, {"b", 3}}},
         {"a burst, then keys one at a time", {'a', 'b', 'c', 'd', END}, 2, BYTES, {{"ab", 2}, {"c", 3}, {"d", 4}}},
-        {"bells of a full text gather too", letters(509) + std::vector<int>{'x', 'y', 'z', END}, 513, BYTES,
+        {"bells of a full text gather too",
+         letters(509) + std::vector<int>{'x', 'y', 'z', END},
+         513,
+         BYTES,
          {{as_text(letters(509)) + "\a\a", 513}}},
         {"a character typed whole shows whole", {0xC3, 0xA9, END}, 3, UTF8, {{"\xc3\xa9", 3}}},
-        {"a character cut by a wait shows its bytes as glyphs before it", {0xC3, 0xA9, END}, 1, UTF8,
+        {"a character cut by a wait shows its bytes as glyphs before it",
+         {0xC3, 0xA9, END},
+         1,
+         UTF8,
          {{"\xe2\x94\x9c", 1}, {"\xe2\x8c\x90", 2}}},
     };
     for (const Case& c : cases)
