@@ -259,7 +259,7 @@ private:
 // Each write of the inspector's lines: how many lines, and how many records
 // had been read when it was made.
 struct LinesWritten {
-    long lines;
+    std::ptrdiff_t lines;
     int records_read;
     bool operator==(const LinesWritten&) const = default;
 };
