@@ -84,9 +84,10 @@ void print_report(const DialogueState& state, std::FILE* out) {
     std::fprintf(out, "Well, that's my test! I hope it worked!\n");
 }
 
-// Keys typed ahead must not answer the closing prompt.
+// Keys typed ahead must not answer the closing prompt. Those already read
+// from the console go without asking it again for each.
 void discard_typed_ahead(KeySource& keys) {
-    while (keys.key_waiting()) keys.read_key();
+    while (keys.key_buffered() || keys.key_waiting()) keys.read_key();
 }
 
 int report_no_console(std::FILE* err) {

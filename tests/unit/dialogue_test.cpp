@@ -199,6 +199,47 @@ TEST(Dialogue, TypedAheadKeysAreDrainedBeforeTheLastPrompt) {
     EXPECT_EQ(read_back(err), "");
 }
 
+// Keys already read from the console (held), each later one only once the
+// dialogue waits for it; counts the times the console itself is asked.
+class HeldKeys final : public KeySource {
+public:
+    HeldKeys(std::vector<int> codes, std::size_t held) : codes_(std::move(codes)), held_(held) {}
+
+    int read_key() override {
+        if (next_ >= codes_.size()) return -1;
+        if (next_ >= held_) held_ = next_ + 1; // the dialogue waited for it
+        return codes_[next_++];
+    }
+    int key_buffered() override { return next_ < held_ ? 1 : 0; }
+    int key_waiting() override {
+        ++console_asked;
+        return key_buffered();
+    }
+
+    int console_asked = 0;
+    std::size_t unread() const { return codes_.size() - next_; }
+
+private:
+    std::vector<int> codes_;
+    std::size_t next_ = 0;
+    std::size_t held_;
+};
+
+// A paste with the end key in it: what follows the end key is dropped
+// before the closing prompt, and the console is asked once, when all of
+// it is gone, not once for each key.
+TEST(Dialogue, KeysReadAheadAreEchoedAndDroppedWithoutAskingTheConsoleForEach) {
+    const std::vector<int> pasted = letters(10) + std::vector<int>{END} + letters(1000);
+    HeldKeys keys(pasted + std::vector<int>{'q'}, pasted.size());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(run_dialogue(keys, out, err), 0);
+    EXPECT_EQ(keys.unread(), 0U);
+    EXPECT_EQ(keys.console_asked, 1);
+    EXPECT_EQ(read_back(out).find(as_text(letters(10)) + "\n\nYou entered:\n"), PROMPT.size());
+    read_back(err);
+}
+
 TEST(Dialogue, WaitsForAFreshKeyWhenNothingWasTypedAhead) {
     ScriptedKeys keys({END, 'q', 'r'}, 1);
     std::FILE* out = std::tmpfile();
