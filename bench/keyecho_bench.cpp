@@ -9,7 +9,9 @@
 // show the benchmark still works.
 //
 // Linux only: CPU time, context switches and peak memory come from /proc.
-// Every wait here is a poll() with a deadline; nothing spins.
+// System calls per key of a burst are counted with strace, where it is
+// installed and may trace here. Every wait here is a poll() with a deadline;
+// nothing spins.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -54,6 +57,8 @@ struct Settings {
     int idle_ms = 5000;      // both programs idle at the same time
     int escape_keys = 20;    // per program
     int startups = 30;       // per program, alternating
+    // Bursts whose system calls are counted, one run each per program.
+    std::vector<int> syscall_burst_keys{1, 10, 100, 1000, 20000, 100000};
 };
 
 // keyecho holds at most 510 characters; the latency keys stay far below
@@ -186,7 +191,12 @@ struct Program {
 // written only after that, never into a terminal that would echo them itself.
 class Session {
 public:
-    explicit Session(const Program& program) : program_(program) { start(); }
+    // trace_to: run the program under strace, its count of system calls
+    // going to this file.
+    explicit Session(const Program& program, std::string trace_to = {})
+        : program_(program), trace_to_(std::move(trace_to)) {
+        start();
+    }
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -333,6 +343,12 @@ private:
             close(master_);
             if (login_tty(slave) != 0) _exit(126);
             const char* argument = program_.argument.empty() ? nullptr : program_.argument.c_str();
+            if (!trace_to_.empty()) {
+                // -c counts calls by name; -qq keeps strace's own notes off the terminal.
+                execlp("strace", "strace", "-f", "-qq", "-c", "-o", trace_to_.c_str(), "--", program_.path.c_str(),
+                       argument, static_cast<char*>(nullptr));
+                _exit(127);
+            }
             execl(program_.path.c_str(), program_.path.c_str(), argument, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -359,6 +375,7 @@ private:
     }
 
     const Program& program_;
+    std::string trace_to_;
     int master_ = -1;
     pid_t pid_ = -1;
     Clock::time_point started_;
@@ -516,6 +533,128 @@ void measure_escape(Session& session, std::vector<double>& ms,
         fail(std::string(session.program().name) + ": wrong erase echo");
 }
 
+// -- 7. System calls per key in a burst -------------------------------------------------
+
+// System calls of one run as strace -c counts them, by kind.
+struct SyscallCount {
+    long reads = 0;
+    long writes = 0;
+    long waits = 0;
+    long other = 0;
+    long total() const { return reads + writes + waits + other; }
+};
+
+SyscallCount operator-(const SyscallCount& a, const SyscallCount& b) {
+    return {a.reads - b.reads, a.writes - b.writes, a.waits - b.waits, a.other - b.other};
+}
+
+constexpr std::array<std::string_view, 4> READ_CALLS{"read", "readv", "pread64", "preadv"};
+constexpr std::array<std::string_view, 4> WRITE_CALLS{"write", "writev", "pwrite64", "pwritev"};
+constexpr std::array<std::string_view, 6> WAIT_CALLS{"select", "pselect6",   "poll",
+                                                     "ppoll",  "epoll_wait", "epoll_pwait"};
+
+template <std::size_t N> bool one_of(const std::array<std::string_view, N>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The summary strace -c writes: one row per system call, the number of
+// calls in its fourth column and the call's name in its last.
+SyscallCount read_strace_summary(const std::string& path) {
+    std::ifstream in(path);
+    SyscallCount count;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;) fields.push_back(word);
+        // Headings, rules and the total row are not calls.
+        if (fields.size() < 5 || !std::isdigit(static_cast<unsigned char>(fields[0][0])) || fields.back() == "total")
+            continue;
+        const long calls = std::strtol(fields[3].c_str(), nullptr, 10);
+        const std::string& name = fields.back();
+        long& kind = one_of(READ_CALLS, name)    ? count.reads
+                     : one_of(WRITE_CALLS, name) ? count.writes
+                     : one_of(WAIT_CALLS, name)  ? count.waits
+                                                 : count.other;
+        kind += calls;
+    }
+    return count;
+}
+
+// Whether strace is there and may trace a child here (containers may not
+// allow it).
+bool strace_works() {
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        execlp("strace", "strace", "-f", "-qq", "-c", "-o", "/dev/null", "--", "true", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Writes bytes as fast as the terminal takes them while reading whatever
+// comes back, until the program has closed the terminal.
+void type_until_end(Session& session, std::string_view bytes) {
+    const int master = session.master();
+    const Clock::time_point deadline = Clock::now() + 120s;
+    std::size_t seen = 0;
+    for (;;) {
+        pollfd p{master, static_cast<short>(POLLIN | (bytes.empty() ? 0 : POLLOUT)), 0};
+        if (poll(&p, 1, poll_timeout_ms(deadline)) == 0)
+            fail(std::string(session.program().name) + ": burst did not finish");
+        if (!bytes.empty() && (p.revents & POLLOUT)) {
+            const ssize_t put = write(master, bytes.data(), bytes.size());
+            if (put > 0)
+                bytes.remove_prefix(static_cast<std::size_t>(put));
+            else if (put < 0 && errno != EAGAIN && errno != EINTR)
+                fail("burst write failed");
+        }
+        if ((p.revents & (POLLIN | POLLHUP | POLLERR)) && !session.read_some(Clock::now(), &seen) &&
+            (p.revents & (POLLHUP | POLLERR))) {
+            if (!bytes.empty()) fail(std::string(session.program().name) + ": ended during the burst");
+            return;
+        }
+    }
+}
+
+// The burst for the key inspector: the same keys, ended by Ctrl+C twice.
+std::string inspector_burst(int keys) {
+    std::string bytes = make_burst(keys);
+    bytes.back() = '\x03';
+    return bytes + '\x03';
+}
+
+// The system calls of one run on a pseudo-terminal with keys typed ahead,
+// all sent at once, then the end key, counted by strace from the start to
+// the end of the program.
+SyscallCount traced_burst(const Program& program, int keys, const std::string& trace_path) {
+    Session session(program, trace_path);
+    session.wait_until_ready();
+    if (program.argument == "--keys") {
+        type_until_end(session, inspector_burst(keys));
+    } else {
+        measure_burst(session, make_burst(keys), keys);
+    }
+    session.finish(true);
+    return read_strace_summary(trace_path);
+}
+
+struct SyscallsPerKey {
+    int keys = 0;
+    std::array<SyscallCount, 3> calls{}; // beyond a run with no key typed
+    double per_key(std::size_t program) const {
+        return static_cast<double>(calls[program].total()) / static_cast<double>(keys);
+    }
+};
+
 // -- The table ----------------------------------------------------------------------------
 
 struct Row {
@@ -579,6 +718,7 @@ Settings parse(int argc, char** argv) {
             s.idle_ms = 500;
             s.escape_keys = 3;
             s.startups = 3;
+            s.syscall_burst_keys = {1, 100, 20000};
         } else if (arg == "--keyecho" && i + 1 < argc) {
             s.keyecho_path = argv[++i];
         } else if (arg == "--reference" && i + 1 < argc) {
@@ -758,6 +898,31 @@ int main(int argc, char** argv) {
         for (Session* s : sessions) s->finish();
     }
 
+    // 7. System calls per key in a burst: keyecho, its key inspector and the
+    // reference, each run under strace with the burst and its end key typed
+    // ahead at once. A run with the end key alone is taken from each count,
+    // leaving what the keys cost.
+    const Program inspector{"keyecho --keys", settings.keyecho_path, false, "", "", "", "--keys"};
+    const std::array<const Program*, 3> counted{&keyecho, &inspector, &reference};
+    std::vector<SyscallsPerKey> syscalls;
+    const bool have_strace = strace_works();
+    if (have_strace) {
+        char trace_path[] = "/tmp/keyecho_bench_strace_XXXXXX";
+        const int trace_fd = mkstemp(trace_path);
+        if (trace_fd < 0) fail("cannot make a file for strace's counts");
+        close(trace_fd);
+        std::array<SyscallCount, 3> end_key_alone;
+        for (std::size_t p = 0; p < counted.size(); ++p) end_key_alone[p] = traced_burst(*counted[p], 0, trace_path);
+        for (const int keys : settings.syscall_burst_keys) {
+            SyscallsPerKey row;
+            row.keys = keys;
+            for (std::size_t p = 0; p < counted.size(); ++p)
+                row.calls[p] = traced_burst(*counted[p], keys, trace_path) - end_key_alone[p];
+            syscalls.push_back(row);
+        }
+        unlink(trace_path);
+    }
+
     // The table.
     std::vector<Row> rows;
     const double lat_med_k = median(latency_us[0]);
@@ -856,6 +1021,23 @@ int main(int argc, char** argv) {
     rows.push_back({"peak resident memory (MiB, VmHWM)", fixed(mib_k, 2), fixed(mib_r, 2), ratio_text(mib_k, mib_r),
                     "< 4 MiB", verdict(mib_k < 4.0)});
 
+    // At most 0.05 calls per key for 20,000 keys, and never more than the
+    // reference for any burst.
+    for (const SyscallsPerKey& burst_calls : syscalls) {
+        const double reference_per_key = burst_calls.per_key(2);
+        const bool capped = burst_calls.keys == 20000;
+        const std::string target = capped ? "<= 0.05 and <= reference" : "<= reference";
+        for (const std::size_t p : {std::size_t{0}, std::size_t{1}}) {
+            const double per_key = burst_calls.per_key(p);
+            const std::string keys = std::to_string(burst_calls.keys) + (burst_calls.keys == 1 ? " key" : " keys");
+            const std::string figure =
+                p == 0 ? "system calls per key, burst of " + keys + " (strace)" : "  the same, keyecho --keys";
+            rows.push_back({figure, fixed(per_key, 3), fixed(reference_per_key, 3),
+                            ratio_text(per_key, reference_per_key), target,
+                            verdict(per_key <= reference_per_key && (!capped || per_key <= 0.05))});
+        }
+    }
+
     print_table(rows);
     std::printf("The reference's longest Escape echo shows how late this machine can wake a program;\n"
                 "start-up includes fork and exec, the CPU time row does not depend on the load.\n");
@@ -867,5 +1049,19 @@ int main(int argc, char** argv) {
                 idle_wchan[0].empty() ? "?" : idle_wchan[0].c_str(),
                 idle_wchan[1].empty() ? "?" : idle_wchan[1].c_str(), idle_output[0], idle_output[1], idle_preempted[0],
                 idle_preempted[1]);
+    if (!have_strace) {
+        std::printf("System calls per key: not counted, strace is missing or may not trace here.\n");
+    } else {
+        std::printf("System calls of each burst, beyond a run with the end key alone (reads/writes/waits/other):\n");
+        for (const SyscallsPerKey& burst_calls : syscalls) {
+            std::printf("  %6d keys:", burst_calls.keys);
+            for (std::size_t p = 0; p < counted.size(); ++p) {
+                const SyscallCount& c = burst_calls.calls[p];
+                std::printf("%s %s %ld/%ld/%ld/%ld", p == 0 ? "" : ",", counted[p]->name, c.reads, c.writes, c.waits,
+                            c.other);
+            }
+            std::printf("\n");
+        }
+    }
     return 0;
 }

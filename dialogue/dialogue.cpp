@@ -4,38 +4,30 @@
 
 namespace keyecho {
 
-namespace {
-
-void write(std::FILE* out, const std::string& bytes) {
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out);
-}
-
-} // namespace
-
-KeyOutcome handle_key(DialogueState& state, int code, std::FILE* out) {
+KeyOutcome handle_key(DialogueState& state, int code, OutputBuffer& output) {
     unsigned char* const text = state.text;
     TerminalDisplay& display = state.display;
     if (code == -1) {
         // A failed read is not a key: nothing is stored for it.
         text[state.count] = 0;
-        write(out, display.settle());
+        output.append(display.settle());
         return KeyOutcome::NO_CONSOLE;
     }
     const auto byte = static_cast<unsigned char>(code & 0xFF);
     text[state.count] = byte;
     if (byte == END_KEY) {
         text[state.count] = 0;
-        write(out, display.settle());
+        output.append(display.settle());
         return KeyOutcome::ENDED;
     }
     if (state.count == FULL_COUNT && byte != BACKSPACE) {
         // Clears the character held last, not the slot just written.
         text[FULL_COUNT - 1] = 0;
-        write(out, display.bell());
+        output.append(display.bell());
         return KeyOutcome::REFUSED;
     }
     if (byte == BACKSPACE) {
-        write(out, display.erase(state.count - 1));
+        output.append(display.erase(state.count - 1));
         if (state.count > 0) --state.count;
         ++state.deleted;
         return KeyOutcome::ERASED;
@@ -48,19 +40,30 @@ KeyOutcome handle_key(DialogueState& state, int code, std::FILE* out) {
     const unsigned char held = text[state.count - 1];
     // The character that fills the buffer is held but not echoed.
     const int slot = state.count - 1;
-    write(out, state.count < FULL_COUNT ? display.echo(held, slot) : display.not_echoed(slot));
+    output.append(state.count < FULL_COUNT ? display.echo(held, slot) : display.not_echoed(slot));
     tally_add(state.tally, held);
     return KeyOutcome::HELD;
 }
 
+KeyOutcome handle_key(DialogueState& state, int code, std::FILE* out) {
+    OutputBuffer output(out);
+    return handle_key(state, code, output);
+}
+
 namespace {
 
-// Bytes of a character held back show before the loop waits for the next
-// key; while more keys are already waiting, the rest of it may be among them.
-KeyOutcome run_key_loop(DialogueState& state, KeySource& keys, std::FILE* out) {
+// Echoes gather while the keys that follow are already read, and go out
+// together before the loop may wait for a key: a burst of keys typed ahead
+// costs one write, and no echo waits unseen while nothing more is typed.
+// Bytes of a character held back show before that wait too; while more keys
+// are waiting at the console, the rest of it may be among them.
+KeyOutcome run_key_loop(DialogueState& state, KeySource& keys, OutputBuffer& output) {
     for (;;) {
-        if (state.display.holding() && !keys.key_waiting()) write(out, state.display.settle());
-        const KeyOutcome outcome = handle_key(state, keys.read_key(), out);
+        if ((!output.empty() || state.display.holding()) && !keys.key_buffered()) {
+            if (state.display.holding() && !keys.key_waiting()) output.append(state.display.settle());
+            output.flush();
+        }
+        const KeyOutcome outcome = handle_key(state, keys.read_key(), output);
         if (outcome == KeyOutcome::ENDED || outcome == KeyOutcome::NO_CONSOLE) return outcome;
     }
 }
@@ -72,9 +75,8 @@ void print_report(const DialogueState& state, std::FILE* out) {
     } else {
         // A terminal is shown the text as a whole, so that every character
         // in it shows whole; that takes a buffer of its own.
-        std::fprintf(out, "\n\nYou entered:\n");
-        write(out, show_text(text, state.display.encoding()));
-        std::fprintf(out, "\n");
+        const std::string shown = "\n\nYou entered:\n" + show_text(text, state.display.encoding()) + "\n";
+        std::fwrite(shown.data(), 1, shown.size(), out);
     }
     std::fprintf(out, "\nWhich is %d characters read, %d characters deleted, and %d newlines\n", state.count,
                  state.deleted, state.newlines);
@@ -82,9 +84,10 @@ void print_report(const DialogueState& state, std::FILE* out) {
     std::fprintf(out, "Well, that's my test! I hope it worked!\n");
 }
 
-// Keys typed ahead must not answer the closing prompt.
+// Keys typed ahead must not answer the closing prompt. Those already read
+// from the console go without asking it again for each.
 void discard_typed_ahead(KeySource& keys) {
-    while (keys.key_waiting()) keys.read_key();
+    while (keys.key_buffered() || keys.key_waiting()) keys.read_key();
 }
 
 int report_no_console(std::FILE* err) {
@@ -94,12 +97,14 @@ int report_no_console(std::FILE* err) {
 
 } // namespace
 
-int run_dialogue(KeySource& keys, std::FILE* out, std::FILE* err, DisplayEncoding display) {
+int run_dialogue(KeySource& keys, std::FILE* out, std::FILE* err, DisplayEncoding display, StreamWrite write) {
     DialogueState state;
     state.display = TerminalDisplay(display);
     std::fprintf(out, "Please enter some text (512 char max)a as a test of my input function.\n");
     std::fprintf(out, "Type %c to echo the text and end the program.\n", END_KEY);
-    const KeyOutcome end = run_key_loop(state, keys, out);
+    OutputBuffer output(out, write);
+    const KeyOutcome end = run_key_loop(state, keys, output);
+    output.flush(); // every echo shows before the report
     print_report(state, out);
     if (end == KeyOutcome::NO_CONSOLE) return report_no_console(err);
     discard_typed_ahead(keys);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "dialogue/char_tally.h"
+#include "dialogue/output_buffer.h"
 #include "dialogue/terminal_display.h"
 #include "keys/key_source.h"
 
@@ -38,13 +39,18 @@ enum class KeyOutcome {
 };
 
 // One pass of the key loop for one key code from read_key(): its echo, bell
-// or erase written to out as state.display shows it. Only an echo in UTF-8
-// may leave bytes held back (state.display.holding()).
+// or erase gathered in output as state.display shows it. Only an echo in
+// UTF-8 may leave bytes held back (state.display.holding()).
+KeyOutcome handle_key(DialogueState& state, int code, OutputBuffer& output);
+// The same, written to out at once.
 KeyOutcome handle_key(DialogueState& state, int code, std::FILE* out);
 
 // The whole dialogue. Returns the exit status: 0, or 1 when there was no
 // console to read keys from (reported on err). display: how out shows the
-// echo and the text printed (BYTES for a file or a pipe).
-int run_dialogue(KeySource& keys, std::FILE* out, std::FILE* err, DisplayEncoding display = DisplayEncoding::BYTES);
+// echo and the text printed (BYTES for a file or a pipe). The echoes of keys
+// typed ahead are gathered and handed to out by write, in one call, before
+// the dialogue waits for a key not typed yet and before the report.
+int run_dialogue(KeySource& keys, std::FILE* out, std::FILE* err, DisplayEncoding display = DisplayEncoding::BYTES,
+                 StreamWrite write = write_to_stream);
 
 } // namespace keyecho

@@ -62,6 +62,21 @@ int report_no_console(std::FILE* err) {
     return 1;
 }
 
+// Whether read_event() would return at once, from what the device has
+// already read where it can tell that without asking the console again.
+bool event_read_ahead(ConsoleDevice& device) {
+    std::size_t count = 0;
+    if (device.count_held(count)) return count > 0;
+    return device.count_waiting(count) && count > 0;
+}
+
+// Each line shows before the inspector waits for the next key, on a
+// terminal or not, so a session can be watched through a pipe as well.
+void show_gathered(OutputBuffer& lines, std::FILE* out) {
+    lines.flush();
+    std::fflush(out);
+}
+
 } // namespace
 
 std::string readable_bytes(const SourceBytes& source) {
@@ -85,7 +100,7 @@ std::string inspector_line(const ConsoleEvent& event) {
     return line;
 }
 
-int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* err) {
+int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* err, StreamWrite write) {
     // The terminal answers keyecho's questions a moment after it is opened,
     // and nothing waits for that: the protocol starts as legacy, and its
     // change is shown before the first key read under the new one.
@@ -96,28 +111,34 @@ int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* o
     const bool mode_saved = device.save_mode_and_set_raw();
     int status = 0;
     bool ctrl_c_last = false;
+    // Lines gather while the keys that follow are already read: a burst of
+    // keys typed ahead costs one write.
+    OutputBuffer lines(out, write);
     for (;;) {
+        if (!lines.empty() && !event_read_ahead(device)) show_gathered(lines, out);
         ConsoleEvent event;
         if (!device.read_event(event)) {
+            show_gathered(lines, out);
             status = report_no_console(err);
             break;
         }
         if (const KeyProtocol now = protocol(); now != shown_protocol) {
             shown_protocol = now;
-            std::fprintf(out, "Key protocol: %s\n", key_protocol_name(shown_protocol));
+            lines.append("Key protocol: ");
+            lines.append(key_protocol_name(shown_protocol));
+            lines.append("\n");
         }
         const std::string line = inspector_line(event);
         if (line.empty()) continue;
-        std::fprintf(out, "%s\n", line.c_str());
-        // Each line shows as the key is pressed, on a terminal or not, so a
-        // session can be watched through a pipe as well.
-        std::fflush(out);
+        lines.append(line);
+        lines.append("\n");
         const std::optional<KeyCodes> codes = codes_of(event);
         if (!codes) continue; // releases, modifiers alone and dropped sequences do not break a pair
         const bool ctrl_c = codes->first == END_CODE && codes->second < 0;
         if (ctrl_c && ctrl_c_last) break;
         ctrl_c_last = ctrl_c;
     }
+    show_gathered(lines, out);
     if (mode_saved) device.restore_mode();
     device.close();
     return status;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue/output_buffer.h"
 #include "keys/console_device.h"
 #include "keys/terminal_modes.h"
 
@@ -31,6 +32,9 @@ std::string inspector_line(const ConsoleEvent& event);
 // 0, or 1 when there was no console to read keys from (reported on err).
 // protocol tells the key protocol the console speaks: the first line names
 // it, and a line of its own says so when the terminal's answer changes it.
-int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* err);
+// The lines of keys typed ahead are gathered and handed to out by write, in
+// one call, before the inspector waits for a key not typed yet.
+int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* err,
+                  StreamWrite write = write_to_stream);
 
 } // namespace keyecho

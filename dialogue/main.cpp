@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
         return status;
     }
     case keyecho::Command::INSPECT_KEYS:
+        keyecho::make_terminal_output_immediate(stdout);
         return keyecho::run_inspector(keyecho::platform_console_device(), keyecho::active_key_protocol, stdout, stderr);
     default:
         return keyecho::answer_command_line(line, stdout, stderr);

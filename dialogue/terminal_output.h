@@ -8,8 +8,9 @@
 namespace keyecho {
 
 // On a terminal every print and byte must show before the program next waits
-// for a key, so output there is unbuffered; to a file or a pipe it stays
-// buffered and is written in blocks, the rest at exit.
+// for a key, so output there is unbuffered, and what the program gathers
+// itself (see output_buffer.h) leaves in one write; to a file or a pipe it
+// stays buffered and is written in blocks, the rest at exit.
 void make_terminal_output_immediate(std::FILE* out);
 
 // How out shows what the dialogue writes: BYTES unless it is a terminal that

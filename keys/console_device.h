@@ -57,6 +57,12 @@ public:
     // Copies up to records.size() waiting records without removing them and
     // sets copied to their number. False on failure.
     virtual bool peek_waiting(std::span<KeyRecord> records, std::size_t& copied) = 0;
+    // The number of records already read from the console and held by the
+    // device for read_record(), found without asking the console (no system
+    // call); more may be waiting there. peek_waiting() copies them the same
+    // way. False for a device that holds none of its own, whose records wait
+    // in the console: count_waiting() tells those.
+    virtual bool count_held(std::size_t& /*count*/) { return false; }
 
     // A descriptor that becomes readable when input arrives, for a caller's
     // own event loop; -1 where there is none.

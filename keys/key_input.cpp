@@ -2,6 +2,8 @@
 #include "keys/key_input.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <vector>
 
 #include "keys/code_pair.h"
@@ -93,6 +95,22 @@ int KeyInput::key_waiting() {
     std::size_t copied = 0;
     if (!device_.peek_waiting(records, copied) || copied == 0 || copied > waiting) return 0;
     for (std::size_t i = 0; i < copied; ++i)
+        if (codes_for_record(records[i])) return 1;
+    return 0;
+}
+
+int KeyInput::key_buffered() {
+    if (pending_code != -1) return 1;
+    if (!ensure_open()) return 0;
+    std::size_t held = 0;
+    if (!device_.count_held(held)) return key_waiting();
+    // The first few records tell for a burst of keys; records that give no
+    // code in front of them all leave the answer to a later call.
+    std::array<KeyRecord, 16> records{};
+    std::size_t copied = 0;
+    const std::span<KeyRecord> first = std::span(records).first(std::min(held, records.size()));
+    if (held == 0 || !device_.peek_waiting(first, copied)) return 0;
+    for (std::size_t i = 0; i < std::min(copied, first.size()); ++i)
         if (codes_for_record(records[i])) return 1;
     return 0;
 }

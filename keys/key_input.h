@@ -27,6 +27,10 @@ public:
     // 1 when read_key() would return a key at once, else 0. Removes nothing
     // and leaves the console's mode alone.
     int key_waiting() override;
+    // As key_waiting(), but only from the records the device already holds
+    // (see ConsoleDevice::count_held); a device that cannot tell is asked as
+    // key_waiting() asks it.
+    int key_buffered() override;
 
     // Releases the console device at the normal end of the program.
     void close();

@@ -103,6 +103,13 @@ public:
         return true;
     }
 
+    // What is decoded from bytes already read; the terminal is not looked at.
+    bool count_held(std::size_t& count) override {
+        decode_buffered(false);
+        count = queued_;
+        return true;
+    }
+
     bool peek_waiting(std::span<KeyRecord> records, std::size_t& copied) override {
         copied = std::min(records.size(), queued_);
         for (std::size_t i = 0; i < copied; ++i) records[i] = queue_[(queue_head_ + i) % queue_.size()];

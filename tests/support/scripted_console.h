@@ -25,12 +25,16 @@ public:
     int descriptor = -1;
     // A peek that reports more records than it was asked for.
     std::size_t peek_extra = 0;
+    // The records are held by the device, already read from the console, as
+    // a terminal device holds what it has decoded (count_held()).
+    bool holds_records = false;
 
     // What happened.
     int open_calls = 0;
     int close_calls = 0;
     int reads = 0;
     int peeks = 0;
+    int counts = 0;                    // count_waiting() calls: the console asked
     std::vector<int> wait_timeouts_ms; // the time each wait was given
     bool raw = false;                  // the mode is set to raw right now
     int mode_switches = 0;
@@ -73,8 +77,14 @@ public:
     int wait_limit_ms() override { return records.empty() ? undecided_ms : 0; }
 
     bool count_waiting(std::size_t& count) override {
+        ++counts;
         count = records.size();
         return count_succeeds;
+    }
+
+    bool count_held(std::size_t& count) override {
+        count = records.size();
+        return holds_records;
     }
 
     bool peek_waiting(std::span<KeyRecord> into, std::size_t& copied) override {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialogue/dialogue.h"
@@ -198,6 +199,47 @@ TEST(Dialogue, TypedAheadKeysAreDrainedBeforeTheLastPrompt) {
     EXPECT_EQ(read_back(err), "");
 }
 
+// Keys already read from the console (held), each later one only once the
+// dialogue waits for it; counts the times the console itself is asked.
+class HeldKeys final : public KeySource {
+public:
+    HeldKeys(std::vector<int> codes, std::size_t held) : codes_(std::move(codes)), held_(held) {}
+
+    int read_key() override {
+        if (next_ >= codes_.size()) return -1;
+        if (next_ >= held_) held_ = next_ + 1; // the dialogue waited for it
+        return codes_[next_++];
+    }
+    int key_buffered() override { return next_ < held_ ? 1 : 0; }
+    int key_waiting() override {
+        ++console_asked;
+        return key_buffered();
+    }
+
+    int console_asked = 0;
+    std::size_t unread() const { return codes_.size() - next_; }
+
+private:
+    std::vector<int> codes_;
+    std::size_t next_ = 0;
+    std::size_t held_;
+};
+
+// A paste with the end key in it: what follows the end key is dropped
+// before the closing prompt, and the console is asked once, when all of
+// it is gone, not once for each key.
+TEST(Dialogue, KeysReadAheadAreEchoedAndDroppedWithoutAskingTheConsoleForEach) {
+    const std::vector<int> pasted = letters(10) + std::vector<int>{END} + letters(1000);
+    HeldKeys keys(pasted + std::vector<int>{'q'}, pasted.size());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(run_dialogue(keys, out, err), 0);
+    EXPECT_EQ(keys.unread(), 0U);
+    EXPECT_EQ(keys.console_asked, 1);
+    EXPECT_EQ(read_back(out).find(as_text(letters(10)) + "\n\nYou entered:\n"), PROMPT.size());
+    read_back(err);
+}
+
 TEST(Dialogue, WaitsForAFreshKeyWhenNothingWasTypedAhead) {
     ScriptedKeys keys({END, 'q', 'r'}, 1);
     std::FILE* out = std::tmpfile();
@@ -206,6 +248,85 @@ TEST(Dialogue, WaitsForAFreshKeyWhenNothingWasTypedAhead) {
     EXPECT_EQ(keys.unread(), 1U); // 'q' answered the prompt; 'r' was never read
     read_back(out);
     read_back(err);
+}
+
+// Each call through the output seam: its bytes, and how many keys had been
+// read when it was made.
+struct Written {
+    std::string bytes;
+    int keys_read;
+    bool operator==(const Written&) const = default;
+};
+void PrintTo(const Written& w, std::ostream* os) {
+    *os << ::testing::PrintToString(w.bytes) << " after " << w.keys_read << " keys";
+}
+
+std::vector<Written> written;
+const ScriptedKeys* keys_writing = nullptr;
+void record_write(std::FILE* /*out*/, std::string_view bytes) {
+    written.push_back({std::string(bytes), keys_writing->reads});
+}
+
+// The writes of the key loop when the first typed_ahead codes are typed
+// before the dialogue starts and each later one only once it waits.
+std::vector<Written> key_loop_writes(const std::vector<int>& codes, std::size_t typed_ahead,
+                                     DisplayEncoding display = DisplayEncoding::BYTES) {
+    ScriptedKeys keys(codes, typed_ahead);
+    written.clear();
+    keys_writing = &keys;
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    run_dialogue(keys, out, err, display, record_write);
+    read_back(out);
+    read_back(err);
+    keys_writing = nullptr;
+    return written;
+}
+
+// A burst of keys typed ahead is echoed in one write, and every echo is out
+// before the dialogue waits for a key that has not come yet.
+TEST(Dialogue, EchoesOfKeysAlreadyTypedLeaveInOneWriteBeforeTheNextWait) {
+    struct Case {
+        const char* name;
+        std::vector<int> codes; // then the key that answers the closing prompt
+        std::size_t typed_ahead;
+        DisplayEncoding display;
+        std::vector<Written> writes;
+    };
+    using enum DisplayEncoding;
+    const Case cases[] = {
+        {"a burst with its end key", {'a', 'b', BS, 'c', END}, 5, BYTES, {{"ab\b \bc", 5}}},
+        {"keys typed one at a time", {'a', BS, 'b', END}, 0, BYTES, {{"a", 1}, {"\b \b", 2}, {"b", 3}}},
+        {"a burst, then keys one at a time", {'a', 'b', 'c', 'd', END}, 2, BYTES, {{"ab", 2}, {"c", 3}, {"d", 4}}},
+        {"bells of a full text gather too",
+         letters(509) + std::vector<int>{'x', 'y', 'z', END},
+         513,
+         BYTES,
+         {{as_text(letters(509)) + "\a\a", 513}}},
+        {"a character typed whole shows whole", {0xC3, 0xA9, END}, 3, UTF8, {{"\xc3\xa9", 3}}},
+        {"a character cut by a wait shows its bytes as glyphs before it",
+         {0xC3, 0xA9, END},
+         1,
+         UTF8,
+         {{"\xe2\x94\x9c", 1}, {"\xe2\x8c\x90", 2}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(key_loop_writes(c.codes + std::vector<int>{'q'}, c.typed_ahead, c.display), c.writes) << c.name;
+}
+
+// Echoes larger than the buffer leave in buffer-sized writes, all of them.
+TEST(Dialogue, ABurstEchoingMoreThanTheBufferHoldsLeavesInWritesOfAtMostItsSize) {
+    const std::vector<int> keys = std::vector<int>(2000, BS) + std::vector<int>{END, 'q'};
+    const std::vector<Written> writes = key_loop_writes(keys, keys.size() - 1);
+    std::string echo;
+    for (const Written& w : writes) {
+        EXPECT_LE(w.bytes.size(), OutputBuffer::CAPACITY);
+        echo += w.bytes;
+    }
+    std::string expected;
+    for (int i = 0; i < 2000; ++i) expected += "\b \b";
+    EXPECT_EQ(echo, expected);
+    EXPECT_EQ(writes.size(), (expected.size() + OutputBuffer::CAPACITY - 1) / OutputBuffer::CAPACITY);
 }
 
 TEST(Dialogue, NoConsoleEndsTheLoopAndReportsIt) {

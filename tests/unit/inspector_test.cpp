@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialogue/inspector.h"
@@ -204,6 +206,105 @@ TEST_F(InspectorRun, AProtocolTurnedOnByTheTerminalsAnswerIsShownBeforeTheKeysRe
     ASSERT_NE(change, std::string::npos) << all;
     EXPECT_LT(change, all.find("\nCtrl+C ")) << all;
     EXPECT_EQ(all.find("Key protocol: kitty", change + 1 + 13), std::string::npos) << "shown once: " << all;
+}
+
+// A console whose first records are typed before the inspector starts and
+// each later one only once the inspector waits for it. holding: it tells
+// the records it has already read apart from those the console has
+// (ConsoleDevice::count_held), as the terminal device does.
+class TypedLater final : public ConsoleDevice {
+public:
+    TypedLater(std::vector<KeyRecord> records, std::size_t typed_ahead, bool holding)
+        : records_(std::move(records)), typed_(typed_ahead), holding_(holding) {}
+
+    int reads = 0;
+
+    bool open() override { return true; }
+    void close() override {}
+    bool save_mode_and_set_raw() override { return false; }
+    void restore_mode() override {}
+    bool read_record(KeyRecord& record) override {
+        if (next_ >= records_.size()) return false;
+        if (next_ >= typed_) typed_ = next_ + 1; // the inspector waited for it
+        record = records_[next_++];
+        ++reads;
+        return true;
+    }
+    Wait wait_for_record(int /*timeout_ms*/) override { return waiting() > 0 ? Wait::RECORD : Wait::TIMED_OUT; }
+    bool count_waiting(std::size_t& count) override {
+        count = waiting();
+        return true;
+    }
+    bool count_held(std::size_t& count) override {
+        count = waiting();
+        return holding_;
+    }
+    bool peek_waiting(std::span<KeyRecord> into, std::size_t& copied) override {
+        copied = std::min(into.size(), waiting());
+        std::copy_n(records_.begin() + static_cast<std::ptrdiff_t>(next_), copied, into.begin());
+        return true;
+    }
+    int input_descriptor() const override { return -1; }
+    int wait_limit_ms() override { return -1; }
+
+private:
+    std::size_t waiting() const { return std::min(typed_, records_.size()) - next_; }
+
+    std::vector<KeyRecord> records_;
+    std::size_t next_ = 0;
+    std::size_t typed_;
+    bool holding_;
+};
+
+// Each write of the inspector's lines: how many lines, and how many records
+// had been read when it was made.
+struct LinesWritten {
+    std::ptrdiff_t lines;
+    int records_read;
+    bool operator==(const LinesWritten&) const = default;
+};
+void PrintTo(const LinesWritten& w, std::ostream* os) { *os << w.lines << " lines after " << w.records_read; }
+
+std::vector<LinesWritten> lines_written;
+const TypedLater* console_writing = nullptr;
+void record_lines(std::FILE* /*out*/, std::string_view bytes) {
+    lines_written.push_back({std::count(bytes.begin(), bytes.end(), '\n'), console_writing->reads});
+}
+
+// The lines of keys typed ahead leave in one write, and every line is out
+// before the inspector waits for a key that has not come yet or reports a
+// lost console.
+TEST(InspectorOutput, LinesOfKeysAlreadyTypedLeaveInOneWriteBeforeTheNextWait) {
+    struct Case {
+        const char* name;
+        std::vector<KeyRecord> records; // then the console is lost
+        std::size_t typed_ahead;
+        std::vector<LinesWritten> writes;
+    };
+    const KeyRecord ctrl_c = press(3, 46, CTRL);
+    const Case cases[] = {
+        {"a burst with its end", {press('a', 30), press('b', 48), ctrl_c, ctrl_c}, 4, {{4, 4}}},
+        {"keys typed one at a time", {press('a', 30), ctrl_c, ctrl_c}, 0, {{1, 1}, {1, 2}, {1, 3}}},
+        {"a burst, then keys one at a time",
+         {press('a', 30), release('a', 30), press('b', 48), ctrl_c, ctrl_c},
+         3,
+         {{3, 3}, {1, 4}, {1, 5}}},
+        {"a burst, then the console is lost", {press('a', 30), press('b', 48)}, 2, {{2, 2}}},
+    };
+    for (const bool holding : {true, false}) {
+        for (const Case& c : cases) {
+            TypedLater console(c.records, c.typed_ahead, holding);
+            lines_written.clear();
+            console_writing = &console;
+            std::FILE* out = std::tmpfile();
+            std::FILE* err = std::tmpfile();
+            run_inspector(console, legacy_protocol, out, err, record_lines);
+            std::fclose(out);
+            std::fclose(err);
+            EXPECT_EQ(lines_written, c.writes) << c.name << (holding ? ", device holding records" : "");
+        }
+    }
+    console_writing = nullptr;
 }
 
 TEST_F(InspectorRun, NoConsoleIsReportedWithStatusOne) {

@@ -136,6 +136,47 @@ TEST_F(KeyInputTest, KeyWaitingIsZeroWhenCountingOrPeekingFails) {
     }
 }
 
+// key_buffered() answers from the records the device holds, without asking
+// the console; a device that holds none of its own is asked as by
+// key_waiting().
+TEST(KeyInput, KeyBufferedAsksTheConsoleOnlyWhereTheDeviceCannotTell) {
+    struct Case {
+        const char* name;
+        bool holds_records;
+        std::vector<KeyRecord> records;
+        int buffered;
+        int counts; // times the console was asked
+    };
+    const Case cases[] = {
+        {"a key held", true, {press('a', 30)}, 1, 0},
+        {"a key held behind a release", true, {release('a', 30), press('b', 48)}, 1, 0},
+        {"only a release held", true, {release('a', 30)}, 0, 0},
+        {"nothing held", true, {}, 0, 0},
+        {"a key at the console", false, {press('a', 30)}, 1, 1},
+        {"only a release at the console", false, {release('a', 30)}, 0, 1},
+        {"nothing at the console", false, {}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ScriptedConsole script;
+        KeyInput input(script);
+        script.holds_records = c.holds_records;
+        script.records.assign(c.records.begin(), c.records.end());
+        EXPECT_EQ(input.key_buffered(), c.buffered) << c.name;
+        EXPECT_EQ(script.counts, c.counts) << c.name;
+        EXPECT_EQ(script.records.size(), c.records.size()) << c.name << ": removed a record";
+        EXPECT_EQ(script.mode_switches, 0) << c.name;
+    }
+}
+
+TEST_F(KeyInputTest, KeyBufferedHasTheSecondCodeOfAKeyWithoutTouchingTheConsole) {
+    console.records = {press_key(72, ENHANCED_KEY)};
+    EXPECT_EQ(keys.read_key(), 224);
+    const int peeks = console.peeks;
+    EXPECT_EQ(keys.key_buffered(), 1);
+    EXPECT_EQ(console.counts, 0);
+    EXPECT_EQ(console.peeks, peeks);
+}
+
 TEST_F(KeyInputTest, NoConsoleFailsAtOnceAndIsTriedOnlyOnce) {
     console.open_succeeds = false;
     console.records = {press('a', 30)};
