@@ -26,6 +26,13 @@ fail() {
 # check_probe PROBE: the probe without a terminal and on a pseudo-terminal.
 source .ci/check-probe.sh
 
+# check_consumer DIR: checks the probes tests/consumer built in DIR (the C
+# one alone in a project of C alone).
+check_consumer() {
+  if [ -e "$1/key_probe" ]; then check_probe "$1/key_probe"; fi
+  check_probe "$1/key_probe_c"
+}
+
 for kind in static shared; do
   build=$work/build-$kind
   prefix=$work/prefix-$kind
@@ -80,8 +87,12 @@ for kind in static shared; do
   found=$(sed -n 's/^keyecho_DIR:PATH=//p' "$consumer/CMakeCache.txt")
   [ "$found" = "$prefix/$libdir/cmake/keyecho" ] || fail "$kind: the consumer found keyecho in '$found', not in $prefix"
   cmake --build "$consumer" >/dev/null
-  check_probe "$consumer/key_probe"
-  check_probe "$consumer/key_probe_c"
+  check_consumer "$consumer"
+  # A project of C alone, linked by the C compiler: the C++ runtime comes
+  # with keyecho::console.
+  cmake -S tests/consumer -B "$consumer-c" -DCMAKE_PREFIX_PATH="$prefix" -DKEYECHO_CONSUMER_C_ONLY=ON >/dev/null
+  cmake --build "$consumer-c" >/dev/null
+  check_consumer "$consumer-c"
 
   # The C program built with a plain C compiler and pkg-config only. Static:
   # the plain --libs carries the C++ runtime, and so does --static.
@@ -123,12 +134,17 @@ reference_settings=$(host_settings "$reference")
 
 for way in subdirectory fetchcontent; do
   consumer=$work/consumer-$way
-  started=$(date +%s%N)
-  cmake -S tests/consumer -B "$consumer" -DKEYECHO_CONSUMER_WAY=$way -DKEYECHO_SOURCE="$PWD" >/dev/null
-  cmake --build "$consumer" -j2 >/dev/null
-  elapsed_ms=$((($(date +%s%N) - started) / 1000000))
-  check_probe "$consumer/key_probe"
-  check_probe "$consumer/key_probe_c"
+  # The time taken, as the wall clock and as processor time (user and
+  # system, which depends less on what else the machine is doing).
+  TIMEFORMAT='%R %U %S'
+  {
+    time {
+      cmake -S tests/consumer -B "$consumer" -DKEYECHO_CONSUMER_WAY=$way -DKEYECHO_SOURCE="$PWD" >/dev/null 2>&3
+      cmake --build "$consumer" -j2 >/dev/null 2>&3
+    }
+  } 3>&2 2>"$work/time-$way"
+  read -r wall_s user_s system_s <"$work/time-$way"
+  check_consumer "$consumer"
 
   # The host's ctest holds the host's test and nothing of keyecho's.
   tests=$(ctest --test-dir "$consumer" -N | sed -n 's/^ *Test *#[0-9]*: //p')
@@ -142,8 +158,13 @@ for way in subdirectory fetchcontent; do
   settings=$(host_settings "$consumer")
   [ "$settings" = "$reference_settings" ] ||
     fail "$way: keyecho changed the host's settings:"$'\n'"$(diff <(echo "$reference_settings") <(echo "$settings"))"
-  printf 'install (%s): the host configured and built in %d.%03d s, its ctest has its own test only\n' \
-    "$way" $((elapsed_ms / 1000)) $((elapsed_ms % 1000))
+  echo "install ($way): the host configured and built in $wall_s s ($(awk "BEGIN { print $user_s + $system_s }") s of" \
+    "processor time); its ctest has its own test only"
+
+  cmake -S tests/consumer -B "$consumer-c" -DKEYECHO_CONSUMER_WAY=$way -DKEYECHO_SOURCE="$PWD" \
+    -DKEYECHO_CONSUMER_C_ONLY=ON >/dev/null
+  cmake --build "$consumer-c" -j2 >/dev/null
+  check_consumer "$consumer-c"
 done
 
 # Asked for, keyecho's tests join a host's build (configured only: the

@@ -103,6 +103,10 @@ found=$(sed -n 's/^keyecho_DIR:PATH=//p' "$consumer/CMakeCache.txt")
 cmake --build "$consumer" >/dev/null
 check_probe "$consumer/key_probe"
 check_probe "$consumer/key_probe_c"
+# And a project of C alone, linked by the C compiler.
+cmake -S tests/consumer -B "$consumer-c" -DKEYECHO_CONSUMER_C_ONLY=ON >/dev/null
+cmake --build "$consumer-c" >/dev/null
+check_probe "$consumer-c/key_probe_c"
 
 # Removed: no file of the package left, nor the directories of its own.
 dpkg -r keyecho >/dev/null || fail "dpkg -r failed"
