@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the CI steps that build a program of another project against
 # keyecho (tests/consumer's key_probe and key_probe_c, or the C probe built
 # with pkg-config): check_probe PROBE runs it and judges what it prints. The
