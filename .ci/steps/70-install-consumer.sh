@@ -4,9 +4,12 @@
 # once shared (BUILD_SHARED_LIBS=ON), each in a prefix of its own. Programs of
 # another project then use each installed copy the ways a consumer would: the
 # CMake project in tests/consumer (a C++ and a C program), and the C program
-# built by a plain `cc $(pkg-config --cflags --libs keyecho)`. Without a
-# terminal each must get no key and no waiting key at once; on a
-# pseudo-terminal, the codes of the keys typed.
+# built by a plain `cc $(pkg-config --cflags --libs keyecho)`. The same CMake
+# project then takes keyecho in from the sources, by add_subdirectory() and by
+# FetchContent, where keyecho must build its library and nothing else, add
+# nothing to the host's ctest and leave the host's settings as they were.
+# Without a terminal each program must get no key and no waiting key at once;
+# on a pseudo-terminal, the codes of the keys typed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -20,24 +23,14 @@ fail() {
   exit 1
 }
 
-# Runs a probe without a terminal, then on a pseudo-terminal with the Up
-# key's sequence and x typed: 224 and then 72, with the second code waiting in
-# between, and the next key after them. (The keys may reach the terminal
-# before the probe does, so what is waiting before the first read, and after
-# the last, is left open.)
-check_probe() {
-  local probe=$1 out codes
-  out=$(timeout 10 setsid -w "$probe" 2 </dev/null) || fail "$probe without a terminal failed or hung"
-  [ "$out" = $'key_waiting 0\nread_key -1\nkey_waiting 0' ] ||
-    fail "$probe without a terminal printed:"$'\n'"$out"
-  out=$(printf '\033[Ax' | timeout 20 script -qec "$probe 3" /dev/null | tr -d '\r') ||
-    fail "$probe on a pseudo-terminal failed or hung"
-  codes=$(grep -oE '(read_key|key_waiting) -?[0-9]+' <<<"$out" | sed -n 2,6p | tr '\n' ' ')
-  [ "$codes" = "read_key 224 key_waiting 1 read_key 72 key_waiting 1 read_key 120 " ] ||
-    fail "$probe on a pseudo-terminal printed:"$'\n'"$out"
-  if [[ "$probe" == *_c || "$probe" == */probe-pc-* ]]; then # the C probe
-    grep -qx 'key_name Up' <<<"$out" || fail "$probe did not name the Up key:"$'\n'"$out"
-  fi
+# check_probe PROBE: the probe without a terminal and on a pseudo-terminal.
+source .ci/check-probe.sh
+
+# check_consumer DIR: checks the probes tests/consumer built in DIR (the C
+# one alone in a project of C alone).
+check_consumer() {
+  if [ -e "$1/key_probe" ]; then check_probe "$1/key_probe"; fi
+  check_probe "$1/key_probe_c"
 }
 
 for kind in static shared; do
@@ -94,8 +87,12 @@ for kind in static shared; do
   found=$(sed -n 's/^keyecho_DIR:PATH=//p' "$consumer/CMakeCache.txt")
   [ "$found" = "$prefix/$libdir/cmake/keyecho" ] || fail "$kind: the consumer found keyecho in '$found', not in $prefix"
   cmake --build "$consumer" >/dev/null
-  check_probe "$consumer/key_probe"
-  check_probe "$consumer/key_probe_c"
+  check_consumer "$consumer"
+  # A project of C alone, linked by the C compiler: the C++ runtime comes
+  # with keyecho::console.
+  cmake -S tests/consumer -B "$consumer-c" -DCMAKE_PREFIX_PATH="$prefix" -DKEYECHO_CONSUMER_C_ONLY=ON >/dev/null
+  cmake --build "$consumer-c" >/dev/null
+  check_consumer "$consumer-c"
 
   # The C program built with a plain C compiler and pkg-config only. Static:
   # the plain --libs carries the C++ runtime, and so does --static.
@@ -121,3 +118,60 @@ for kind in static shared; do
   unset PKG_CONFIG_PATH
   echo "install ($kind): program, manual page, library, CMake package and keyecho.pc installed; the consumers link and read keys"
 done
+
+# The host's own settings, from its cache: what keyecho, taken in from the
+# sources, must not change (entries of keyecho's own and those naming where
+# things are are left out).
+host_settings() {
+  grep -E '^[A-Za-z_][A-Za-z0-9_]*(-ADVANCED)?:(BOOL|STRING|FILEPATH|PATH)=' "$1/CMakeCache.txt" |
+    grep -viE '^(keyecho|fetchcontent)|^CMAKE_(INSTALL|PROJECT|CACHEFILE|HOME)_' | sort
+}
+# The settings a host has without keyecho's sources in its build: the
+# package-way consumer, configured the same way.
+reference=$work/consumer-reference
+cmake -S tests/consumer -B "$reference" -DCMAKE_PREFIX_PATH="$work/prefix-static" >/dev/null
+reference_settings=$(host_settings "$reference")
+
+for way in subdirectory fetchcontent; do
+  consumer=$work/consumer-$way
+  # The time taken, as the wall clock and as processor time (user and
+  # system, which depends less on what else the machine is doing).
+  TIMEFORMAT='%R %U %S'
+  {
+    time {
+      cmake -S tests/consumer -B "$consumer" -DKEYECHO_CONSUMER_WAY=$way -DKEYECHO_SOURCE="$PWD" >/dev/null 2>&3
+      cmake --build "$consumer" -j2 >/dev/null 2>&3
+    }
+  } 3>&2 2>"$work/time-$way"
+  read -r wall_s user_s system_s <"$work/time-$way"
+  check_consumer "$consumer"
+
+  # The host's ctest holds the host's test and nothing of keyecho's.
+  tests=$(ctest --test-dir "$consumer" -N | sed -n 's/^ *Test *#[0-9]*: //p')
+  [ "$tests" = consumer_key_waiting ] || fail "$way: the host's ctest lists:"$'\n'"$tests"
+  # keyecho's part of the build made the library and no program of its own.
+  keyecho_build=$consumer/keyecho
+  [ "$way" = fetchcontent ] && keyecho_build=$consumer/_deps/keyecho-build
+  [ -f "$keyecho_build/libkeyecho.a" ] || fail "$way: no libkeyecho.a in $keyecho_build"
+  programs=$(find "$keyecho_build" -type f -perm -u+x ! -path '*/CMakeFiles/*')
+  [ -z "$programs" ] || fail "$way: keyecho built programs in the host's build:"$'\n'"$programs"
+  settings=$(host_settings "$consumer")
+  [ "$settings" = "$reference_settings" ] ||
+    fail "$way: keyecho changed the host's settings:"$'\n'"$(diff <(echo "$reference_settings") <(echo "$settings"))"
+  echo "install ($way): the host configured and built in $wall_s s ($(awk "BEGIN { print $user_s + $system_s }") s of" \
+    "processor time); its ctest has its own test only"
+
+  cmake -S tests/consumer -B "$consumer-c" -DKEYECHO_CONSUMER_WAY=$way -DKEYECHO_SOURCE="$PWD" \
+    -DKEYECHO_CONSUMER_C_ONLY=ON >/dev/null
+  cmake --build "$consumer-c" -j2 >/dev/null
+  check_consumer "$consumer-c"
+done
+
+# Asked for, keyecho's tests join a host's build (configured only: the
+# targets are there).
+consumer=$work/consumer-with-tests
+cmake -S tests/consumer -B "$consumer" -DKEYECHO_CONSUMER_WAY=fetchcontent -DKEYECHO_SOURCE="$PWD" \
+  -DKEYECHO_BUILD_TESTS=ON >/dev/null
+targets=$(cmake --build "$consumer" --target help)
+grep -q keyecho_unit_tests <<<"$targets" || fail "KEYECHO_BUILD_TESTS=ON gave the host no keyecho_unit_tests"
+echo "install: keyecho taken in by add_subdirectory() and FetchContent builds its library only, and its tests when asked"

@@ -10,6 +10,12 @@
 
 #include <keyecho/console.h>
 
+// A consumer's include path has keyecho's public header and nothing else of
+// keyecho's: its internal headers could hide or clash with the consumer's own.
+#if __has_include(<keys/console_device.h>) || __has_include(<posix/posix_terminal.h>)
+#error "keyecho's internal headers are on the consumer's include path"
+#endif
+
 int main(int argc, char** argv) {
     const int reads = argc > 1 ? std::atoi(argv[1]) : 1;
     std::printf("key_waiting %d\n", keyecho::key_waiting());
