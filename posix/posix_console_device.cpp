@@ -1,13 +1,12 @@
 // The console device on POSIX systems: the controlling terminal, read in bulk,
 // its bytes decoded into key records. Waits in poll(), or in select() on
 // macOS, whose poll() does not work on /dev/tty; never sleeps or spins.
+#include <poll.h>
+#include <unistd.h>
 #if defined(__APPLE__)
 #include <sys/select.h>
 #define KEYECHO_WAIT_WITH_SELECT 1
-#else
-#include <poll.h>
 #endif
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -80,10 +79,11 @@ public:
             decode_buffered(false);
             if (queued_ > 0) return Wait::RECORD;
             if (refused_in_background_) {
-                // No key now; nothing waited for either, or a readable
-                // descriptor that refuses to be read would spin.
-                refused_in_background_ = false;
-                return Wait::TIMED_OUT;
+                // No key for now: wait for the continue that comes with the
+                // foreground, not on a descriptor that is readable but
+                // refuses to be read.
+                if (!wait_continued(time_left(deadline))) return Wait::TIMED_OUT;
+                continue;
             }
             if (input_ended_) {
                 // Nothing more can come: an incomplete sequence is settled now.
@@ -270,6 +270,32 @@ private:
             }
         }
 #endif
+    }
+
+    // Waits for the process to be continued; false when the time ran out
+    // first. A continue already told is taken too: the read is tried again.
+    bool wait_continued(std::optional<Clock::duration> timeout) {
+        const int fd = posix_terminal::continued_descriptor();
+        if (fd < 0) return false;
+        const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
+        for (;;) {
+            int timeout_ms = -1;
+            if (timeout) {
+                const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
+                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+                timeout_ms = static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX));
+            }
+            struct pollfd continued = {fd, POLLIN, 0};
+            const int ready = poll(&continued, 1, timeout_ms);
+            if (ready > 0) break;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0 && timeout_ms != 0 && Clock::now() < deadline) continue;
+            return false;
+        }
+        std::array<char, 64> told{};
+        while (::read(fd, told.data(), told.size()) > 0) {}
+        refused_in_background_ = false;
+        return true;
     }
 
     // One read of whatever has arrived, into the free end of the buffer.

@@ -44,6 +44,8 @@ sigset_t handled_signals;
 // terminal. Kept open for good: a handler may still write to it.
 int wake_pipe[2] = {-1, -1};
 std::atomic<int> waiting_for_claim{0};
+// Readable after each continue: wakes a read waiting in the background.
+int continue_pipe[2] = {-1, -1};
 
 // Signals whose default action ends the process, at a fixed number
 // everywhere. SIGIO, SIGPWR and SIGSTKFLT end it on Linux only (SIGIO is
@@ -172,6 +174,11 @@ void end_by_signal(int signal_number) {
     raise(signal_number);
 }
 
+void tell_continued() {
+    const char byte = 0;
+    if (continue_pipe[1] >= 0 && ::write(continue_pipe[1], &byte, 1) < 0) {} // full: readable already
+}
+
 // Raw again after a stop, and ready for the next; raw only in the
 // foreground, where putting the mode does not stop the process.
 void end_stop() {
@@ -231,10 +238,12 @@ void claim_waiting() {
     waiting_for_claim.fetch_sub(1);
 }
 
-void make_wake_pipe() {
-    if (wake_pipe[0] >= 0 || pipe(wake_pipe) != 0) return;
-    for (const int fd : wake_pipe) fcntl(fd, F_SETFD, FD_CLOEXEC);
-    fcntl(wake_pipe[1], F_SETFL, fcntl(wake_pipe[1], F_GETFL) | O_NONBLOCK);
+// The write end never blocks: a handler writes to it.
+void make_pipe(int (&ends)[2], bool read_end_blocks) {
+    if (ends[0] >= 0 || pipe(ends) != 0) return;
+    for (const int fd : ends) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    for (const int fd : ends)
+        if (fd == ends[1] || !read_end_blocks) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
 // A stack of the program's own, or one given before, is left in place.
@@ -311,7 +320,8 @@ int open_raw() {
         close(fd);
         return -1;
     }
-    make_wake_pipe();
+    make_pipe(wake_pipe, true);
+    make_pipe(continue_pipe, false);
     raw_mode = make_raw(saved_mode);
     claim_waiting();
     terminal_fd = fd;
@@ -346,6 +356,8 @@ void take_back_if_given_back() {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
+int continued_descriptor() { return continue_pipe[0]; }
+
 void take_up_signal(int signal_number) {
     // Handlers run with these blocked already; a signal taken up by the
     // reading thread or the close must not be interrupted either.
@@ -357,6 +369,7 @@ void take_up_signal(int signal_number) {
         if (signal_number != SIGCONT) raise(signal_number);
     } else if (signal_number == SIGCONT) {
         end_stop();
+        tell_continued();
     } else if (signal_number == SIGTSTP) {
         stop();
     } else {

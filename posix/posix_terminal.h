@@ -25,6 +25,12 @@ void restore_and_close();
 // and the process is in the foreground now. Cheap when nothing is to be done.
 void take_back_if_given_back();
 
+// Readable once the process has been continued (SIGCONT, when keyecho
+// handles it), as a shell does when it brings a job to the foreground; for a
+// read refused in the background to wait on. Never closed; -1 before the
+// first open.
+int continued_descriptor();
+
 // For the mode owner (see mode_owner.h), with the claim held: does what a
 // signal handler left to the holder of the claim. Async-signal-safe.
 void take_up_signal(int signal_number);

@@ -165,5 +165,128 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, HostWaits, ::testing::Values("timeout", "sele
     return std::string(info.param) == "timeout" ? "TimedRead" : "OwnSelectLoop";
 });
 
+// Whether every keypad-transmit on has its off, in order, and none is left on.
+::testing::AssertionResult keypad_balanced(const std::string& controls) {
+    const std::string on = "\x1b[?1h\x1b=";
+    const std::string off = "\x1b[?1l\x1b>";
+    int depth = 0;
+    for (std::size_t at = 0; at < controls.size();) {
+        const bool turned_on = controls.compare(at, on.size(), on) == 0;
+        const bool turned_off = controls.compare(at, off.size(), off) == 0;
+        if (!turned_on && !turned_off) {
+            ++at;
+            continue;
+        }
+        depth += turned_on ? 1 : -1;
+        if (depth < 0 || depth > 1)
+            return ::testing::AssertionFailure() << "keypad-transmit turned " << (turned_on ? "on" : "off")
+                                                 << " twice at byte " << at << " of "
+                                                 << ::testing::PrintToString(controls);
+        at += turned_on ? on.size() : off.size();
+    }
+    if (depth != 0) return ::testing::AssertionFailure() << "keypad-transmit left on";
+    return ::testing::AssertionSuccess();
+}
+
+// --- Many descriptors open: the terminal's number is past what select() takes.
+
+TEST(HostWithManyFiles, TimedReadWaitsAndGivesKeys) {
+    PtySession session({.command = host({"timeout", "return", "files:1100"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.wait_for_screen("timed out")) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("\x1b[Aa"));
+    ASSERT_TRUE(shows_keys(session, {224, 72, 'a'}));
+    quit_and_check_terminal(session);
+}
+
+// --- In the background: the shell has taken the terminal back.
+
+// The mode is put back from the background without the process being
+// stopped for it (SIGTTOU), and the process dies of the signal.
+TEST(HostInBackground, FatalSignalRestoresTheTerminalAndKills) {
+    PtySession session({.command = host({"timeout", "return"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.wait_for_screen("timed out")) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.move_to_background());
+    session.send_signal(SIGTERM);
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "still running; stopped " << session.stop_count() << " times";
+    EXPECT_TRUE(ending->killed_by(SIGTERM)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    EXPECT_TRUE(keypad_balanced(session.controls()));
+}
+
+// Continued in the background (a shell's bg), the terminal stays the
+// shell's; brought to the foreground, it is raw again.
+TEST(HostInBackground, ContinueTakesTheTerminalOnlyInTheForeground) {
+    PtySession session({.command = host({"timeout", "return"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    session.send_signal(SIGTSTP);
+    ASSERT_TRUE(session.wait_until_stopped());
+    ASSERT_TRUE(session.move_to_background());
+    session.send_signal(SIGCONT);
+    ASSERT_TRUE(session.wait_until_continued());
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now())) << "taken from the background";
+
+    ASSERT_TRUE(session.bring_to_foreground());
+    ASSERT_TRUE(session.wait_until_raw()) << "not raw again in the foreground";
+    ASSERT_TRUE(session.type("b"));
+    ASSERT_TRUE(shows_keys(session, {'b'}));
+    quit_and_check_terminal(session);
+    EXPECT_EQ(session.stop_count(), 1) << "stopped again for taking the terminal in the background";
+}
+
+// A host that ignores SIGTTIN is refused its reads in the background (EIO):
+// no key for now, and the key comes once it is in the foreground again.
+TEST(HostInBackground, ReadRefusedThereIsNoKeyYetNotTheEnd) {
+    PtySession session({.command = host({"timeout", "return", "ignore:21"})});
+    static_assert(SIGTTIN == 21, "the number key_host is given");
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("a"));
+    ASSERT_TRUE(shows_keys(session, {'a'}));
+    ASSERT_TRUE(session.move_to_background());
+    ASSERT_TRUE(session.type("x"));
+    ASSERT_TRUE(session.wait_for_screen("timed out")) << ::testing::PrintToString(session.screen());
+
+    ASSERT_TRUE(session.bring_to_foreground());
+    ASSERT_TRUE(shows_keys(session, {'x'}));
+    quit_and_check_terminal(session);
+}
+
+// --- Closed and opened again: nothing of the last opening carries over.
+
+TEST(HostReopens, HalfASequenceReadBeforeTheCloseIsGone) {
+    PtySession session({.command = host({"timeout", "return"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("r\x1b["));
+    ASSERT_TRUE(session.wait_for_screen("reopened")) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("A"));
+    ASSERT_TRUE(shows_keys(session, {'A'}));
+    quit_and_check_terminal(session);
+}
+
+// --- Threads: the console opened, closed and opened again in a thread that
+// is not the first, while signals reach whichever thread the system picks.
+
+TEST(HostThreads, StopsAndAFatalSignalGiveTheTerminalBackWhileAnotherThreadReopens) {
+    PtySession session({.command = host({"thread", "return"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    for (int round = 0; round < 5; ++round) {
+        session.send_signal(SIGTSTP);
+        ASSERT_TRUE(session.wait_until_stopped()) << "round " << round;
+        EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now())) << "raw while stopped, round " << round;
+        session.send_signal(SIGCONT);
+        ASSERT_TRUE(session.wait_until_continued()) << "round " << round;
+    }
+    ASSERT_TRUE(session.type("a"));
+    ASSERT_TRUE(shows_keys(session, {'a'}));
+    session.send_signal(SIGTERM);
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "still running after the signal";
+    EXPECT_TRUE(ending->killed_by(SIGTERM)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    EXPECT_TRUE(keypad_balanced(session.controls()));
+}
+
 } // namespace
 } // namespace keyecho::e2e
