@@ -30,8 +30,10 @@ long now_ms() {
     return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Async-signal-safe (write, poll, clock_gettime). False when the terminal
-// has gone or did not take the bytes in time.
+} // namespace
+
+namespace terminal_modes {
+
 bool write_whole(int fd, std::string_view bytes) {
     if (fd < 0) return false;
     const long deadline = now_ms() + WRITE_BOUND_MS;
@@ -51,10 +53,14 @@ bool write_whole(int fd, std::string_view bytes) {
     return true;
 }
 
+} // namespace terminal_modes
+
+namespace {
+
 void take_up_signal(int signal_number) { posix_terminal::take_up_signal(signal_number); }
 void claim_released() { posix_terminal::claim_released(); }
 
-constinit ModeOwner owner{{write_whole, take_up_signal, claim_released}};
+constinit ModeOwner owner{{terminal_modes::write_whole, take_up_signal, claim_released}};
 
 } // namespace
 

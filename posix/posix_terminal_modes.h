@@ -6,9 +6,17 @@
 // on_reply() is async-signal-safe.
 #pragma once
 
+#include <string_view>
+
 #include "keys/key_decoder.h"
 
 namespace keyecho::terminal_modes {
+
+// Writes bytes whole to a non-blocking descriptor, waiting in poll() while
+// it is full, but no longer than a bound (a quarter of a second): a terminal
+// that reads nothing must not hold up a signal that ends the process.
+// Async-signal-safe. False when the bytes could not all be written.
+bool write_whole(int fd, std::string_view bytes);
 
 // Turns on the modes for this terminal (modes_at_start(), term as in
 // TERM) and asks the terminal what it supports. Waits for nothing; a write
