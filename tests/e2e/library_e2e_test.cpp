@@ -4,11 +4,13 @@
 // timed read and the host's own event loop on the descriptor give the keys.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "keys/terminal_modes.h"
 
 namespace keyecho::e2e {
 namespace {
@@ -165,27 +167,58 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, HostWaits, ::testing::Values("timeout", "sele
     return std::string(info.param) == "timeout" ? "TimedRead" : "OwnSelectLoop";
 });
 
-// Whether every keypad-transmit on has its off, in order, and none is left on.
-::testing::AssertionResult keypad_balanced(const std::string& controls) {
-    const std::string on = "\x1b[?1h\x1b=";
-    const std::string off = "\x1b[?1l\x1b>";
-    int depth = 0;
+// Whether every mode turned on (keypad-transmit, the kitty protocol's push,
+// and the rest of the table) is turned off before it is on again, and none
+// is left on: the terminal's own kitty flag stack ends as it began.
+::testing::AssertionResult modes_balanced(const std::string& controls) {
+    std::array<int, TERMINAL_MODE_COUNT> depth{};
     for (std::size_t at = 0; at < controls.size();) {
-        const bool turned_on = controls.compare(at, on.size(), on) == 0;
-        const bool turned_off = controls.compare(at, off.size(), off) == 0;
-        if (!turned_on && !turned_off) {
-            ++at;
-            continue;
+        bool matched = false;
+        for (std::size_t row = 0; row < TERMINAL_MODES.size() && !matched; ++row) {
+            for (const bool on : {true, false}) {
+                const std::string_view bytes = on ? TERMINAL_MODES[row].enable : TERMINAL_MODES[row].undo;
+                if (controls.compare(at, bytes.size(), bytes) != 0) continue;
+                depth[row] += on ? 1 : -1;
+                if (depth[row] < 0 || depth[row] > 1)
+                    return ::testing::AssertionFailure()
+                           << TERMINAL_MODES[row].name << " turned " << (on ? "on" : "off") << " twice at byte " << at
+                           << " of " << ::testing::PrintToString(controls);
+                at += bytes.size();
+                matched = true;
+                break;
+            }
         }
-        depth += turned_on ? 1 : -1;
-        if (depth < 0 || depth > 1)
-            return ::testing::AssertionFailure() << "keypad-transmit turned " << (turned_on ? "on" : "off")
-                                                 << " twice at byte " << at << " of "
-                                                 << ::testing::PrintToString(controls);
-        at += turned_on ? on.size() : off.size();
+        if (!matched) ++at; // a question to the terminal
     }
-    if (depth != 0) return ::testing::AssertionFailure() << "keypad-transmit left on";
+    for (std::size_t row = 0; row < TERMINAL_MODES.size(); ++row)
+        if (depth[row] != 0) return ::testing::AssertionFailure() << TERMINAL_MODES[row].name << " left on";
     return ::testing::AssertionSuccess();
+}
+
+// --- Stops and continues in a storm, on a terminal that speaks the kitty
+// protocol: however they fall, each push of its flags meets one pop.
+
+TEST(HostStopStorm, KittyPushesMeetTheirPops) {
+    PtySession session({.command = host({"timeout", "return"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.wait_for_control("\x1b[?u"));
+    ASSERT_TRUE(session.type("\x1b[?0u")); // the far end's answer: kitty flags 0
+    ASSERT_TRUE(session.wait_for_control("\x1b[>1u"));
+    for (int round = 0; round < 50; ++round) {
+        session.send_signal(SIGTSTP);
+        session.send_signal(SIGCONT);
+    }
+    // A stop may outlast the last continue; the key is read once it runs.
+    ASSERT_TRUE(session.type("q"));
+    std::optional<Ending> ending;
+    for (const Clock::time_point deadline = Clock::now() + HANG_TIMEOUT; !ending && Clock::now() < deadline;) {
+        session.send_signal(SIGCONT);
+        ending = session.wait_for_end(milliseconds(100));
+    }
+    ASSERT_TRUE(ending) << "did not end";
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    EXPECT_TRUE(modes_balanced(session.controls()));
 }
 
 // --- Many descriptors open: the terminal's number is past what select() takes.
@@ -213,7 +246,7 @@ TEST(HostInBackground, FatalSignalRestoresTheTerminalAndKills) {
     ASSERT_TRUE(ending) << "still running; stopped " << session.stop_count() << " times";
     EXPECT_TRUE(ending->killed_by(SIGTERM)) << *ending;
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
-    EXPECT_TRUE(keypad_balanced(session.controls()));
+    EXPECT_TRUE(modes_balanced(session.controls()));
 }
 
 // Continued in the background (a shell's bg), the terminal stays the
@@ -285,7 +318,7 @@ TEST(HostThreads, StopsAndAFatalSignalGiveTheTerminalBackWhileAnotherThreadReope
     ASSERT_TRUE(ending) << "still running after the signal";
     EXPECT_TRUE(ending->killed_by(SIGTERM)) << *ending;
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
-    EXPECT_TRUE(keypad_balanced(session.controls()));
+    EXPECT_TRUE(modes_balanced(session.controls()));
 }
 
 } // namespace
