@@ -14,7 +14,8 @@
  *            keyecho_read_key_timeout(10), closing the console and opening
  *            it again each time it times out
  * Each code read is printed as "key N". The key r closes the console and
- * opens it again ("reopened"). The key q ends the loop, then ENDING:
+ * opens it again ("reopened"); the key o overflows the reading thread's
+ * stack. The key q ends the loop, then ENDING:
  *   return   return from main() without closing the console
  *   exit     exit(0) without closing the console
  *   close    keyecho_close_console_input(), raise each late-handled signal,
@@ -143,6 +144,14 @@ static int next_key(const char* loop) {
     }
 }
 
+/* Recurses until the stack runs out (the frames cannot be optimised away). */
+static int overflow_stack(int depth) {
+    volatile char frame[1024];
+    frame[0] = (char)depth;
+    if (depth > 100000000) return frame[0];
+    return overflow_stack(depth + 1) + frame[0];
+}
+
 static const char* ending = "return";
 
 /* Reads keys by the chosen loop until q or no console; 1 when it ended by q. */
@@ -156,6 +165,7 @@ static int read_keys(const char* loop) {
             for (int i = 0; i < disposition_count; ++i)
                 if (strcmp(dispositions[i].kind, "fork") == 0) fork_a_child_that_exits();
         if (code == 'q' || code == KEYECHO_NO_CONSOLE) return code == 'q';
+        if (code == 'o') printf("overflowing %d\n", overflow_stack(0));
         if (code == 'r') {
             keyecho_close_console_input();
             if (keyecho_input_fd() < 0) return 0;

@@ -195,6 +195,19 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, HostWaits, ::testing::Values("timeout", "sele
     return ::testing::AssertionSuccess();
 }
 
+// A stack overflow in the thread that opened the console (after closing and
+// opening it many times) still has a stack to restore the terminal on.
+TEST(HostThreads, StackOverflowInTheReadingThreadGivesTheTerminalBack) {
+    PtySession session({.command = host({"thread", "return"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("o"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "still running";
+    EXPECT_TRUE(ending->killed_by(SIGSEGV)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    EXPECT_TRUE(modes_balanced(session.controls()));
+}
+
 // --- Stops and continues in a storm, on a terminal that speaks the kitty
 // protocol: however they fall, each push of its flags meets one pop.
 
