@@ -20,6 +20,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 namespace keyecho::posix_terminal {
 
@@ -79,6 +81,9 @@ template <typename F> void for_each_fatal_signal(F f) {
 // run on it, so one given to a thread that did not close is kept.
 constexpr std::size_t SIGNAL_STACK_SIZE = std::size_t{64} * 1024;
 void* given_stack = nullptr;
+// Stacks given to threads that did not close: kept for as long as the
+// process lives (and known, so that no leak checker takes them for lost).
+std::vector<void*> kept_stacks;
 
 struct termios make_raw(const struct termios& mode) {
     struct termios raw = mode;
@@ -258,6 +263,13 @@ void provide_signal_stack() {
     if (sigaltstack(&stack, nullptr) != 0) {
         std::free(memory);
         return;
+    }
+    if (given_stack != nullptr) {
+        try {
+            kept_stacks.push_back(given_stack);
+        } catch (const std::bad_alloc&) {
+            // Out of memory: the stack stays with its thread all the same.
+        }
     }
     given_stack = memory;
 }
