@@ -70,3 +70,14 @@ void ModeOwner::forget() {
 }
 
 } // namespace keyecho
+
+namespace keyecho {
+
+void ModeOwner::reset_in_child() {
+    forget();
+    for (std::atomic<bool>& left : left_signals_) left.store(false);
+    signal_left_.store(false);
+    claimed_.store(false);
+}
+
+} // namespace keyecho

@@ -64,6 +64,9 @@ public:
     void redo();
     // With the claim held: forgets every mode, the terminal given back for good.
     void forget();
+    // Back to the state before any use, the claim free: for a forked child,
+    // where the thread that held the claim does not exist.
+    void reset_in_child();
 
     ModeSet active() const { return active_.load(); }
 

@@ -222,7 +222,15 @@ void stop() {
 // thread) as it lets go, moments later.
 void on_signal(int signal_number) {
     const int saved_errno = errno;
-    if (terminal_modes::claim()) {
+    if (getpid() != owner_pid) {
+        // A forked child: the terminal is its parent's, and the claim may
+        // have been held by a thread the child does not have.
+        if (signal_number != SIGCONT) {
+            set_default(signal_number);
+            unblock(signal_number);
+            raise(signal_number);
+        }
+    } else if (terminal_modes::claim()) {
         posix_terminal::take_up_signal(signal_number);
         terminal_modes::release();
     } else {
@@ -320,6 +328,22 @@ int move_above_standard_streams(int fd) {
     return moved;
 }
 
+// A forked child lets go of its copy of the terminal and of the handlers,
+// leaving the terminal's mode and modes to the parent.
+void let_go_in_child() {
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    remove_handlers();
+    close(terminal_fd);
+    terminal_fd = -1;
+    given_back.store(false);
+    terminal_modes::reset_in_child();
+    terminal_modes::attach(-1);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 } // namespace
 
 int open_raw() {
@@ -400,6 +424,10 @@ void claim_released() {
 
 void restore_and_close() {
     if (terminal_fd < 0) return;
+    if (getpid() != owner_pid) {
+        let_go_in_child();
+        return;
+    }
     // A signal arriving in between is held until the mode is back and the
     // handlers are gone, then takes its default course. One whose handler
     // runs in another thread meanwhile waits for the claim, or leaves the

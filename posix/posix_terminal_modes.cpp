@@ -87,6 +87,7 @@ void attach(int terminal_fd) { owner.attach(terminal_fd); }
 void undo() { owner.undo(); }
 void redo() { owner.redo(); }
 void forget() { owner.forget(); }
+void reset_in_child() { owner.reset_in_child(); }
 
 } // namespace terminal_modes
 

@@ -45,4 +45,8 @@ void redo();
 // Forgets every mode: the terminal has been given back for good.
 void forget();
 
+// In a forked child: every mode forgotten and the claim free, whoever held
+// it in the parent.
+void reset_in_child();
+
 } // namespace keyecho::terminal_modes
