@@ -52,17 +52,17 @@ int continue_pipe[2] = {-1, -1};
 // Signals whose default action ends the process, at a fixed number
 // everywhere. SIGIO, SIGPWR and SIGSTKFLT end it on Linux only (SIGIO is
 // ignored by default on the BSDs and macOS, SIGPWR on Solaris).
-constexpr std::array FATAL_SIGNALS{
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV, SIGUSR2,
-    SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGSYS,  SIGVTALRM, SIGPROF,
+constexpr std::array FATAL_SIGNALS {
+    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,
+        SIGTERM, SIGXCPU, SIGXFSZ, SIGSYS, SIGVTALRM, SIGPROF,
 #if defined(__linux__)
-    SIGIO,   SIGPWR,  SIGSTKFLT,
+        SIGIO, SIGPWR, SIGSTKFLT,
 #endif
 #if defined(SIGEMT)
-    SIGEMT,
+        SIGEMT,
 #endif
 #if defined(SIGLOST)
-    SIGLOST,
+        SIGLOST,
 #endif
 };
 

@@ -78,9 +78,9 @@ void no_waiter() {}
                 if (written.compare(at, bytes.size(), bytes) != 0) continue;
                 depth[row] += on ? 1 : -1;
                 if (depth[row] < 0 || depth[row] > 1)
-                    return ::testing::AssertionFailure() << mode.name << " turned " << (on ? "on" : "off")
-                                                         << " twice at byte " << at << " of "
-                                                         << ::testing::PrintToString(written);
+                    return ::testing::AssertionFailure()
+                           << mode.name << " turned " << (on ? "on" : "off") << " twice at byte " << at << " of "
+                           << ::testing::PrintToString(written);
                 at += bytes.size();
                 matched = true;
                 break;
@@ -120,8 +120,8 @@ TEST(ModeOwner, EveryModeOnIsTurnedOffOnceWhereverASignalArrives) {
     for (const Arrives arrives : {Arrives::STOP, Arrives::FATAL}) {
         for (int at = 0; at <= MOST_WRITES; ++at) {
             const std::string written = run_with_signal_at(at, arrives);
-            EXPECT_TRUE(balanced(written)) << (arrives == Arrives::STOP ? "stop" : "fatal signal") << " at write "
-                                           << at;
+            EXPECT_TRUE(balanced(written))
+                << (arrives == Arrives::STOP ? "stop" : "fatal signal") << " at write " << at;
         }
     }
 }

@@ -30,9 +30,12 @@ struct FullPipe {
         const std::array<char, 4096> block{};
         for (;;) {
             const ssize_t n = ::write(ends[1], block.data(), block.size());
-            if (n > 0) filled += static_cast<std::size_t>(n);
-            else if (errno == EAGAIN) break;
-            else return;
+            if (n > 0)
+                filled += static_cast<std::size_t>(n);
+            else if (errno == EAGAIN)
+                break;
+            else
+                return;
         }
         // A pipe takes a small write whole or not at all: fill it to the byte.
         while (::write(ends[1], block.data(), 1) == 1) ++filled;
@@ -54,8 +57,13 @@ TEST(WholeWrite, WaitsForAFullTerminalToTakeTheSequenceWhole) {
     // A slow reader, a little at a time, as a busy terminal reads.
     std::thread reader([&] {
         std::array<char, 16> chunk{};
-        for (ssize_t n; (n = ::read(full.ends[0], chunk.data(), chunk.size())) != 0;)
-            if (n > 0) received.append(chunk.data(), static_cast<std::size_t>(n));
+        for (;;) {
+            const ssize_t n = ::read(full.ends[0], chunk.data(), chunk.size());
+            if (n > 0)
+                received.append(chunk.data(), static_cast<std::size_t>(n));
+            else if (n == 0 || errno != EINTR)
+                break;
+        }
     });
     const bool written = terminal_modes::write_whole(full.ends[1], KITTY_PUSH);
     full.close_write_end();
