@@ -225,7 +225,7 @@ TEST(HostStopStorm, KittyPushesMeetTheirPops) {
     ASSERT_TRUE(session.type("q"));
     std::optional<Ending> ending;
     for (const Clock::time_point deadline = Clock::now() + HANG_TIMEOUT; !ending && Clock::now() < deadline;) {
-        session.send_signal(SIGCONT);
+        ::kill(session.program_pid(), SIGCONT); // fails once it has ended: nothing to continue then
         ending = session.wait_for_end(milliseconds(100));
     }
     ASSERT_TRUE(ending) << "did not end";
