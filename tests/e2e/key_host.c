@@ -144,12 +144,12 @@ static int next_key(const char* loop) {
     }
 }
 
-/* Recurses until the stack runs out (the frames cannot be optimised away). */
-static int overflow_stack(int depth) {
-    volatile char frame[1024];
-    frame[0] = (char)depth;
-    if (depth > 100000000) return frame[0];
-    return overflow_stack(depth + 1) + frame[0];
+/* Takes far more stack than a thread has and touches its far end: the
+ * fault of a stack overflow, with the stack pointer past the stack. */
+static int overflow_stack(size_t size) {
+    volatile char frame[size];
+    frame[0] = 1;
+    return frame[0];
 }
 
 static const char* ending = "return";
@@ -165,7 +165,7 @@ static int read_keys(const char* loop) {
             for (int i = 0; i < disposition_count; ++i)
                 if (strcmp(dispositions[i].kind, "fork") == 0) fork_a_child_that_exits();
         if (code == 'q' || code == KEYECHO_NO_CONSOLE) return code == 'q';
-        if (code == 'o') printf("overflowing %d\n", overflow_stack(0));
+        if (code == 'o') printf("overflowing %d\n", overflow_stack((size_t)1 << 30));
         if (code == 'r') {
             keyecho_close_console_input();
             if (keyecho_input_fd() < 0) return 0;
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     fflush(stdout);
 
     if (strcmp(loop, "thread") == 0) {
-        pthread_t reader;
+        pthread_t reader = {0};
         if (pthread_create(&reader, NULL, read_keys_in_thread, (void*)loop) != 0) return 4;
         pthread_join(reader, NULL);
     } else {
