@@ -165,7 +165,7 @@ static int read_keys(const char* loop) {
             for (int i = 0; i < disposition_count; ++i)
                 if (strcmp(dispositions[i].kind, "fork") == 0) fork_a_child_that_exits();
         if (code == 'q' || code == KEYECHO_NO_CONSOLE) return code == 'q';
-        if (code == 'o') printf("overflowing %d\n", overflow_stack((size_t)1 << 30));
+        if (code == 'o') printf("overflowing %d\n", overflow_stack((size_t)1 << 26));
         if (code == 'r') {
             keyecho_close_console_input();
             if (keyecho_input_fd() < 0) return 0;

@@ -198,6 +198,13 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, HostWaits, ::testing::Values("timeout", "sele
 // A stack overflow in the thread that opened the console (after closing and
 // opening it many times) still has a stack to restore the terminal on.
 TEST(HostThreads, StackOverflowInTheReadingThreadGivesTheTerminalBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer moves large stack frames off the stack: nothing overflows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer moves large stack frames off the stack: nothing overflows";
+#endif
+#endif
     PtySession session({.command = host({"thread", "return"})});
     ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
     ASSERT_TRUE(session.type("o"));
