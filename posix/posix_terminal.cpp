@@ -2,10 +2,12 @@
 // handler, and signal handlers. keyecho may be a library inside another
 // program, so a signal gets a handler only while its disposition is the
 // default: one the program ignores or handles itself is left alone, and the
-// close takes back only handlers that are still keyecho's. The state the
-// handlers read is set before they are installed and is not changed while
-// they are, so they need no locking; they call only async-signal-safe
-// functions (tcsetattr, sigaction, sigprocmask, raise, getpid, write).
+// close takes back only handlers that are still keyecho's. The handlers,
+// the close and the reading thread touch the terminal only while holding the
+// mode owner's claim (see mode_owner.h), so a handler in one thread never
+// works on a descriptor another thread is closing; the handlers call only
+// async-signal-safe functions (tcsetattr, tcgetpgrp, sigaction, sigprocmask,
+// raise, getpid, write, poll).
 #include "posix/posix_terminal.h"
 
 #include "posix/posix_terminal_modes.h"
