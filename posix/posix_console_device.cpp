@@ -1,13 +1,18 @@
 // The console device on POSIX systems: the controlling terminal, read in bulk,
-// its bytes decoded into key records. Waits in select(), which also works on
-// a macOS /dev/tty where poll() does not; never sleeps or spins.
-#include <sys/select.h>
+// its bytes decoded into key records. Waits in poll(), or in select() on
+// macOS, whose poll() does not work on /dev/tty; never sleeps or spins.
+#include <poll.h>
 #include <unistd.h>
+#if defined(__APPLE__)
+#include <sys/select.h>
+#define KEYECHO_WAIT_WITH_SELECT 1
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <optional>
 
@@ -25,8 +30,18 @@ using Clock = std::chrono::steady_clock;
 class PosixConsoleDevice final : public ConsoleDevice {
 public:
     bool open() override {
+        forget_input();
         fd_ = posix_terminal::open_raw();
         if (fd_ < 0) return false;
+#if defined(KEYECHO_WAIT_WITH_SELECT)
+        // select() cannot watch a descriptor past its fixed set.
+        if (fd_ >= FD_SETSIZE) {
+            posix_terminal::restore_and_close();
+            fd_ = -1;
+            errno = EMFILE;
+            return false;
+        }
+#endif
         const char* term = std::getenv("TERM");
         decoder_ = KeyDecoder(posix_terminal::erase_character(), esc_delay_from_setting(std::getenv("ESCDELAY")),
                               family_sequences(term));
@@ -37,6 +52,7 @@ public:
     void close() override {
         posix_terminal::restore_and_close();
         fd_ = -1;
+        forget_input();
     }
 
     // Raw mode lasts from open() to close() here (see posix_terminal.h), so
@@ -62,6 +78,13 @@ public:
         for (;;) {
             decode_buffered(false);
             if (queued_ > 0) return Wait::RECORD;
+            if (refused_in_background_) {
+                // No key for now: wait for the continue that comes with the
+                // foreground, not on a descriptor that is readable but
+                // refuses to be read.
+                if (!wait_continued(time_left(deadline))) return Wait::TIMED_OUT;
+                continue;
+            }
             if (input_ended_) {
                 // Nothing more can come: an incomplete sequence is settled now.
                 decode_buffered(true);
@@ -202,7 +225,29 @@ private:
     // Whether the terminal has something to read (or has hung up). EINTR is
     // retried with the time left.
     bool wait_readable(std::optional<Clock::duration> timeout) {
+        posix_terminal::take_back_if_given_back();
         const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
+#if !defined(KEYECHO_WAIT_WITH_SELECT)
+        for (;;) {
+            int timeout_ms = -1;
+            if (timeout) {
+                const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
+                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+                timeout_ms = static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX));
+            }
+            struct pollfd readable = {fd_, POLLIN, 0};
+            const int ready = poll(&readable, 1, timeout_ms);
+            if (ready > 0) return true; // POLLHUP and POLLERR too: the read finds out
+            if (ready == 0) {
+                if (timeout_ms != 0 && Clock::now() < deadline) continue; // woke a little early
+                return false;
+            }
+            if (errno != EINTR) {
+                input_ended_ = true; // the descriptor is no longer usable
+                return false;
+            }
+        }
+#else
         for (;;) {
             fd_set readable;
             FD_ZERO(&readable);
@@ -224,11 +269,40 @@ private:
                 return false;
             }
         }
+#endif
+    }
+
+    // Waits for the process to be continued; false when the time ran out
+    // first. A continue already told is taken too: the read is tried again.
+    bool wait_continued(std::optional<Clock::duration> timeout) {
+        const int fd = posix_terminal::continued_descriptor();
+        if (fd < 0) return false;
+        const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
+        for (;;) {
+            int timeout_ms = -1;
+            if (timeout) {
+                const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
+                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+                timeout_ms = static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX));
+            }
+            struct pollfd continued = {fd, POLLIN, 0};
+            const int ready = poll(&continued, 1, timeout_ms);
+            if (ready > 0) break;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0 && timeout_ms != 0 && Clock::now() < deadline) continue;
+            return false;
+        }
+        std::array<char, 64> told{};
+        while (::read(fd, told.data(), told.size()) > 0) {}
+        refused_in_background_ = false;
+        return true;
     }
 
     // One read of whatever has arrived, into the free end of the buffer.
     // 0 (end of file) and any error but EINTR/EAGAIN end the input for good:
-    // a terminal that has gone away must not be polled again.
+    // a terminal that has gone away must not be polled again. The exception
+    // is EIO in the background (a program that ignores SIGTTIN is refused
+    // its reads there): the terminal is alive, and only refuses for now.
     void read_available() {
         if (bytes_begin_ > 0) {
             std::copy(bytes_.begin() + static_cast<std::ptrdiff_t>(bytes_begin_),
@@ -245,9 +319,24 @@ private:
             }
             if (got < 0 && errno == EINTR) continue;
             if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (got < 0 && errno == EIO && tcgetpgrp(fd_) != getpgrp()) {
+                refused_in_background_ = true;
+                return;
+            }
             input_ended_ = true;
             return;
         }
+    }
+
+    // A reopen starts afresh: nothing read, queued or half-decoded before the
+    // close is kept, and a terminal that ended may be there again.
+    void forget_input() {
+        decoder_ = KeyDecoder{127};
+        bytes_begin_ = bytes_end_ = 0;
+        queue_head_ = queued_ = 0;
+        incomplete_since_.reset();
+        input_ended_ = false;
+        refused_in_background_ = false;
     }
 
     int fd_ = -1;
@@ -266,6 +355,7 @@ private:
     std::optional<Clock::time_point> incomplete_since_;
     Clock::duration settles_after_{}; // how long the incomplete sequence may wait
     bool input_ended_ = false;
+    bool refused_in_background_ = false; // a read refused by EIO in the background
 };
 
 } // namespace

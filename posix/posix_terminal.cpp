@@ -2,10 +2,12 @@
 // handler, and signal handlers. keyecho may be a library inside another
 // program, so a signal gets a handler only while its disposition is the
 // default: one the program ignores or handles itself is left alone, and the
-// close takes back only handlers that are still keyecho's. The state the
-// handlers read is set before they are installed and is not changed while
-// they are, so they need no locking; they call only async-signal-safe
-// functions (tcsetattr, sigaction, sigprocmask, raise, getpid, write).
+// close takes back only handlers that are still keyecho's. The handlers,
+// the close and the reading thread touch the terminal only while holding the
+// mode owner's claim (see mode_owner.h), so a handler in one thread never
+// works on a descriptor another thread is closing; the handlers call only
+// async-signal-safe functions (tcsetattr, tcgetpgrp, sigaction, sigprocmask,
+// raise, getpid, write, poll).
 #include "posix/posix_terminal.h"
 
 #include "posix/posix_terminal_modes.h"
@@ -16,8 +18,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 namespace keyecho::posix_terminal {
 
@@ -31,14 +37,55 @@ struct termios raw_mode;
 pid_t owner_pid = 0;
 // Set while SIGTSTP is at its default for the stop the handler is making.
 volatile sig_atomic_t stop_in_progress = 0;
+// Set when a continue found the process in the background: the terminal
+// stays given back until it is in the foreground again.
+std::atomic<bool> given_back{false};
+// Every signal keyecho may handle, and SIGTTOU and SIGTTIN: blocked while a
+// handler works, so that putting the mode back from the background does not
+// stop the process, and no other handler of keyecho's runs in between.
+sigset_t handled_signals;
+// Wakes a close waiting for a handler in another thread to let go of the
+// terminal. Kept open for good: a handler may still write to it.
+int wake_pipe[2] = {-1, -1};
+std::atomic<int> waiting_for_claim{0};
+// Readable after each continue: wakes a read waiting in the background.
+int continue_pipe[2] = {-1, -1};
 
-// Every signal whose default action ends the process.
-constexpr std::array FATAL_SIGNALS{SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,
-                                   SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM,
-                                   SIGXCPU, SIGXFSZ, SIGSYS,  SIGVTALRM, SIGPROF};
+// Signals whose default action ends the process, at a fixed number
+// everywhere. SIGIO, SIGPWR and SIGSTKFLT end it on Linux only (SIGIO is
+// ignored by default on the BSDs and macOS, SIGPWR on Solaris).
+constexpr std::array FATAL_SIGNALS {
+    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,
+        SIGTERM, SIGXCPU, SIGXFSZ, SIGSYS, SIGVTALRM, SIGPROF,
+#if defined(__linux__)
+        SIGIO, SIGPWR, SIGSTKFLT,
+#endif
+#if defined(SIGEMT)
+        SIGEMT,
+#endif
+#if defined(SIGLOST)
+        SIGLOST,
+#endif
+};
 
-// A crash from a stack overflow still needs a stack to restore the mode on.
-alignas(16) std::array<char, std::size_t{64} * 1024> signal_stack;
+// Calls f with each signal whose default action ends the process: the fixed
+// ones and the real-time signals (numbered at run time by the C library).
+template <typename F> void for_each_fatal_signal(F f) {
+    for (const int signal_number : FATAL_SIGNALS) f(signal_number);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) f(signal_number);
+#endif
+}
+
+// Each thread that opens the console gets a stack of its own for crashes
+// from a stack overflow: one stack shared by two threads would be written by
+// both when both crash. A stack is never freed while its thread may still
+// run on it, so one given to a thread that did not close is kept.
+constexpr std::size_t SIGNAL_STACK_SIZE = std::size_t{64} * 1024;
+void* given_stack = nullptr;
+// Stacks given to threads that did not close: kept for as long as the
+// process lives (and known, so that no leak checker takes them for lost).
+std::vector<void*> kept_stacks;
 
 struct termios make_raw(const struct termios& mode) {
     struct termios raw = mode;
@@ -73,16 +120,20 @@ void set_mode(const struct termios& mode) {
 // The modes written as escape sequences go with the termios mode: off
 // before it is put back, on again after raw mode is.
 void undo_modes() {
-    if (owned_here()) terminal_modes::undo(terminal_fd);
+    if (owned_here()) terminal_modes::undo();
 }
 void redo_modes() {
-    if (owned_here()) terminal_modes::redo(terminal_fd);
+    if (owned_here()) terminal_modes::redo();
 }
+
+bool in_foreground() { return tcgetpgrp(terminal_fd) == getpgrp(); }
+
+void on_signal(int);
 
 void install(int signal_number, void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = handled_signals;
     action.sa_flags = SA_ONSTACK | SA_RESTART;
     sigaction(signal_number, &action, nullptr);
 }
@@ -111,49 +162,49 @@ bool handled_by(int signal_number, Handler handler) {
 }
 
 // Takes a signal only from its default disposition.
-void install_over_default(int signal_number, Handler handler) {
-    if (handled_by(signal_number, SIG_DFL)) install(signal_number, handler);
+void install_over_default(int signal_number) {
+    if (handled_by(signal_number, SIG_DFL)) install(signal_number, on_signal);
 }
 
 // Gives a signal back its default only while the handler is still keyecho's:
 // the program may have installed its own since.
-void remove_own(int signal_number, Handler handler) {
-    if (handled_by(signal_number, handler)) set_default(signal_number);
+void remove_own(int signal_number) {
+    if (handled_by(signal_number, on_signal)) set_default(signal_number);
 }
 
 // Puts the terminal back, then dies of the same signal the default way.
-void on_fatal_signal(int signal_number) {
-    const int saved_errno = errno;
+void end_by_signal(int signal_number) {
     undo_modes();
     set_mode(saved_mode);
     set_default(signal_number);
     unblock(signal_number);
     raise(signal_number);
-    errno = saved_errno; // reached only for a signal raised again on return
 }
 
-void on_stop_signal(int);
+void tell_continued() {
+    const char byte = 0;
+    if (continue_pipe[1] >= 0 && ::write(continue_pipe[1], &byte, 1) < 0) {} // full: readable already
+}
 
-// Raw again after the stop the SIGTSTP handler made, and ready for the next.
+// Raw again after a stop, and ready for the next; raw only in the
+// foreground, where putting the mode does not stop the process.
 void end_stop() {
+    if (stop_in_progress != 0) {
+        stop_in_progress = 0;
+        install(SIGTSTP, on_signal);
+    }
+    if (terminal_fd < 0) return;
+    if (!in_foreground()) {
+        given_back.store(true);
+        return;
+    }
+    given_back.store(false);
     set_mode(raw_mode);
     redo_modes();
-    if (stop_in_progress == 0) return;
-    stop_in_progress = 0;
-    install(SIGTSTP, on_stop_signal);
-}
-
-// Back in the foreground after a stop: raw again. A stop by SIGSTOP (which
-// has no handler) also ends here: the shell may have changed the mode.
-void on_continue_signal(int) {
-    const int saved_errno = errno;
-    end_stop();
-    errno = saved_errno;
 }
 
 // The shell gets its terminal back while this program is stopped.
-void on_stop_signal(int) {
-    const int saved_errno = errno;
+void stop() {
     undo_modes();
     set_mode(saved_mode);
     stop_in_progress = 1;
@@ -163,32 +214,102 @@ void on_stop_signal(int) {
     // The kernel discards the stop when nothing could resume the process (it
     // leads its own session, or its process group is orphaned); then no
     // SIGCONT comes, and keys must still be read raw. After a real stop the
-    // SIGCONT handler, when keyecho has it, has done this already.
+    // SIGCONT handler, when keyecho has it, does this again, to no effect.
     end_stop();
+}
+
+// Every signal keyecho handles comes here. The work is done by whoever holds
+// the claim on the terminal: this handler when it is free, else the holder
+// (the reading thread turning a mode on, the close, or a handler in another
+// thread) as it lets go, moments later.
+void on_signal(int signal_number) {
+    const int saved_errno = errno;
+    if (getpid() != owner_pid) {
+        // A forked child: the terminal is its parent's, and the claim may
+        // have been held by a thread the child does not have.
+        if (signal_number != SIGCONT) {
+            set_default(signal_number);
+            unblock(signal_number);
+            raise(signal_number);
+        }
+    } else if (terminal_modes::claim()) {
+        posix_terminal::take_up_signal(signal_number);
+        terminal_modes::release();
+    } else {
+        terminal_modes::leave_signal(signal_number);
+    }
     errno = saved_errno;
 }
 
-// An alternate stack of the program's own is left in place.
+// Waits, blocked in read(), until a handler in another thread lets go of
+// the claim. Not for signal handlers.
+void claim_waiting() {
+    if (terminal_modes::claim()) return;
+    waiting_for_claim.fetch_add(1);
+    while (!terminal_modes::claim()) {
+        char byte = 0;
+        if (wake_pipe[0] < 0 || (::read(wake_pipe[0], &byte, 1) < 0 && errno != EINTR)) break;
+    }
+    waiting_for_claim.fetch_sub(1);
+}
+
+// The write end never blocks: a handler writes to it.
+void make_pipe(int (&ends)[2], bool read_end_blocks) {
+    if (ends[0] >= 0 || pipe(ends) != 0) return;
+    for (const int fd : ends) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    for (const int fd : ends)
+        if (fd == ends[1] || !read_end_blocks) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// A stack of the program's own, or one given before, is left in place.
 void provide_signal_stack() {
     stack_t current = {};
     if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
+    void* memory = std::malloc(SIGNAL_STACK_SIZE);
+    if (memory == nullptr) return;
     stack_t stack = {};
-    stack.ss_sp = signal_stack.data();
-    stack.ss_size = signal_stack.size();
-    sigaltstack(&stack, nullptr);
+    stack.ss_sp = memory;
+    stack.ss_size = SIGNAL_STACK_SIZE;
+    if (sigaltstack(&stack, nullptr) != 0) {
+        std::free(memory);
+        return;
+    }
+    if (given_stack != nullptr) {
+        try {
+            kept_stacks.push_back(given_stack);
+        } catch (const std::bad_alloc&) {
+            // Out of memory: the stack stays with its thread all the same.
+        }
+    }
+    given_stack = memory;
+}
+
+// Taken back only from the thread it was given to (the close is on it).
+void take_back_signal_stack() {
+    stack_t current = {};
+    if (given_stack == nullptr || sigaltstack(nullptr, &current) != 0) return;
+    if (current.ss_sp != given_stack || (current.ss_flags & (SS_DISABLE | SS_ONSTACK)) != 0) return;
+    stack_t off = {};
+    off.ss_flags = SS_DISABLE;
+    if (sigaltstack(&off, nullptr) != 0) return;
+    std::free(given_stack);
+    given_stack = nullptr;
 }
 
 void install_handlers() {
+    sigemptyset(&handled_signals);
+    for_each_fatal_signal([](int signal_number) { sigaddset(&handled_signals, signal_number); });
+    for (const int signal_number : {SIGTSTP, SIGCONT, SIGTTOU, SIGTTIN}) sigaddset(&handled_signals, signal_number);
     provide_signal_stack();
-    for (const int signal_number : FATAL_SIGNALS) install_over_default(signal_number, on_fatal_signal);
-    install_over_default(SIGTSTP, on_stop_signal);
-    install_over_default(SIGCONT, on_continue_signal);
+    for_each_fatal_signal(install_over_default);
+    install_over_default(SIGTSTP);
+    install_over_default(SIGCONT);
 }
 
 void remove_handlers() {
-    for (const int signal_number : FATAL_SIGNALS) remove_own(signal_number, on_fatal_signal);
-    remove_own(SIGTSTP, on_stop_signal);
-    remove_own(SIGCONT, on_continue_signal);
+    for_each_fatal_signal(remove_own);
+    remove_own(SIGTSTP);
+    remove_own(SIGCONT);
 }
 
 // A program that never closes the console (one written for a console, where
@@ -209,6 +330,22 @@ int move_above_standard_streams(int fd) {
     return moved;
 }
 
+// A forked child lets go of its copy of the terminal and of the handlers,
+// leaving the terminal's mode and modes to the parent.
+void let_go_in_child() {
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    remove_handlers();
+    close(terminal_fd);
+    terminal_fd = -1;
+    given_back.store(false);
+    terminal_modes::reset_in_child();
+    terminal_modes::attach(-1);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 } // namespace
 
 int open_raw() {
@@ -221,12 +358,18 @@ int open_raw() {
         close(fd);
         return -1;
     }
+    make_pipe(wake_pipe, true);
+    make_pipe(continue_pipe, false);
     raw_mode = make_raw(saved_mode);
+    claim_waiting();
     terminal_fd = fd;
     owner_pid = getpid();
+    given_back.store(false);
+    terminal_modes::attach(fd);
     restore_at_exit_once();
     install_handlers();
     set_mode(raw_mode);
+    terminal_modes::release();
     return terminal_fd;
 }
 
@@ -236,20 +379,78 @@ unsigned char erase_character() {
     return erase == _POSIX_VDISABLE ? 127 : erase;
 }
 
+void take_back_if_given_back() {
+    if (!given_back.load()) return;
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &handled_signals, &previous);
+    if (terminal_modes::claim()) {
+        if (given_back.load() && terminal_fd >= 0 && in_foreground()) {
+            given_back.store(false);
+            set_mode(raw_mode);
+            redo_modes();
+        }
+        terminal_modes::release();
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+int continued_descriptor() { return continue_pipe[0]; }
+
+void take_up_signal(int signal_number) {
+    // Handlers run with these blocked already; a signal taken up by the
+    // reading thread or the close must not be interrupted either.
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &handled_signals, &previous);
+    if (terminal_fd < 0) {
+        // Left while the close gave the terminal back and took the handlers
+        // away: the signal takes its course as if keyecho had never had it.
+        if (signal_number != SIGCONT) raise(signal_number);
+    } else if (signal_number == SIGCONT) {
+        end_stop();
+        tell_continued();
+    } else if (signal_number == SIGTSTP) {
+        stop();
+    } else {
+        end_by_signal(signal_number);
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void claim_released() {
+    if (waiting_for_claim.load() == 0 || wake_pipe[1] < 0) return;
+    const char byte = 0;
+    const int saved_errno = errno;
+    if (::write(wake_pipe[1], &byte, 1) < 0) {} // a full pipe wakes the waiter already
+    errno = saved_errno;
+}
+
 void restore_and_close() {
     if (terminal_fd < 0) return;
+    if (getpid() != owner_pid) {
+        let_go_in_child();
+        return;
+    }
     // A signal arriving in between is held until the mode is back and the
-    // handlers are gone, then takes its default course.
+    // handlers are gone, then takes its default course. One whose handler
+    // runs in another thread meanwhile waits for the claim, or leaves the
+    // signal to be taken up as the claim is let go.
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
-    undo_modes();
-    terminal_modes::forget();
-    set_mode(saved_mode);
-    remove_handlers();
-    close(terminal_fd);
-    terminal_fd = -1;
+    claim_waiting();
+    if (terminal_fd >= 0) {
+        undo_modes();
+        terminal_modes::forget();
+        set_mode(saved_mode);
+        remove_handlers();
+        terminal_modes::attach(-1);
+        close(terminal_fd);
+        terminal_fd = -1;
+        given_back.store(false);
+        take_back_signal_stack();
+    }
+    terminal_modes::release();
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 

@@ -4,6 +4,9 @@
 // each read would echo typed-ahead keys and turn a typed-ahead Enter into a
 // newline. The saved mode is put back at normal exit, before the process
 // dies of any signal whose default is to end it, and while it is stopped.
+// In the background (its process group not the terminal's foreground one)
+// it gives the terminal back and never takes it: raw mode comes back when
+// the process is in the foreground again.
 #pragma once
 
 namespace keyecho::posix_terminal {
@@ -17,5 +20,21 @@ unsigned char erase_character();
 
 // Restores the saved mode and closes the terminal. Safe to call again.
 void restore_and_close();
+
+// Raw again, if a continue in the background left the terminal given back
+// and the process is in the foreground now. Cheap when nothing is to be done.
+void take_back_if_given_back();
+
+// Readable once the process has been continued (SIGCONT, when keyecho
+// handles it), as a shell does when it brings a job to the foreground; for a
+// read refused in the background to wait on. Never closed; -1 before the
+// first open.
+int continued_descriptor();
+
+// For the mode owner (see mode_owner.h), with the claim held: does what a
+// signal handler left to the holder of the claim. Async-signal-safe.
+void take_up_signal(int signal_number);
+// For the mode owner: the claim was let go. Async-signal-safe.
+void claim_released();
 
 } // namespace keyecho::posix_terminal

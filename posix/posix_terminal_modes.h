@@ -1,13 +1,22 @@
 // The terminal modes (see terminal_modes.h) on a POSIX terminal: written to
 // the terminal device, never to standard output, and put back on every path
-// that puts the termios mode back (see posix_terminal.cpp). undo() and redo()
-// are async-signal-safe: they only write() bytes fixed at compile time and
-// read a lock-free atomic set of the modes that are on.
+// that puts the termios mode back (see posix_terminal.cpp). Their owner (see
+// mode_owner.h) also holds the claim on the terminal that the signal
+// handlers and the close take turns with. Everything but start() and
+// on_reply() is async-signal-safe.
 #pragma once
+
+#include <string_view>
 
 #include "keys/key_decoder.h"
 
 namespace keyecho::terminal_modes {
+
+// Writes bytes whole to a non-blocking descriptor, waiting in poll() while
+// it is full, but no longer than a bound (a quarter of a second): a terminal
+// that reads nothing must not hold up a signal that ends the process.
+// Async-signal-safe. False when the bytes could not all be written.
+bool write_whole(int fd, std::string_view bytes);
 
 // Turns on the modes for this terminal (modes_at_start(), term as in
 // TERM) and asks the terminal what it supports. Waits for nothing; a write
@@ -17,13 +26,27 @@ void start(int terminal_fd, const char* term);
 // A reply from the terminal: turns on the modes it calls for.
 void on_reply(int terminal_fd, const TerminalReply& reply);
 
+// The claim on the terminal (see ModeOwner): taken without waiting, and
+// released with whatever was left to its holder done.
+bool claim();
+void release();
+// For a signal handler that found the claim held.
+void leave_signal(int signal_number);
+
+// With the claim held:
+// Sets the descriptor modes are written to (-1: none).
+void attach(int terminal_fd);
 // Writes the undo of every mode that is on, last turned on first. The modes
 // stay recorded as on, for redo(). Does nothing when already undone.
-void undo(int terminal_fd);
+void undo();
 // Writes the enable of every mode recorded as on again (after a stop). Does
 // nothing unless undone before.
-void redo(int terminal_fd);
+void redo();
 // Forgets every mode: the terminal has been given back for good.
 void forget();
+
+// In a forked child: every mode forgotten and the claim free, whoever held
+// it in the parent.
+void reset_in_child();
 
 } // namespace keyecho::terminal_modes

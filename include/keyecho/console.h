@@ -11,7 +11,15 @@
  * at a time (any thread; hold a lock of your own if several threads read
  * keys). A read blocked in one thread must not be overlapped by any other call
  * in another. The restore at exit and the signal handling below work whatever
- * thread ends the process or receives the signal.
+ * thread ends the process or receives the signal, also while another thread
+ * is inside one of these functions (closing, say): a signal that arrives
+ * while keyecho is writing to the terminal is handled as soon as that write
+ * is done. A crash from a stack overflow needs a stack to restore the
+ * terminal on: keyecho gives one to each thread that opens the console
+ * (unless it has one), so such a crash restores the terminal on a thread that
+ * opened the console and on one the program gave a stack of its own
+ * (sigaltstack()); on any other thread it kills the process with the
+ * terminal still raw. Every other crash restores it on any thread.
  *
  * The terminal's mode (POSIX): raw mode is taken at the first call that
  * touches the terminal and kept until keyecho_close_console_input() or the end
@@ -19,16 +27,40 @@
  * - by keyecho_close_console_input();
  * - at exit without any call: returning from main() or calling exit() (not
  *   _exit() or quick_exit(), which run no exit handlers);
- * - before the process dies of a signal whose default action ends it, and
- *   while it is stopped by SIGTSTP (raw again when it continues). keyecho
- *   handles only signals whose disposition is still the default when the
- *   terminal is first touched. A signal the program ignores stays ignored; a
- *   signal the program handles itself keeps its handler, which runs with the
- *   terminal still raw: if the process then ends by exit() or returning from
- *   main(), the terminal is put back at exit; a handler that ends the process
- *   any other way (_exit(), or raising the signal again with its default
- *   action) leaves the terminal raw. A handler installed after the first read
- *   simply replaces keyecho's, and is left in place by the close. */
+ * - before the process dies of a signal whose default action ends it: SIGHUP,
+ *   SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1,
+ *   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGSYS,
+ *   SIGVTALRM, SIGPROF, every real-time signal (SIGRTMIN to SIGRTMAX), on
+ *   Linux also SIGIO (SIGPOLL), SIGPWR and SIGSTKFLT, and where the system
+ *   has them SIGEMT and SIGLOST; SIGKILL cannot be caught and leaves the
+ *   terminal raw;
+ * - while it is stopped by SIGTSTP. When continued (SIGCONT) it is raw again
+ *   if its process group is in the terminal's foreground; continued in the
+ *   background it leaves the terminal to the shell, and takes it again once
+ *   in the foreground (the next continue, or the next read). Putting the mode
+ *   back from the background never stops the process.
+ * keyecho handles only signals whose disposition is still the default when
+ * the terminal is first touched. A signal the program ignores stays ignored; a
+ * signal the program handles itself keeps its handler, which runs with the
+ * terminal still raw: if the process then ends by exit() or returning from
+ * main(), the terminal is put back at exit; a handler that ends the process
+ * any other way (_exit(), or raising the signal again with its default
+ * action) leaves the terminal raw. A handler installed after the first read
+ * simply replaces keyecho's, and is left in place by the close.
+ *
+ * In the background (POSIX): a program that ignores SIGTTIN is refused its
+ * reads there; keyecho then finds no key for now: a timed read waits out its
+ * time and gives KEYECHO_TIMED_OUT, a blocking read waits until the process
+ * is continued in the foreground (a shell's fg; this needs SIGCONT at its
+ * default, for keyecho to hear of it). The console is not lost.
+ * Closing and opening it again starts afresh: what was read from the
+ * terminal but not yet returned is dropped with the close.
+ *
+ * Descriptors: the terminal is waited on with poll(), so any descriptor
+ * number works. On macOS, whose poll() does not work on terminals, select()
+ * is used, and the console cannot be opened when the terminal's descriptor
+ * would be at or above FD_SETSIZE (1024): keyecho then behaves as with no
+ * console and sets errno to EMFILE. */
 #ifndef KEYECHO_CONSOLE_H
 #define KEYECHO_CONSOLE_H
 

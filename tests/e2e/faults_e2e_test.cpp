@@ -23,32 +23,61 @@ void start_typing(PtySession& session) {
 
 // --- Signals that end the process by default, sent while it waits for a key.
 
-class FatalSignal : public ::testing::TestWithParam<int> {};
+struct FatalSignalCase {
+    const char* name;
+    int signal_number;
+};
+
+void PrintTo(const FatalSignalCase& c, std::ostream* os) { *os << c.name; }
+
+// Every signal whose default action ends the process on Linux, the
+// real-time ones at both ends of their range and in between.
+const FatalSignalCase FATAL_SIGNAL_CASES[] = {
+    {"Sighup", SIGHUP},
+    {"Sigint", SIGINT},
+    {"Sigquit", SIGQUIT},
+    {"Sigill", SIGILL},
+    {"Sigtrap", SIGTRAP},
+    {"Sigabrt", SIGABRT},
+    {"Sigbus", SIGBUS},
+    {"Sigfpe", SIGFPE},
+    {"Sigusr1", SIGUSR1},
+    {"Sigsegv", SIGSEGV},
+    {"Sigusr2", SIGUSR2},
+    {"Sigpipe", SIGPIPE},
+    {"Sigalrm", SIGALRM},
+    {"Sigterm", SIGTERM},
+    {"Sigstkflt", SIGSTKFLT},
+    {"Sigxcpu", SIGXCPU},
+    {"Sigxfsz", SIGXFSZ},
+    {"Sigvtalrm", SIGVTALRM},
+    {"Sigprof", SIGPROF},
+    {"Sigio", SIGIO},
+    {"Sigpwr", SIGPWR},
+    {"Sigsys", SIGSYS},
+    {"Sigrtmin", SIGRTMIN},
+    {"SigrtminPlus5", SIGRTMIN + 5},
+    {"SigrtmaxMinus1", SIGRTMAX - 1},
+    {"Sigrtmax", SIGRTMAX},
+};
+
+class FatalSignal : public ::testing::TestWithParam<FatalSignalCase> {};
 
 TEST_P(FatalSignal, RestoresTheTerminalThenDiesOfIt) {
     PtySession session;
     ASSERT_NO_FATAL_FAILURE(start_typing(session));
-    session.send_signal(GetParam());
+    session.send_signal(GetParam().signal_number);
     const auto ending = session.wait_for_end();
     ASSERT_TRUE(ending) << "still running after the signal";
 
-    EXPECT_TRUE(ending->killed_by(GetParam())) << *ending;
+    EXPECT_TRUE(ending->killed_by(GetParam().signal_number)) << *ending;
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    const std::string keypad_off = "\x1b[?1l\x1b>";
+    EXPECT_TRUE(session.controls().ends_with(keypad_off)) << "keypad-transmit left on";
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, FatalSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
-                         [](const auto& info) {
-                             switch (info.param) {
-                             case SIGTERM:
-                                 return "Sigterm";
-                             case SIGHUP:
-                                 return "Sighup";
-                             case SIGINT:
-                                 return "Sigint";
-                             default:
-                                 return "Sigquit";
-                             }
-                         });
+INSTANTIATE_TEST_SUITE_P(EndToEnd, FatalSignal, ::testing::ValuesIn(FATAL_SIGNAL_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Output to a pipe whose reader has gone: the first write kills it.
 

@@ -10,7 +10,12 @@
  *            of reads that time out
  *   select   its own select() on keyecho_input_fd(), limited by
  *            keyecho_input_wait_ms(), then keyecho_read_key_timeout(0)
- * Each code read is printed as "key N". The key q ends the loop, then ENDING:
+ *   thread   in a second thread (the first only waits for it),
+ *            keyecho_read_key_timeout(10), closing the console and opening
+ *            it again each time it times out
+ * Each code read is printed as "key N". The key r closes the console and
+ * opens it again ("reopened"); the key o overflows the reading thread's
+ * stack. The key q ends the loop, then ENDING:
  *   return   return from main() without closing the console
  *   exit     exit(0) without closing the console
  *   close    keyecho_close_console_input(), raise each late-handled signal,
@@ -19,16 +24,20 @@
  *   handle:N  a handler of its own for signal N, which writes "caught N"
  *   ignore:N  signal N ignored
  *   late:N    as handle:N, but installed after the first key is read
+ *   files:N   N more descriptors open (on /dev/null) before keyecho is used
  * and, after the first key is read:
  *   fork:0    a child is forked and ends at once by exit(); "child ended"
  *
  * "ready" is printed once the dispositions are set, before keyecho is used. */
 #include <keyecho/console.h>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +79,19 @@ static void apply_dispositions(const char* kind) {
     }
 }
 
+/* The descriptor limit is raised as far as allowed first; each dup() then
+ * takes the lowest free number, so keyecho's terminal lands above them. */
+static void open_files(int count) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    const int fd = open("/dev/null", O_RDONLY);
+    for (int i = 1; i < count; ++i)
+        if (dup(fd) < 0) exit(3);
+}
+
 /* A child shares the terminal, and keyecho's exit handler with it. */
 static void fork_a_child_that_exits(void) {
     const pid_t child = fork();
@@ -88,6 +110,14 @@ static void print_key(int code) {
 static int next_key(const char* loop) {
     static int timed_out = 0;
     if (strcmp(loop, "read") == 0) return keyecho_read_key();
+    if (strcmp(loop, "thread") == 0) {
+        for (;;) {
+            const int code = keyecho_read_key_timeout(10);
+            if (code != KEYECHO_TIMED_OUT) return code;
+            keyecho_close_console_input();
+            if (keyecho_input_fd() < 0) return KEYECHO_NO_CONSOLE;
+        }
+    }
     if (strcmp(loop, "timeout") == 0) {
         for (;;) {
             const int code = keyecho_read_key_timeout(100);
@@ -114,19 +144,18 @@ static int next_key(const char* loop) {
     }
 }
 
-int main(int argc, char** argv) {
-    if (argc < 3) return 2;
-    const char* loop = argv[1];
-    const char* ending = argv[2];
-    for (int i = 3; i < argc && disposition_count < MAX_DISPOSITIONS; ++i) {
-        struct disposition* d = &dispositions[disposition_count++];
-        if (sscanf(argv[i], "%7[a-z]:%d", d->kind, &d->signal_number) != 2) return 2;
-    }
-    apply_dispositions("handle");
-    apply_dispositions("ignore");
-    printf("ready\n");
-    fflush(stdout);
+/* Takes far more stack than a thread has and touches its far end: the
+ * fault of a stack overflow, with the stack pointer past the stack. */
+static int overflow_stack(size_t size) {
+    volatile char frame[size];
+    frame[0] = 1;
+    return frame[0];
+}
 
+static const char* ending = "return";
+
+/* Reads keys by the chosen loop until q or no console; 1 when it ended by q. */
+static int read_keys(const char* loop) {
     int keys_read = 0;
     for (;;) {
         const int code = next_key(loop);
@@ -135,7 +164,42 @@ int main(int argc, char** argv) {
         if (keys_read == 1)
             for (int i = 0; i < disposition_count; ++i)
                 if (strcmp(dispositions[i].kind, "fork") == 0) fork_a_child_that_exits();
-        if (code == 'q' || code == KEYECHO_NO_CONSOLE) break;
+        if (code == 'q' || code == KEYECHO_NO_CONSOLE) return code == 'q';
+        if (code == 'o') printf("overflowing %d\n", overflow_stack((size_t)1 << 26));
+        if (code == 'r') {
+            keyecho_close_console_input();
+            if (keyecho_input_fd() < 0) return 0;
+            printf("reopened\n");
+            fflush(stdout);
+        }
+    }
+}
+
+static void* read_keys_in_thread(void* loop) {
+    read_keys((const char*)loop);
+    return NULL;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const char* loop = argv[1];
+    ending = argv[2];
+    for (int i = 3; i < argc && disposition_count < MAX_DISPOSITIONS; ++i) {
+        struct disposition* d = &dispositions[disposition_count++];
+        if (sscanf(argv[i], "%7[a-z]:%d", d->kind, &d->signal_number) != 2) return 2;
+        if (strcmp(d->kind, "files") == 0) open_files(d->signal_number);
+    }
+    apply_dispositions("handle");
+    apply_dispositions("ignore");
+    printf("ready\n");
+    fflush(stdout);
+
+    if (strcmp(loop, "thread") == 0) {
+        pthread_t reader = {0};
+        if (pthread_create(&reader, NULL, read_keys_in_thread, (void*)loop) != 0) return 4;
+        pthread_join(reader, NULL);
+    } else {
+        read_keys(loop);
     }
     if (strcmp(ending, "exit") == 0) exit(0);
     if (strcmp(ending, "close") == 0) {

@@ -4,11 +4,13 @@
 // timed read and the host's own event loop on the descriptor give the keys.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "keys/terminal_modes.h"
 
 namespace keyecho::e2e {
 namespace {
@@ -164,6 +166,180 @@ TEST_P(HostWaits, KeysAndTwoCodeKeysAndALoneEscapeArriveWhole) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, HostWaits, ::testing::Values("timeout", "select"), [](const auto& info) {
     return std::string(info.param) == "timeout" ? "TimedRead" : "OwnSelectLoop";
 });
+
+// Whether every mode turned on (keypad-transmit, the kitty protocol's push,
+// and the rest of the table) is turned off before it is on again, and none
+// is left on: the terminal's own kitty flag stack ends as it began.
+::testing::AssertionResult modes_balanced(const std::string& controls) {
+    std::array<int, TERMINAL_MODE_COUNT> depth{};
+    for (std::size_t at = 0; at < controls.size();) {
+        bool matched = false;
+        for (std::size_t row = 0; row < TERMINAL_MODES.size() && !matched; ++row) {
+            for (const bool on : {true, false}) {
+                const std::string_view bytes = on ? TERMINAL_MODES[row].enable : TERMINAL_MODES[row].undo;
+                if (controls.compare(at, bytes.size(), bytes) != 0) continue;
+                depth[row] += on ? 1 : -1;
+                if (depth[row] < 0 || depth[row] > 1)
+                    return ::testing::AssertionFailure()
+                           << TERMINAL_MODES[row].name << " turned " << (on ? "on" : "off") << " twice at byte " << at
+                           << " of " << ::testing::PrintToString(controls);
+                at += bytes.size();
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) ++at; // a question to the terminal
+    }
+    for (std::size_t row = 0; row < TERMINAL_MODES.size(); ++row)
+        if (depth[row] != 0) return ::testing::AssertionFailure() << TERMINAL_MODES[row].name << " left on";
+    return ::testing::AssertionSuccess();
+}
+
+// A stack overflow in the thread that opened the console (after closing and
+// opening it many times) still has a stack to restore the terminal on.
+TEST(HostThreads, StackOverflowInTheReadingThreadGivesTheTerminalBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer moves large stack frames off the stack: nothing overflows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer moves large stack frames off the stack: nothing overflows";
+#endif
+#endif
+    PtySession session({.command = host({"thread", "return"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("o"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "still running";
+    EXPECT_TRUE(ending->killed_by(SIGSEGV)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    EXPECT_TRUE(modes_balanced(session.controls()));
+}
+
+// --- Stops and continues in a storm, on a terminal that speaks the kitty
+// protocol: however they fall, each push of its flags meets one pop.
+
+TEST(HostStopStorm, KittyPushesMeetTheirPops) {
+    PtySession session({.command = host({"timeout", "return"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.wait_for_control("\x1b[?u"));
+    ASSERT_TRUE(session.type("\x1b[?0u")); // the far end's answer: kitty flags 0
+    ASSERT_TRUE(session.wait_for_control("\x1b[>1u"));
+    for (int round = 0; round < 50; ++round) {
+        session.send_signal(SIGTSTP);
+        session.send_signal(SIGCONT);
+    }
+    // A stop may outlast the last continue; the key is read once it runs.
+    ASSERT_TRUE(session.type("q"));
+    std::optional<Ending> ending;
+    for (const Clock::time_point deadline = Clock::now() + HANG_TIMEOUT; !ending && Clock::now() < deadline;) {
+        ::kill(session.program_pid(), SIGCONT); // fails once it has ended: nothing to continue then
+        ending = session.wait_for_end(milliseconds(100));
+    }
+    ASSERT_TRUE(ending) << "did not end";
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    EXPECT_TRUE(modes_balanced(session.controls()));
+}
+
+// --- Many descriptors open: the terminal's number is past what select() takes.
+
+TEST(HostWithManyFiles, TimedReadWaitsAndGivesKeys) {
+    PtySession session({.command = host({"timeout", "return", "files:1100"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.wait_for_screen("timed out")) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("\x1b[Aa"));
+    ASSERT_TRUE(shows_keys(session, {224, 72, 'a'}));
+    quit_and_check_terminal(session);
+}
+
+// --- In the background: the shell has taken the terminal back.
+
+// The mode is put back from the background without the process being
+// stopped for it (SIGTTOU), and the process dies of the signal.
+TEST(HostInBackground, FatalSignalRestoresTheTerminalAndKills) {
+    PtySession session({.command = host({"timeout", "return"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.wait_for_screen("timed out")) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.move_to_background());
+    session.send_signal(SIGTERM);
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "still running; stopped " << session.stop_count() << " times";
+    EXPECT_TRUE(ending->killed_by(SIGTERM)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    EXPECT_TRUE(modes_balanced(session.controls()));
+}
+
+// Continued in the background (a shell's bg), the terminal stays the
+// shell's; brought to the foreground, it is raw again.
+TEST(HostInBackground, ContinueTakesTheTerminalOnlyInTheForeground) {
+    PtySession session({.command = host({"timeout", "return"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    session.send_signal(SIGTSTP);
+    ASSERT_TRUE(session.wait_until_stopped());
+    ASSERT_TRUE(session.move_to_background());
+    session.send_signal(SIGCONT);
+    ASSERT_TRUE(session.wait_until_continued());
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now())) << "taken from the background";
+
+    ASSERT_TRUE(session.bring_to_foreground());
+    ASSERT_TRUE(session.wait_until_raw()) << "not raw again in the foreground";
+    ASSERT_TRUE(session.type("b"));
+    ASSERT_TRUE(shows_keys(session, {'b'}));
+    quit_and_check_terminal(session);
+    EXPECT_EQ(session.stop_count(), 1) << "stopped again for taking the terminal in the background";
+}
+
+// A host that ignores SIGTTIN is refused its reads in the background (EIO):
+// no key for now, and the key comes once it is in the foreground again.
+TEST(HostInBackground, ReadRefusedThereIsNoKeyYetNotTheEnd) {
+    PtySession session({.command = host({"timeout", "return", "ignore:21"})});
+    static_assert(SIGTTIN == 21, "the number key_host is given");
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("a"));
+    ASSERT_TRUE(shows_keys(session, {'a'}));
+    ASSERT_TRUE(session.move_to_background());
+    ASSERT_TRUE(session.type("x"));
+    ASSERT_TRUE(session.wait_for_screen("timed out")) << ::testing::PrintToString(session.screen());
+
+    ASSERT_TRUE(session.bring_to_foreground());
+    ASSERT_TRUE(shows_keys(session, {'x'}));
+    quit_and_check_terminal(session);
+}
+
+// --- Closed and opened again: nothing of the last opening carries over.
+
+TEST(HostReopens, HalfASequenceReadBeforeTheCloseIsGone) {
+    PtySession session({.command = host({"timeout", "return"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("r\x1b["));
+    ASSERT_TRUE(session.wait_for_screen("reopened")) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("A"));
+    ASSERT_TRUE(shows_keys(session, {'A'}));
+    quit_and_check_terminal(session);
+}
+
+// --- Threads: the console opened, closed and opened again in a thread that
+// is not the first, while signals reach whichever thread the system picks.
+
+TEST(HostThreads, StopsAndAFatalSignalGiveTheTerminalBackWhileAnotherThreadReopens) {
+    PtySession session({.command = host({"thread", "return"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    for (int round = 0; round < 5; ++round) {
+        session.send_signal(SIGTSTP);
+        ASSERT_TRUE(session.wait_until_stopped()) << "round " << round;
+        EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now())) << "raw while stopped, round " << round;
+        session.send_signal(SIGCONT);
+        ASSERT_TRUE(session.wait_until_continued()) << "round " << round;
+    }
+    ASSERT_TRUE(session.type("a"));
+    ASSERT_TRUE(shows_keys(session, {'a'}));
+    session.send_signal(SIGTERM);
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "still running after the signal";
+    EXPECT_TRUE(ending->killed_by(SIGTERM)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    EXPECT_TRUE(modes_balanced(session.controls()));
+}
 
 } // namespace
 } // namespace keyecho::e2e

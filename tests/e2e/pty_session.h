@@ -255,6 +255,16 @@ public:
         ASSERT_EQ(::kill(pid, signal_number), 0) << std::strerror(errno);
     }
 
+    // The program's job moved to the background, as by a shell that takes
+    // the terminal back (the job is not signalled), and back to the
+    // foreground, as by a shell's fg (which continues it). Only for
+    // Launch::AS_JOB.
+    bool move_to_background() { return switch_foreground(SIGUSR1); }
+    bool bring_to_foreground() { return switch_foreground(SIGUSR2); }
+
+    // How often the program has been stopped so far.
+    int stop_count() const { return stops_; }
+
     // The program's state changes, as the shell stand-in saw them.
     bool wait_until_stopped() { return wait_for_state(stops_, stops_seen_); }
     bool wait_until_continued() { return wait_for_state(continues_, continues_seen_); }
@@ -323,7 +333,7 @@ public:
 
 private:
     struct ShellReport {
-        enum Kind : int { PROGRAM_PID, WAIT_STATUS } kind;
+        enum Kind : int { PROGRAM_PID, WAIT_STATUS, FOREGROUND_SWITCHED } kind;
         int value;
         long long cpu_microseconds;
     };
@@ -415,9 +425,22 @@ private:
     // --- In the children: only async-signal-safe calls from here on. ---
 
     static inline volatile sig_atomic_t job_pid = 0;
+    static inline volatile sig_atomic_t shell_report_fd = -1;
 
     static void forward_hangup(int) {
         if (job_pid > 0) ::kill(job_pid, SIGHUP);
+    }
+
+    // SIGUSR1: the shell takes the terminal (its job is in the background
+    // then); SIGUSR2: it gives it to the job and continues it.
+    static void switch_job(int signal_number) {
+        const int saved_errno = errno;
+        if (job_pid > 0) {
+            tcsetpgrp(STDIN_FILENO, signal_number == SIGUSR1 ? getpgrp() : job_pid);
+            if (signal_number == SIGUSR2) ::kill(-job_pid, SIGCONT);
+        }
+        send_report(shell_report_fd, {ShellReport::FOREGROUND_SWITCHED, tcgetpgrp(STDIN_FILENO), 0});
+        errno = saved_errno;
     }
 
     static void send_report(int fd, ShellReport report) {
@@ -433,6 +456,15 @@ private:
             action.sa_flags = SA_RESTART;
             action.sa_handler = options_.on_hangup == ShellOnHangup::FORWARDS ? forward_hangup : SIG_IGN;
             sigaction(SIGHUP, &action, nullptr);
+            // As a shell does, it may set the foreground from the background.
+            action.sa_handler = SIG_IGN;
+            sigaction(SIGTTOU, &action, nullptr);
+            shell_report_fd = report_fd;
+            action.sa_handler = switch_job;
+            sigaddset(&action.sa_mask, SIGUSR1);
+            sigaddset(&action.sa_mask, SIGUSR2);
+            sigaction(SIGUSR1, &action, nullptr);
+            sigaction(SIGUSR2, &action, nullptr);
         }
         const pid_t pid = fork();
         if (pid < 0) _exit(121);
@@ -586,6 +618,10 @@ private:
             program_ = report.value;
             return;
         }
+        if (report.kind == ShellReport::FOREGROUND_SWITCHED) {
+            ++foreground_switches_;
+            return;
+        }
         const int status = report.value;
         if (WIFSTOPPED(status)) ++stops_;
         if (WIFCONTINUED(status)) ++continues_;
@@ -599,6 +635,11 @@ private:
             if (!pump(deadline)) return false;
         seen = switches;
         return true;
+    }
+
+    bool switch_foreground(int shell_signal) {
+        if (program_pid() <= 0 || ::kill(supervisor_, shell_signal) != 0) return false;
+        return wait_for_state(foreground_switches_, foreground_switches_seen_);
     }
 
     bool wait_for_state(const int& changes, int& seen) {
@@ -649,6 +690,8 @@ private:
     int stops_seen_ = 0;
     int continues_ = 0;
     int continues_seen_ = 0;
+    int foreground_switches_ = 0;
+    int foreground_switches_seen_ = 0;
     std::optional<Ending> ending_;
 };
 
