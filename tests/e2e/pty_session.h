@@ -47,6 +47,9 @@ using std::chrono::milliseconds;
 
 // Long enough for a loaded machine; reached only when something hangs.
 inline constexpr Clock::duration HANG_TIMEOUT = std::chrono::seconds(10);
+// How long a press waits for the program to be waiting for a key before it
+// is pressed anyway.
+inline constexpr Clock::duration PRESS_SETTLE_LIMIT = std::chrono::seconds(2);
 
 // Who the program is to the terminal.
 enum class Launch {
@@ -249,6 +252,33 @@ public:
         return program_;
     }
 
+    // Waits until nothing typed is left unread on the terminal and the
+    // program sleeps, or until the deadline. True when it has ended instead.
+    bool wait_until_waiting_for_key(Clock::time_point deadline) {
+        const pid_t pid = program_pid();
+        while (!ending_ && !supervisor_gone_ && Clock::now() < deadline) {
+            int unread = 0;
+            if (pid > 0 && ioctl(slave_, FIONREAD, &unread) == 0 && unread == 0 && process_state(pid) == 'S') break;
+            pump(std::min(deadline, Clock::now() + milliseconds(5)));
+        }
+        return ending_.has_value();
+    }
+
+    // The state letter of a process (R running, S sleeping...), from /proc;
+    // 0 when it cannot be read.
+    static char process_state(pid_t pid) {
+        const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+        std::FILE* stat = std::fopen(path.c_str(), "r");
+        if (stat == nullptr) return 0;
+        char line[512] = {};
+        const std::size_t got = std::fread(line, 1, sizeof line - 1, stat);
+        std::fclose(stat);
+        // The name, in parentheses, may hold spaces: the state follows the last ')'.
+        const std::string_view text(line, got);
+        const std::size_t close = text.rfind(')');
+        return close != std::string_view::npos && close + 2 < text.size() ? text[close + 2] : 0;
+    }
+
     void send_signal(int signal_number) {
         const pid_t pid = program_pid();
         ASSERT_GT(pid, 0) << "the program never started";
@@ -293,11 +323,16 @@ public:
     // program has drained the keys typed ahead and waits for the last one,
     // and a key pressed before that is rightly discarded. So the key is
     // pressed again each time the program has not ended after a while.
+    // Each press waits until the program has read everything typed and is
+    // asleep, waiting for a key: pressed any earlier, on a slow run (a
+    // sanitizer build on a loaded machine) a second press could arrive after
+    // the program had ended and be echoed by the terminal it gave back.
     std::optional<Ending> press_until_end(char key, Clock::duration timeout = HANG_TIMEOUT) {
         const Clock::time_point deadline = Clock::now() + timeout;
         while (Clock::now() < deadline) {
-            if (wait_for_end(milliseconds(100))) return ending_;
+            if (wait_until_waiting_for_key(std::min(deadline, Clock::now() + PRESS_SETTLE_LIMIT))) return ending_;
             if (!type(std::string_view(&key, 1), deadline - Clock::now())) break;
+            if (wait_for_end(milliseconds(100))) return ending_;
         }
         return wait_for_end(milliseconds(0));
     }
