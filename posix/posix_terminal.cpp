@@ -5,7 +5,8 @@
 // close takes back only handlers that are still keyecho's. The state the
 // handlers read is set before they are installed and is not changed while
 // they are, so they need no locking; they call only async-signal-safe
-// functions (tcsetattr, sigaction, sigprocmask, raise, getpid, write).
+// functions (tcsetattr, sigaction, sigprocmask, raise, getpid, write, poll,
+// read).
 #include "posix/posix_terminal.h"
 
 #include "posix/posix_terminal_modes.h"
@@ -79,6 +80,12 @@ void redo_modes() {
     if (owned_here()) terminal_modes::redo(terminal_fd);
 }
 
+// Answers still on their way would otherwise reach the shell as typed text.
+// Read while raw: in the saved mode they would wait for a newline, echoed.
+void read_answers_due() {
+    if (owned_here()) terminal_modes::read_to_fence(terminal_fd);
+}
+
 void install(int signal_number, void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
@@ -125,6 +132,7 @@ void remove_own(int signal_number, Handler handler) {
 void on_fatal_signal(int signal_number) {
     const int saved_errno = errno;
     undo_modes();
+    read_answers_due();
     set_mode(saved_mode);
     set_default(signal_number);
     unblock(signal_number);
@@ -245,6 +253,7 @@ void restore_and_close() {
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
     undo_modes();
+    read_answers_due();
     terminal_modes::forget();
     set_mode(saved_mode);
     remove_handlers();
