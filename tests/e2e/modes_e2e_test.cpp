@@ -88,7 +88,8 @@ std::string controls_of(const Conversation& conversation, const std::string& mod
 void play(PtySession& session, const Conversation& conversation, const std::string& keys_with_first_answers) {
     for (std::size_t i = 0; i < conversation.size(); ++i) {
         const Exchange& exchange = conversation[i];
-        ASSERT_TRUE(session.wait_for_control(exchange.asked)) << i << ": " << ::testing::PrintToString(session.controls());
+        ASSERT_TRUE(session.wait_for_control(exchange.asked))
+            << i << ": " << ::testing::PrintToString(session.controls());
         ASSERT_TRUE(session.type(exchange.answers + (i == 0 ? keys_with_first_answers : "")));
         if (!exchange.modes_on.empty()) {
             ASSERT_TRUE(session.wait_for_control(exchange.modes_on)) << ::testing::PrintToString(session.controls());

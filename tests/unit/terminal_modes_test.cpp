@@ -64,7 +64,11 @@ TEST(TerminalConversation, ModesAndQuestionsFollowTheAnswers) {
          KEYPAD_ON + MODES_ASKED + OTHER_KEYS_ON + std::string(OTHER_KEYS_CHECK),
          KeyProtocol::LEGACY},
         // VTE reports meta-sends-escape set and ignores modifyOtherKeys.
-        {"VTE", "xterm-256color", {kind(65), FENCE, meta_state(1), FENCE}, KEYPAD_ON + MODES_ASKED, KeyProtocol::LEGACY},
+        {"VTE",
+         "xterm-256color",
+         {kind(65), FENCE, meta_state(1), FENCE},
+         KEYPAD_ON + MODES_ASKED,
+         KeyProtocol::LEGACY},
         // mlterm's application keypad sends keypad 7's bytes for keypad Home.
         {"mlterm", "xterm", {kind(24), FENCE, FENCE}, MODES_ASKED, KeyProtocol::LEGACY},
         {"tmux", "tmux-256color", {kind(84), FENCE, FENCE}, KEYPAD_ON + MODES_ASKED, KeyProtocol::LEGACY},
@@ -81,7 +85,11 @@ TEST(TerminalConversation, ModesAndQuestionsFollowTheAnswers) {
          KITTY_PUSH + std::string(KITTY_CHECK),
          KeyProtocol::LEGACY},
         // A kind that parses less: no question with an intermediate byte.
-        {"device attributes only", "xterm", {{Reply::DEVICE_ATTRIBUTES, 1, 2}, kind(1), FENCE}, "", KeyProtocol::LEGACY},
+        {"device attributes only",
+         "xterm",
+         {{Reply::DEVICE_ATTRIBUTES, 1, 2}, kind(1), FENCE},
+         "",
+         KeyProtocol::LEGACY},
         {"primary device attributes only", "xterm-256color", {FENCE}, "", KeyProtocol::LEGACY},
         // st does not say its kind: its name decides.
         {"st", "st-256color", {FENCE}, KEYPAD_ON, KeyProtocol::LEGACY},
