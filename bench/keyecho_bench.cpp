@@ -904,6 +904,7 @@ int main(int argc, char** argv) {
         k.wait_until_ready(KITTY_ANSWERS);
         r.wait_until_ready();
         k.expect(KITTY_PUSH, Clock::now() + WAIT_LIMIT, "kitty protocol turned on");
+        k.expect(KEYECHO_LAST_QUERY, Clock::now() + WAIT_LIMIT, "check of the kitty protocol");
         k.send(KITTY_CHECK_ANSWERS);
         // Each goes first every other time: the first key after the other
         // program's turn meets a colder machine.
@@ -1048,7 +1049,7 @@ int main(int argc, char** argv) {
 
     const double start_k = median(startup_ms[0]);
     const double start_r = median(startup_ms[1]);
-    rows.push_back({"start-up to first prompt line, terminal never answers, median (ms, " +
+    rows.push_back({"start-up to first prompt line, before any answer, median (ms, " +
                         std::to_string(startup_ms[0].size()) + " runs)",
                     fixed(start_k, 2), fixed(start_r, 2), ratio_text(start_k, start_r), "< 5 ms",
                     verdict(start_k < 5.0)});
