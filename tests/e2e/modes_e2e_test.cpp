@@ -41,10 +41,10 @@ struct Exchange {
 };
 using Conversation = std::vector<Exchange>;
 
-// What each terminal answers (as measured, but for the kinds' version numbers).
+// What each terminal answers, as measured.
 const std::string XTERM_FENCE = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 const Conversation XTERM = {
-    {IDENTIFY, "\x1b[>41;390;0c" + XTERM_FENCE, KEYPAD_ON},
+    {IDENTIFY, "\x1b[>41;379;0c" + XTERM_FENCE, KEYPAD_ON},
     {MODES_ASKED, "\x1b[?1036;2$y\x1b[>4;0m" + XTERM_FENCE, XTERM_ON},
     {OTHER_KEYS_CHECK, "\x1b[>4;2m" + XTERM_FENCE, ""},
 };
@@ -56,17 +56,19 @@ const Conversation KITTY = {
 };
 // VTE reports meta-sends-escape set, and has no modifyOtherKeys.
 const Conversation VTE = {
-    {IDENTIFY, "\x1b[>65;7600;1c\x1b[?65;1;9c", KEYPAD_ON},
+    {IDENTIFY, "\x1b[>65;7006;1c\x1b[?65;1;9c", KEYPAD_ON},
     {MODES_ASKED, "\x1b[?1036;1$y\x1b[?65;1;9c", ""},
 };
-// mlterm's application keypad sends keypad 7's bytes for keypad Home.
+// mlterm's application keypad sends keypad 7's bytes for keypad Home; it
+// reports meta-sends-escape off.
+const std::string MLTERM_FENCE = "\x1b[?63;1;2;3;4;6;7;15;18;22;29c";
 const Conversation MLTERM = {
-    {IDENTIFY, "\x1b[>24;279;0c\x1b[?63;1;2;3;4;7;29c", ""},
-    {MODES_ASKED, "\x1b[?63;1;2;3;4;7;29c", ""},
+    {IDENTIFY, "\x1b[>24;279;0c" + MLTERM_FENCE, ""},
+    {MODES_ASKED, "\x1b[?1036;2$y" + MLTERM_FENCE, "\x1b[?1036h"},
 };
 const Conversation TMUX = {
-    {IDENTIFY, "\x1b[>84;0;0c\x1b[?1;2;4c", KEYPAD_ON},
-    {MODES_ASKED, "\x1b[?1;2;4c", ""},
+    {IDENTIFY, "\x1b[>84;0;0c\x1b[?1;2c", KEYPAD_ON},
+    {MODES_ASKED, "\x1b[?1;2c", ""},
 };
 const Conversation RXVT = {{IDENTIFY, "\x1b[>85;95;0c\x1b[?1;2c", ""}};
 // A terminal whose parser is simpler: it is asked nothing with an
@@ -178,7 +180,7 @@ const FarEndCase FAR_END_CASES[] = {
     {"Mlterm",
      MLTERM,
      false,
-     "",
+     "\x1b[?1036l",
      {{"\x1b[H", "\xe0G"}, {"b", "b"}},
      {"\xe0G"
       "b",

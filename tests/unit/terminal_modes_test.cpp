@@ -70,7 +70,7 @@ TEST(TerminalConversation, ModesAndQuestionsFollowTheAnswers) {
          KEYPAD_ON + MODES_ASKED,
          KeyProtocol::LEGACY},
         // mlterm's application keypad sends keypad 7's bytes for keypad Home.
-        {"mlterm", "xterm", {kind(24), FENCE, FENCE}, MODES_ASKED, KeyProtocol::LEGACY},
+        {"mlterm", "xterm", {kind(24), FENCE, meta_state(2), FENCE}, MODES_ASKED + META_ON, KeyProtocol::LEGACY},
         {"tmux", "tmux-256color", {kind(84), FENCE, FENCE}, KEYPAD_ON + MODES_ASKED, KeyProtocol::LEGACY},
         {"rxvt-unicode", "rxvt-unicode-256color", {kind(85), FENCE}, "", KeyProtocol::LEGACY},
         {"rxvt-unicode named xterm", "xterm", {kind(85), FENCE}, "", KeyProtocol::LEGACY},
