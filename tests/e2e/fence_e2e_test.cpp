@@ -15,7 +15,7 @@ namespace {
 
 const std::string IDENTIFY(IDENTIFY_QUESTIONS);
 // xterm's answers to them.
-const std::string XTERM_ANSWERS = "\x1b[>41;390;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+const std::string XTERM_ANSWERS = "\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 
 class LateAnswers : public ::testing::TestWithParam<int> {};
 
