@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "keys/key_decoder.h"
+#include "keys/terminal_modes.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ struct Settings {
     int idle_ms = 5000;      // both programs idle at the same time
     int escape_keys = 20;    // per program
     int startups = 30;       // per program, alternating
+    int quick_exits = 5;     // per kind of terminal, alternating
+    std::string quick_host_path = KEYECHO_BENCH_QUICK_HOST;
     // Bursts whose system calls are counted, one run each per program.
     std::vector<int> syscall_burst_keys{1, 10, 100, 1000, 20000, 100000};
 };
@@ -69,9 +72,14 @@ constexpr std::string_view KEYECHO_LAST_PROMPT = "Press any key to continue...";
 // keyecho's questions to the terminal end with this one, written right after
 // it turns raw mode on; none of it is echo.
 constexpr std::string_view KEYECHO_LAST_QUERY = "\x1b[c";
-// How a kitty-protocol terminal answers them, and what keyecho then turns on.
-constexpr std::string_view KITTY_ANSWERS = "\x1b[?0u\x1b[?1036;0$y\x1b[?62;c";
+// How a plain terminal answers them: device attributes alone, which ends
+// the conversation with nothing turned on and no answer left due.
+constexpr std::string_view PLAIN_ANSWERS = "\x1b[?6c";
+// How a kitty-protocol terminal answers them, what keyecho then turns on,
+// and the answer to keyecho's check that the protocol is on.
+constexpr std::string_view KITTY_ANSWERS = "\x1b[?0u\x1b[>1;4000;29c\x1b[?62;c";
 constexpr std::string_view KITTY_PUSH = "\x1b[>1u";
+constexpr std::string_view KITTY_CHECK_ANSWERS = "\x1b[?1u\x1b[?62;c";
 // The Escape key on a terminal with the kitty protocol on.
 constexpr std::string_view KITTY_ESCAPE = "\x1b[27u";
 constexpr auto WAIT_LIMIT = 10s; // for any one answer; far above any figure
@@ -215,8 +223,9 @@ public:
     const Program& program() const { return program_; }
 
     // Time from the start to the end of the first prompt line, and waits
-    // until the terminal is in raw mode.
-    Clock::duration wait_until_ready() {
+    // until the terminal is in raw mode. keyecho's questions are answered
+    // as the terminal given by answers would.
+    Clock::duration wait_until_ready(std::string_view answers = PLAIN_ANSWERS) {
         const Clock::time_point deadline = Clock::now() + WAIT_LIMIT;
         expect("\n", deadline, "the first prompt line");
         const Clock::duration to_prompt = prompt_seen_ - started_;
@@ -224,8 +233,25 @@ public:
         while (!raw_seen_) {
             if (!read_some(deadline)) fail(std::string(program_.name) + ": the terminal never went raw");
         }
-        if (program_.is_keyecho) expect(KEYECHO_LAST_QUERY, deadline, "questions to the terminal");
+        if (program_.is_keyecho) {
+            expect(KEYECHO_LAST_QUERY, deadline, "questions to the terminal");
+            send(answers);
+        }
         return to_prompt;
+    }
+
+    // For a program that ends by itself: answers keyecho's questions as soon
+    // as they have come (unless answers is empty: a terminal that never
+    // answers), and returns the time from the program's start to its end.
+    Clock::duration time_to_exit(std::string_view answers) {
+        const Clock::time_point deadline = Clock::now() + WAIT_LIMIT;
+        if (!answers.empty()) {
+            expect(KEYECHO_LAST_QUERY, deadline, "questions to the terminal");
+            send(answers);
+        }
+        while (read_some(deadline)) {}
+        wait_for_exit(deadline);
+        return Clock::now() - started_;
     }
 
     // Writes all of bytes; small writes, a pseudo-terminal takes them at once.
@@ -718,6 +744,7 @@ Settings parse(int argc, char** argv) {
             s.idle_ms = 500;
             s.escape_keys = 3;
             s.startups = 3;
+            s.quick_exits = 1;
             s.syscall_burst_keys = {1, 100, 20000};
         } else if (arg == "--keyecho" && i + 1 < argc) {
             s.keyecho_path = argv[++i];
@@ -770,6 +797,21 @@ int main(int argc, char** argv) {
             startup_cpu_ms[p].push_back(cpu.run_ns / 1e6);
             note_peak(p, session.finish());
         }
+    }
+
+    // 5b. A library host that asks once whether a key waits and returns from
+    // main() at once, on a terminal that answers at once and on one that
+    // never answers (keyecho then waits out its bound for late answers),
+    // beside the reference started and ended with its end key at once.
+    const Program quick_host{"quick host", settings.quick_host_path, false, "", "", ""};
+    std::array<std::vector<double>, 3> quick_exit_ms; // answering, silent, reference
+    for (int i = 0; i < settings.quick_exits; ++i) {
+        quick_exit_ms[0].push_back(to_ms(Session(quick_host).time_to_exit(PLAIN_ANSWERS)));
+        quick_exit_ms[1].push_back(to_ms(Session(quick_host).time_to_exit({})));
+        Session r(reference);
+        r.wait_until_ready();
+        r.send("~");
+        quick_exit_ms[2].push_back(to_ms(r.time_to_exit({})));
     }
 
     // 1. Echo latency, one session each. The programs take turns key by key,
@@ -859,10 +901,11 @@ int main(int argc, char** argv) {
     {
         Session k(keyecho);
         Session r(reference);
-        k.wait_until_ready();
+        k.wait_until_ready(KITTY_ANSWERS);
         r.wait_until_ready();
-        k.send(KITTY_ANSWERS);
         k.expect(KITTY_PUSH, Clock::now() + WAIT_LIMIT, "kitty protocol turned on");
+        k.expect(KEYECHO_LAST_QUERY, Clock::now() + WAIT_LIMIT, "check of the kitty protocol");
+        k.send(KITTY_CHECK_ANSWERS);
         // Each goes first every other time: the first key after the other
         // program's turn meets a colder machine.
         for (int i = 0; i < settings.escape_keys; ++i) {
@@ -1006,7 +1049,7 @@ int main(int argc, char** argv) {
 
     const double start_k = median(startup_ms[0]);
     const double start_r = median(startup_ms[1]);
-    rows.push_back({"start-up to first prompt line, terminal never answers, median (ms, " +
+    rows.push_back({"start-up to first prompt line, before any answer, median (ms, " +
                         std::to_string(startup_ms[0].size()) + " runs)",
                     fixed(start_k, 2), fixed(start_r, 2), ratio_text(start_k, start_r), "< 5 ms",
                     verdict(start_k < 5.0)});
@@ -1016,6 +1059,15 @@ int main(int argc, char** argv) {
         rows.push_back({"start-up CPU time until waiting for a key, median (ms)", fixed(cpu_k, 2), fixed(cpu_r, 2),
                         ratio_text(cpu_k, cpu_r), "-", "-"});
     }
+    const double quick_r = median(quick_exit_ms[2]);
+    const double quick_answering = median(quick_exit_ms[0]);
+    const double quick_silent = median(quick_exit_ms[1]);
+    rows.push_back({"start to end, host that ends at once, terminal answering, median (ms)", fixed(quick_answering, 2),
+                    fixed(quick_r, 2), ratio_text(quick_answering, quick_r), "-", "-"});
+    rows.push_back({"start to end, host that ends at once, terminal silent, median (ms)", fixed(quick_silent, 2),
+                    fixed(quick_r, 2), ratio_text(quick_silent, quick_r),
+                    "<= " + std::to_string(keyecho::ANSWER_BOUND_MS) + " ms + start-up",
+                    verdict(quick_silent <= keyecho::ANSWER_BOUND_MS + quick_answering)});
     const double mib_k = static_cast<double>(peak_kib[0]) / 1024.0;
     const double mib_r = static_cast<double>(peak_kib[1]) / 1024.0;
     rows.push_back({"peak resident memory (MiB, VmHWM)", fixed(mib_k, 2), fixed(mib_r, 2), ratio_text(mib_k, mib_r),

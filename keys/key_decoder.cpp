@@ -220,7 +220,18 @@ KeyRecord KeyDecoder::key_for_byte(unsigned char byte) const {
 
 DecodeResult KeyDecoder::need_more() const { return {DecodeResult::NEED_MORE, 0, {}, {}, esc_delay_ms_}; }
 
-DecodeResult KeyDecoder::decode(std::span<const unsigned char> bytes, int waited_ms) {
+bool KeyDecoder::lone_escape_settled(int waited_ms) const {
+    return waited_ms >= std::max(esc_delay_ms_, answer_due_ms_);
+}
+
+DecodeResult KeyDecoder::lone_escape_needs_more() const {
+    DecodeResult more = need_more();
+    more.settles_after_ms = std::max(esc_delay_ms_, answer_due_ms_);
+    return more;
+}
+
+DecodeResult KeyDecoder::decode(std::span<const unsigned char> bytes, int waited_ms, int answer_due_ms) {
+    answer_due_ms_ = answer_due_ms;
     if (skipping_overlong_) {
         const DecodeResult skipped = skip_overlong_sequence(bytes);
         if (skipped.consumed > 0) return skipped;
@@ -232,7 +243,7 @@ DecodeResult KeyDecoder::decode(std::span<const unsigned char> bytes, int waited
 DecodeResult KeyDecoder::decode_escape(std::span<const unsigned char> bytes, int waited_ms) {
     const bool settle = waited_ms >= esc_delay_ms_;
     const KeyRecord escape_key = key_typing_byte(ESC);
-    if (bytes.size() == 1) return settle ? key(1, escape_key) : need_more();
+    if (bytes.size() == 1) return lone_escape_settled(waited_ms) ? key(1, escape_key) : lone_escape_needs_more();
     const unsigned char next = bytes[1];
     if (next == CSI_INTRODUCER || next == SS3_INTRODUCER) return decode_sequence(bytes, waited_ms);
     if (next == ESC) {
@@ -258,7 +269,11 @@ DecodeResult KeyDecoder::decode_escape(std::span<const unsigned char> bytes, int
 DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, int waited_ms) {
     const unsigned char introducer = bytes[1];
     // ESC '[' or ESC 'O' with nothing after it in time is Alt with that key.
-    if (bytes.size() == 2) return waited_ms >= esc_delay_ms_ ? key(2, with_alt(key_for_byte(introducer))) : need_more();
+    if (bytes.size() == 2) {
+        const bool may_start_answer = introducer == CSI_INTRODUCER;
+        if (may_start_answer && !lone_escape_settled(waited_ms)) return lone_escape_needs_more();
+        return waited_ms >= esc_delay_ms_ ? key(2, with_alt(key_for_byte(introducer))) : need_more();
+    }
 
     // The Linux console's F1-F5: ESC '[' '[' and one letter.
     if (introducer == CSI_INTRODUCER && bytes[2] == '[') {

@@ -77,8 +77,11 @@ public:
     // Decodes the first key or reply in bytes, which must not be empty.
     // waited_ms is how long the first of these bytes has been waiting; once
     // it reaches the delay for what they start, an incomplete sequence is
-    // settled instead of asking for more.
-    DecodeResult decode(std::span<const unsigned char> bytes, int waited_ms);
+    // settled instead of asking for more. answer_due_ms is how long, from
+    // the arrival of the first byte, an answer to a question may still come
+    // (0: none is due): a lone ESC, or ESC '[', waits that long too, since a
+    // slow link may have split an answer right after it.
+    DecodeResult decode(std::span<const unsigned char> bytes, int waited_ms, int answer_due_ms = 0);
 
     int esc_delay_ms() const { return esc_delay_ms_; }
 
@@ -94,6 +97,10 @@ private:
     DecodeResult decode_sequence(std::span<const unsigned char> bytes, int waited_ms);
     DecodeResult skip_overlong_sequence(std::span<const unsigned char> bytes);
     DecodeResult need_more() const;
+    // Whether an ESC (or ESC '[') with nothing after it has waited long
+    // enough to stand alone, and if not, the wait that settles it.
+    bool lone_escape_settled(int waited_ms) const;
+    DecodeResult lone_escape_needs_more() const;
     KeyRecord key_for_byte(unsigned char byte) const;
 
     unsigned char erase_char_;
@@ -101,6 +108,7 @@ private:
     std::span<const EscapeSequence> family_;
     bool skipping_overlong_ = false; // inside a sequence longer than any key's
     bool skipping_reply_ = false;    // ...which is a reply, where '$' is no final byte
+    int answer_due_ms_ = 0;          // of the decode() under way
 };
 
 } // namespace keyecho

@@ -1,4 +1,5 @@
-// The mode table and the rules that pick modes from the terminal's answers.
+// The mode table and the conversation that picks modes from the terminal's
+// answers.
 #include "keys/terminal_modes.h"
 
 #include <array>
@@ -30,49 +31,116 @@ const std::array<TerminalModeRow, TERMINAL_MODE_COUNT> TERMINAL_MODES{{
 
 namespace {
 
-// Terminal families, by TERM (as terminal descriptions are chosen), where a
-// mode turned on at start would make keys misread.
-struct ModesWithheld {
-    std::string_view family;
-    ModeSet modes;
+// Terminal kinds, by the first number of their secondary device attributes
+// answer, as measured. With keypad-transmit on, the keypad's cursor keys
+// (Num Lock off) must still send sequences of their own: mlterm and
+// rxvt-unicode send the keypad digits' bytes for them ("ESC O w" for both
+// keypad Home and 7), so keypad Home would read as '7'. Without the mode
+// they send the cursor block's sequences there, a key of the same name.
+// The mode questions have an intermediate byte ('$'), which a terminal with
+// a simpler parser prints: they go only to kinds that parse them. kitty
+// also answers 1 here, as do terminals that parse less: it is known by its
+// flags answer instead.
+struct TerminalKind {
+    int number;
+    std::string_view name;
+    bool keypad_kept_apart;
+    bool parses_intermediates;
 };
 
-// rxvt and its descendants (rxvt-unicode, mrxvt): their application keypad
-// sends the same bytes for the keypad's cursor keys (Num Lock off) as for
-// its digits ("ESC O w" for both keypad Home and 7), so with keypad-transmit
-// on keypad Home would be read as '7'. Without it they send the cursor
-// block's sequences there, a key of the same name. Their cursor keys read
-// the same in either mode, so rxvt gains nothing from the mode.
-constexpr std::array MODES_WITHHELD = std::to_array<ModesWithheld>({
-    {"rxvt", mode_bit(TerminalMode::KEYPAD_TRANSMIT)},
+constexpr std::array TERMINAL_KINDS = std::to_array<TerminalKind>({
+    {41, "xterm", true, true},
+    {65, "VTE", true, true},
+    {84, "tmux", true, true},
+    {24, "mlterm", false, true},
+    {85, "rxvt-unicode", false, false},
 });
 
-constexpr ModeSet MODES_AT_START = mode_bit(TerminalMode::KEYPAD_TRANSMIT);
+const TerminalKind* find_kind(std::optional<int> number) {
+    if (!number) return nullptr;
+    for (const TerminalKind& kind : TERMINAL_KINDS)
+        if (kind.number == *number) return &kind;
+    return nullptr;
+}
+
+// Terminals that do not say their kind, by TERM (as terminal descriptions
+// are chosen), where keypad-transmit is needed: st sends Delete as "CSI P"
+// (F1's bytes in xterm's Ctrl form) without it, and its application keypad
+// keeps the cursor keys apart (its own rows in escape_sequences.cpp).
+constexpr std::array KEYPAD_BY_NAME = std::to_array<std::string_view>({"st"});
 
 constexpr int META_SENDS_ESCAPE_MODE = 1036;
-// DECRPM states: 0 unknown mode, 1 set, 2 reset, 3 always set, 4 always reset.
-constexpr int MODE_UNKNOWN = 0;
+constexpr int MODIFY_OTHER_KEYS_RESOURCE = 4;
+constexpr int MODIFY_OTHER_KEYS_LEVEL = 2;
+constexpr int KITTY_DISAMBIGUATE_FLAG = 1;
+// DECRPM state: 2 reset (1 set, 3 always set, 4 always reset, 0 unknown).
 constexpr int MODE_RESET = 2;
-constexpr int MODE_ALWAYS_RESET = 4;
 
 } // namespace
 
-ModeSet modes_at_start(const char* term) {
-    ModeSet modes = MODES_AT_START;
+TerminalConversation::TerminalConversation(const char* term) {
     const std::string_view name = term != nullptr ? term : "";
-    for (const ModesWithheld& row : MODES_WITHHELD)
-        if (of_family(name, row.family)) modes &= ~row.modes;
-    return modes;
+    for (const std::string_view family : KEYPAD_BY_NAME)
+        if (of_family(name, family)) keypad_by_name_ = true;
 }
 
-ModeSet modes_for_reply(const TerminalReply& reply, ModeSet active) {
-    if (reply.kind == TerminalReply::KEYBOARD_FLAGS) return mode_bit(TerminalMode::KITTY_KEYS) & ~active;
-    if (reply.kind != TerminalReply::MODE_STATE || reply.first != META_SENDS_ESCAPE_MODE) return 0;
-    if (reply.second == MODE_UNKNOWN || reply.second > MODE_ALWAYS_RESET) return 0;
-    if (active & mode_bit(TerminalMode::KITTY_KEYS)) return 0;
-    ModeSet wanted = mode_bit(TerminalMode::MODIFY_OTHER_KEYS);
-    if (reply.second == MODE_RESET) wanted |= mode_bit(TerminalMode::META_SENDS_ESCAPE);
-    return wanted & ~active;
+TerminalConversation::Step TerminalConversation::on_reply(const TerminalReply& reply) {
+    switch (reply.kind) {
+    case TerminalReply::KEYBOARD_FLAGS:
+        if (stage_ == Stage::IDENTIFY) kitty_flags_ = true;
+        if (stage_ == Stage::KITTY_CHECK && (reply.first & KITTY_DISAMBIGUATE_FLAG)) protocol_ = KeyProtocol::KITTY;
+        return {};
+    case TerminalReply::SECONDARY_ATTRIBUTES:
+        if (stage_ == Stage::IDENTIFY) kind_ = reply.first;
+        return {};
+    case TerminalReply::MODE_STATE:
+        if (stage_ == Stage::MODES && reply.first == META_SENDS_ESCAPE_MODE) meta_state_ = reply.second;
+        return {};
+    case TerminalReply::KEY_MODIFIER_RESOURCE:
+        if (reply.first != MODIFY_OTHER_KEYS_RESOURCE) return {};
+        if (stage_ == Stage::MODES) other_keys_level_ = true;
+        if (stage_ == Stage::OTHER_KEYS_CHECK && reply.second == MODIFY_OTHER_KEYS_LEVEL)
+            protocol_ = KeyProtocol::MODIFY_OTHER_KEYS;
+        return {};
+    case TerminalReply::DEVICE_ATTRIBUTES:
+        return end_of_stage();
+    }
+    return {};
+}
+
+TerminalConversation::Step TerminalConversation::end_of_stage() {
+    switch (stage_) {
+    case Stage::IDENTIFY: {
+        if (kitty_flags_) {
+            stage_ = Stage::KITTY_CHECK;
+            return {mode_bit(TerminalMode::KITTY_KEYS), KITTY_CHECK};
+        }
+        const TerminalKind* kind = find_kind(kind_);
+        const bool keypad = kind != nullptr ? kind->keypad_kept_apart : !kind_ && keypad_by_name_;
+        const ModeSet modes = keypad ? mode_bit(TerminalMode::KEYPAD_TRANSMIT) : 0;
+        if (kind == nullptr || !kind->parses_intermediates) {
+            stage_ = Stage::DONE;
+            return {modes, {}};
+        }
+        stage_ = Stage::MODES;
+        return {modes, MODE_QUESTIONS};
+    }
+    case Stage::MODES: {
+        const ModeSet meta = meta_state_ == MODE_RESET ? mode_bit(TerminalMode::META_SENDS_ESCAPE) : 0;
+        if (!other_keys_level_) {
+            stage_ = Stage::DONE;
+            return {meta, {}};
+        }
+        stage_ = Stage::OTHER_KEYS_CHECK;
+        return {mode_bit(TerminalMode::MODIFY_OTHER_KEYS) | meta, OTHER_KEYS_CHECK};
+    }
+    case Stage::KITTY_CHECK:
+    case Stage::OTHER_KEYS_CHECK:
+    case Stage::DONE:
+        break;
+    }
+    stage_ = Stage::DONE;
+    return {};
 }
 
 const char* key_protocol_name(KeyProtocol protocol) {

@@ -1,11 +1,13 @@
 // The modes this program turns on in the terminal, one row per mode with the
-// sequence that turns it on and the one that puts it back, and the rules for
-// which to turn on once the terminal has said what it supports.
+// sequence that turns it on and the one that puts it back, and the
+// conversation that decides which to turn on from the terminal's answers.
 //
-// At first use the terminal is asked (TERMINAL_QUERIES) and nobody waits for
-// the answers: they arrive among the keys, the decoder picks them out, and
-// each one may turn a mode on. A terminal that never answers keeps sending
-// its legacy key sequences, which are decoded as before.
+// The terminal is asked in stages, and nobody waits for the answers: they
+// arrive among the keys, the decoder picks them out, and the end of each
+// stage may turn modes on and ask the next questions. Every stage ends with
+// the primary device attributes question, which every terminal answers, so
+// its answer marks the end of the stage's answers (a fence). A terminal that
+// never answers keeps sending its legacy key sequences, decoded as before.
 #pragma once
 
 #include <array>
@@ -34,26 +36,28 @@ struct TerminalModeRow {
 inline constexpr std::size_t TERMINAL_MODE_COUNT = 4;
 extern const std::array<TerminalModeRow, TERMINAL_MODE_COUNT> TERMINAL_MODES;
 
-// Asked at first use, in this order: the kitty keyboard flags, the state of
-// xterm's meta-sends-escape mode, then the primary device attributes, which
-// every terminal answers, so its reply marks the end of the answers.
-inline constexpr std::string_view TERMINAL_QUERIES = "\x1b[?u\x1b[?1036$p\x1b[c";
+// The stages of questions, each ending with the fence "CSI c".
+// First, to every terminal, in forms that even simple parsers skip without
+// a trace: the kitty keyboard flags and the secondary device attributes,
+// which name the terminal's kind.
+inline constexpr std::string_view IDENTIFY_QUESTIONS = "\x1b[?u\x1b[>c\x1b[c";
+// Then, only to a terminal known to parse an intermediate byte: the state
+// of meta-sends-escape ("$p" has one) and the modifyOtherKeys level.
+inline constexpr std::string_view MODE_QUESTIONS = "\x1b[?1036$p\x1b[?4m\x1b[c";
+// Last, once a key protocol is asked for: whether it is in effect.
+inline constexpr std::string_view KITTY_CHECK = "\x1b[?u\x1b[c";
+inline constexpr std::string_view OTHER_KEYS_CHECK = "\x1b[?4m\x1b[c";
+
+// How long after the last questions went out their answers are waited for,
+// at the most: at exit (so that no late answer reaches the shell as typed
+// text) and by a lone ESC that may be the start of one. Answers up to about
+// a second late, as over a slow remote link, are still caught; a program
+// that has run longer than this never waits at all.
+inline constexpr int ANSWER_BOUND_MS = 1200;
 
 // A set of modes, one bit per mode.
 using ModeSet = std::uint32_t;
 constexpr ModeSet mode_bit(TerminalMode mode) { return ModeSet{1} << static_cast<unsigned>(mode); }
-
-// The modes turned on at once, before any answer, for the terminal named by
-// term (the TERM environment variable; null when unset): keypad-transmit,
-// the mode the terminal descriptions (terminfo smkx) describe the keys in,
-// except where a row of the table in terminal_modes.cpp withholds it.
-ModeSet modes_at_start(const char* term);
-
-// The modes a reply asks to turn on, given the modes already on:
-// - kitty flags answered: the kitty protocol (pushing flag 1, see the table);
-// - meta-sends-escape known to the terminal (an xterm) and no kitty protocol:
-//   modifyOtherKeys level 2, and meta-sends-escape itself when it is off.
-ModeSet modes_for_reply(const TerminalReply& reply, ModeSet active);
 
 // Which key encoding the terminal is using now, for showing to people.
 enum class KeyProtocol {
@@ -64,8 +68,54 @@ enum class KeyProtocol {
 };
 const char* key_protocol_name(KeyProtocol protocol);
 
+// The questions and answers with one terminal. Pure: answers go in, modes
+// to turn on and questions to send come out.
+//
+// The rules:
+// - kitty flags answered: the kitty protocol, checked after it is pushed;
+// - keypad-transmit only on a terminal whose kind (its secondary device
+//   attributes) is known to keep the keypad's cursor keys apart from its
+//   digits in that mode; by name (TERM) only when the terminal does not
+//   say its kind;
+// - the mode questions only to a kind known to parse them; modifyOtherKeys
+//   where its level is answered (xterm), checked after it is set;
+//   meta-sends-escape where the terminal reports it off.
+// The protocol counts as in effect only once a check has shown it is.
+class TerminalConversation {
+public:
+    // term: the TERM environment variable (null when unset).
+    explicit TerminalConversation(const char* term);
+
+    // What is asked first.
+    static constexpr std::string_view opening() { return IDENTIFY_QUESTIONS; }
+
+    struct Step {
+        ModeSet turn_on = 0;  // modes to turn on, in table order, before...
+        std::string_view ask; // ...the next stage's questions (empty: none)
+    };
+    // Takes one answer. Only the fence that ends a stage gives a step.
+    Step on_reply(const TerminalReply& reply);
+
+    // Whether a stage's fence is still to come.
+    bool awaiting_answers() const { return stage_ != Stage::DONE; }
+    KeyProtocol protocol() const { return protocol_; }
+
+private:
+    enum class Stage : std::uint8_t { IDENTIFY, MODES, KITTY_CHECK, OTHER_KEYS_CHECK, DONE };
+
+    Step end_of_stage();
+
+    Stage stage_ = Stage::IDENTIFY;
+    bool keypad_by_name_ = false;
+    bool kitty_flags_ = false;
+    std::optional<int> kind_;
+    bool other_keys_level_ = false;
+    int meta_state_ = 0;
+    KeyProtocol protocol_ = KeyProtocol::LEGACY;
+};
+
 // The protocol of the console this program has open; LEGACY before it is
-// opened and until the terminal answers.
+// opened and until the terminal has shown another is in effect.
 KeyProtocol active_key_protocol();
 
 } // namespace keyecho

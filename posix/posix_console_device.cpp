@@ -170,7 +170,8 @@ private:
     void decode_buffered(bool settle) {
         while (queued_ < queue_.size() && bytes_begin_ < bytes_end_) {
             const std::span<const unsigned char> pending(bytes_.data() + bytes_begin_, bytes_end_ - bytes_begin_);
-            const DecodeResult result = decoder_.decode(pending, settle ? MAX_DELAY_MS : 0);
+            const DecodeResult result =
+                settle ? decoder_.decode(pending, MAX_DELAY_MS) : decoder_.decode(pending, 0, answer_due_ms());
             if (result.status == DecodeResult::NEED_MORE) {
                 if (!incomplete_since_) incomplete_since_ = last_read_;
                 settles_after_ = std::chrono::milliseconds(result.settles_after_ms);
@@ -200,6 +201,16 @@ private:
                 settles_after_ = std::chrono::milliseconds(decoder_.esc_delay_ms());
             }
         }
+    }
+
+    // How long, from the arrival of the bytes waiting to be decoded, an
+    // answer from the terminal may still come: an ESC among them may be the
+    // start of one that a slow link split.
+    int answer_due_ms() const {
+        const int due_ms = terminal_modes::answer_due_ms();
+        if (due_ms == 0) return 0;
+        const Clock::duration since_arrival = Clock::now() - incomplete_since_.value_or(last_read_);
+        return due_ms + static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since_arrival).count());
     }
 
     // Whether an incomplete sequence has waited out its delay.

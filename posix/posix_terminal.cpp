@@ -7,7 +7,7 @@
 // mode owner's claim (see mode_owner.h), so a handler in one thread never
 // works on a descriptor another thread is closing; the handlers call only
 // async-signal-safe functions (tcsetattr, tcgetpgrp, sigaction, sigprocmask,
-// raise, getpid, write, poll).
+// raise, getpid, write, poll, read).
 #include "posix/posix_terminal.h"
 
 #include "posix/posix_terminal_modes.h"
@@ -126,6 +126,12 @@ void redo_modes() {
     if (owned_here()) terminal_modes::redo();
 }
 
+// Answers still on their way would otherwise reach the shell as typed text.
+// Read while raw: in the saved mode they would wait for a newline, echoed.
+void read_answers_due() {
+    if (owned_here()) terminal_modes::read_to_fence(terminal_fd);
+}
+
 bool in_foreground() { return tcgetpgrp(terminal_fd) == getpgrp(); }
 
 void on_signal(int);
@@ -175,6 +181,7 @@ void remove_own(int signal_number) {
 // Puts the terminal back, then dies of the same signal the default way.
 void end_by_signal(int signal_number) {
     undo_modes();
+    read_answers_due();
     set_mode(saved_mode);
     set_default(signal_number);
     unblock(signal_number);
@@ -441,6 +448,7 @@ void restore_and_close() {
     claim_waiting();
     if (terminal_fd >= 0) {
         undo_modes();
+        read_answers_due();
         terminal_modes::forget();
         set_mode(saved_mode);
         remove_handlers();

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <string_view>
@@ -24,11 +25,53 @@ namespace {
 // up a signal that ends the process.
 constexpr long WRITE_BOUND_MS = 250;
 
-long now_ms() {
+// clock_gettime, unlike the C++ clocks, is async-signal-safe by name.
+long long monotonic_ms() {
     struct timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
+
+// The conversation belongs to the thread that decodes the replies; what the
+// exit paths and signal handlers need of it is kept in atomics.
+TerminalConversation conversation{nullptr};
+std::atomic<bool> answers_due{false};
+std::atomic<long long> asked_at_ms{0};
+std::atomic<KeyProtocol> protocol_in_effect{KeyProtocol::LEGACY};
+static_assert(std::atomic<long long>::is_always_lock_free, "read from signal handlers");
+
+long long answer_deadline_ms() { return asked_at_ms.load() + ANSWER_BOUND_MS; }
+
+// Finds the end of a primary device attributes answer, "ESC [ ? digits and
+// ';' c", one byte at a time.
+class FenceScanner {
+public:
+    bool fence_ends_with(unsigned char byte) {
+        constexpr unsigned char ESC = 0x1b;
+        if (byte == ESC) {
+            state_ = AFTER_ESC;
+            return false;
+        }
+        switch (state_) {
+        case AFTER_ESC:
+            state_ = byte == '[' ? AFTER_CSI : OUTSIDE;
+            return false;
+        case AFTER_CSI:
+            state_ = byte == '?' ? IN_ANSWER : OUTSIDE;
+            return false;
+        case IN_ANSWER:
+            if ((byte >= '0' && byte <= '9') || byte == ';') return false;
+            state_ = OUTSIDE;
+            return byte == 'c';
+        case OUTSIDE:
+            break;
+        }
+        return false;
+    }
+
+private:
+    enum State { OUTSIDE, AFTER_ESC, AFTER_CSI, IN_ANSWER } state_ = OUTSIDE;
+};
 
 } // namespace
 
@@ -36,7 +79,7 @@ namespace terminal_modes {
 
 bool write_whole(int fd, std::string_view bytes) {
     if (fd < 0) return false;
-    const long deadline = now_ms() + WRITE_BOUND_MS;
+    const long long deadline = monotonic_ms() + WRITE_BOUND_MS;
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written > 0) {
@@ -45,7 +88,7 @@ bool write_whole(int fd, std::string_view bytes) {
         }
         if (written < 0 && errno == EINTR) continue;
         if (written == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
-        const long left = deadline - now_ms();
+        const long long left = deadline - monotonic_ms();
         if (left <= 0) return false;
         struct pollfd writable = {fd, POLLOUT, 0};
         if (poll(&writable, 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
@@ -62,23 +105,60 @@ void claim_released() { posix_terminal::claim_released(); }
 
 constinit ModeOwner owner{{terminal_modes::write_whole, take_up_signal, claim_released}};
 
+// The answers are due from when the questions go out.
+void ask(int fd, std::string_view questions) {
+    asked_at_ms.store(monotonic_ms());
+    answers_due.store(true);
+    terminal_modes::write_whole(fd, questions);
+}
+
 } // namespace
 
-KeyProtocol active_key_protocol() {
-    const ModeSet on = owner.active();
-    if (on & mode_bit(TerminalMode::KITTY_KEYS)) return KeyProtocol::KITTY;
-    if (on & mode_bit(TerminalMode::MODIFY_OTHER_KEYS)) return KeyProtocol::MODIFY_OTHER_KEYS;
-    return KeyProtocol::LEGACY;
-}
+KeyProtocol active_key_protocol() { return protocol_in_effect.load(); }
 
 namespace terminal_modes {
 
 void start(int terminal_fd, const char* term) {
-    owner.turn_on(modes_at_start(term));
-    write_whole(terminal_fd, TERMINAL_QUERIES);
+    conversation = TerminalConversation(term);
+    protocol_in_effect.store(KeyProtocol::LEGACY);
+    ask(terminal_fd, TerminalConversation::opening());
 }
 
-void on_reply(int, const TerminalReply& reply) { owner.turn_on(modes_for_reply(reply, owner.active())); }
+void on_reply(int terminal_fd, const TerminalReply& reply) {
+    const TerminalConversation::Step step = conversation.on_reply(reply);
+    owner.turn_on(step.turn_on);
+    if (!step.ask.empty()) ask(terminal_fd, step.ask);
+    if (!conversation.awaiting_answers()) answers_due.store(false);
+    protocol_in_effect.store(conversation.protocol());
+}
+
+int answer_due_ms() {
+    if (!answers_due.load()) return 0;
+    const long long left = answer_deadline_ms() - monotonic_ms();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+void read_to_fence(int terminal_fd) {
+    if (terminal_fd < 0 || !answers_due.load() || tcgetpgrp(terminal_fd) != getpgrp()) return;
+    const long long deadline_ms = answer_deadline_ms();
+    FenceScanner scanner;
+    for (;;) {
+        const long long left_ms = deadline_ms - monotonic_ms();
+        if (left_ms <= 0) return;
+        struct pollfd readable = {terminal_fd, POLLIN, 0};
+        const int ready = poll(&readable, 1, static_cast<int>(left_ms));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || (readable.revents & POLLIN) == 0) return; // the bound, or a hang-up
+        unsigned char byte = 0;
+        const ssize_t got = ::read(terminal_fd, &byte, 1); // one at a time: nothing past the fence
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (got <= 0) return;
+        if (scanner.fence_ends_with(byte)) {
+            answers_due.store(false);
+            return;
+        }
+    }
+}
 
 bool claim() { return owner.claim(); }
 void release() { owner.release(); }
@@ -86,8 +166,15 @@ void leave_signal(int signal_number) { owner.leave_signal(signal_number); }
 void attach(int terminal_fd) { owner.attach(terminal_fd); }
 void undo() { owner.undo(); }
 void redo() { owner.redo(); }
-void forget() { owner.forget(); }
-void reset_in_child() { owner.reset_in_child(); }
+void forget() {
+    answers_due.store(false);
+    protocol_in_effect.store(KeyProtocol::LEGACY);
+    owner.forget();
+}
+void reset_in_child() {
+    answers_due.store(false);
+    owner.reset_in_child();
+}
 
 } // namespace terminal_modes
 

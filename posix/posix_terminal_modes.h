@@ -18,12 +18,13 @@ namespace keyecho::terminal_modes {
 // Async-signal-safe. False when the bytes could not all be written.
 bool write_whole(int fd, std::string_view bytes);
 
-// Turns on the modes for this terminal (modes_at_start(), term as in
-// TERM) and asks the terminal what it supports. Waits for nothing; a write
-// that fails (a hung-up terminal) is ignored.
+// Asks the terminal the first questions of the conversation (see
+// TerminalConversation; term as in TERM). Waits for nothing; a write that
+// fails (a hung-up terminal) is ignored.
 void start(int terminal_fd, const char* term);
 
-// A reply from the terminal: turns on the modes it calls for.
+// A reply from the terminal: turns on the modes it calls for and asks the
+// next questions.
 void on_reply(int terminal_fd, const TerminalReply& reply);
 
 // The claim on the terminal (see ModeOwner): taken without waiting, and
@@ -36,6 +37,19 @@ void leave_signal(int signal_number);
 // With the claim held:
 // Sets the descriptor modes are written to (-1: none).
 void attach(int terminal_fd);
+
+// How long answers still due may yet take, in milliseconds: 0 when none is
+// due or the bound (ANSWER_BOUND_MS after the last questions) has passed.
+int answer_due_ms();
+
+// Reads and drops whatever the terminal sends until the answer that ends
+// the last questions (the fence) has come, and not a byte further: keys
+// typed after it stay for whoever reads the terminal next. Returns at once
+// when no answer is due, past the bound, or in the background (a read there
+// would stop the process). Blocks in poll(), within the bound; for the paths
+// that give the terminal back. Async-signal-safe.
+void read_to_fence(int terminal_fd);
+
 // Writes the undo of every mode that is on, last turned on first. The modes
 // stay recorded as on, for redo(). Does nothing when already undone.
 void undo();

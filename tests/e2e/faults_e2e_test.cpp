@@ -63,9 +63,18 @@ const FatalSignalCase FATAL_SIGNAL_CASES[] = {
 
 class FatalSignal : public ::testing::TestWithParam<FatalSignalCase> {};
 
+// The far end identifies itself as xterm, whose keypad-transmit keyecho
+// turns on, so that the handler has a mode to turn off.
+void answer_like_xterm(PtySession& session) {
+    ASSERT_TRUE(session.wait_for_control("\x1b[>c\x1b[c")) << ::testing::PrintToString(session.controls());
+    ASSERT_TRUE(session.type("\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"));
+    ASSERT_TRUE(session.wait_for_control("\x1b[?1h\x1b=")) << ::testing::PrintToString(session.controls());
+}
+
 TEST_P(FatalSignal, RestoresTheTerminalThenDiesOfIt) {
     PtySession session;
     ASSERT_NO_FATAL_FAILURE(start_typing(session));
+    ASSERT_NO_FATAL_FAILURE(answer_like_xterm(session));
     session.send_signal(GetParam().signal_number);
     const auto ending = session.wait_for_end();
     ASSERT_TRUE(ending) << "still running after the signal";

@@ -222,7 +222,8 @@ TEST(HostStopStorm, KittyPushesMeetTheirPops) {
     PtySession session({.command = host({"timeout", "return"})});
     ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
     ASSERT_TRUE(session.wait_for_control("\x1b[?u"));
-    ASSERT_TRUE(session.type("\x1b[?0u")); // the far end's answer: kitty flags 0
+    // The far end's answers: kitty flags 0, its kind, and the fence.
+    ASSERT_TRUE(session.type("\x1b[?0u\x1b[>1;4000;29c\x1b[?62;c"));
     ASSERT_TRUE(session.wait_for_control("\x1b[>1u"));
     for (int round = 0; round < 50; ++round) {
         session.send_signal(SIGTSTP);

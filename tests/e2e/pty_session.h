@@ -120,7 +120,9 @@ inline constexpr std::string_view CONTROL_SEQUENCES[] = {
     "\x1b[?1h\x1b=", // keypad-transmit on
     "\x1b[?1l\x1b>", // keypad-transmit off
     "\x1b[?u",       // kitty keyboard flags?
+    "\x1b[>c",       // which kind of terminal?
     "\x1b[?1036$p",  // meta-sends-escape state?
+    "\x1b[?4m",      // modifyOtherKeys level?
     "\x1b[c",        // device attributes?
     "\x1b[>1u",      // kitty keyboard protocol: push flag 1
     "\x1b[<u",       // kitty keyboard protocol: pop

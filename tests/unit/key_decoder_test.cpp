@@ -22,9 +22,9 @@ public:
     explicit Feeder(unsigned char erase = ERASE_127, const char* term = nullptr)
         : decoder_(erase, ESC_DELAY_MS, family_sequences(term)) {}
 
-    void feed(const std::string& chunk, int waited_ms = 0) {
+    void feed(const std::string& chunk, int waited_ms = 0, int answer_due_ms = 0) {
         pending_ += chunk;
-        decode(waited_ms);
+        decode(waited_ms, answer_due_ms);
     }
     Codes finish() {
         decode(MAX_DELAY_MS);
@@ -34,13 +34,13 @@ public:
     const std::vector<TerminalReply>& replies() const { return replies_; }
 
 private:
-    void decode(int waited_ms) {
+    void decode(int waited_ms, int answer_due_ms = 0) {
         // The delay ran out with nothing buffered: a dropped overlong
         // sequence is over.
         if (pending_.empty() && waited_ms >= ESC_DELAY_MS) decoder_.end_overlong_sequence();
         while (!pending_.empty()) {
             const auto* data = reinterpret_cast<const unsigned char*>(pending_.data());
-            const DecodeResult r = decoder_.decode({data, pending_.size()}, waited_ms);
+            const DecodeResult r = decoder_.decode({data, pending_.size()}, waited_ms, answer_due_ms);
             if (r.status == DecodeResult::NEED_MORE) return;
             ASSERT_GT(r.consumed, 0U);
             ASSERT_LE(r.consumed, pending_.size());
@@ -282,6 +282,42 @@ TEST(KeyDecoder, LoneEscapeWaitsForTheDelay) {
     const DecodeResult dropped = decoder.decode(partial, ESC_DELAY_MS);
     EXPECT_EQ(dropped.status, DecodeResult::NOTHING);
     EXPECT_EQ(dropped.consumed, 4U);
+}
+
+// While an answer may still come, an ESC with nothing after it (or only
+// '[') waits for it past the Escape delay: a slow link may split an answer
+// anywhere, and its tail must not be typed.
+TEST(KeyDecoder, LoneEscapeWaitsForAnAnswerStillDue) {
+    constexpr int DUE_MS = 600;
+    const struct {
+        const char* name;
+        std::string first;
+        std::string rest; // arriving after first has waited waited_ms
+        int waited_ms;
+        Codes codes;
+        std::size_t replies;
+    } cases[] = {
+        {"answer split after its ESC", "\x1b", "[?1u", ESC_DELAY_MS + 200, {}, 1},
+        {"answer split after ESC [", "\x1b[", "?1u", ESC_DELAY_MS + 200, {}, 1},
+        {"Escape, then the answer", "\x1b", "\x1b[?1u", ESC_DELAY_MS + 200, {27}, 1},
+        {"Escape once the answer is no longer due", "\x1b", "a", DUE_MS, {27, 'a'}, 0},
+        {"Alt+[ once the answer is no longer due", "\x1b[", "a", DUE_MS, {0, 26, 'a'}, 0},
+        {"Alt+O waits no longer than the Escape delay", "\x1bO", "a", ESC_DELAY_MS, {0, 24, 'a'}, 0},
+    };
+    for (const auto& c : cases) {
+        Feeder feeder;
+        feeder.feed(c.first, 0, DUE_MS);
+        feeder.feed("", c.waited_ms, DUE_MS);
+        feeder.feed(c.rest);
+        EXPECT_EQ(feeder.finish(), c.codes) << c.name;
+        EXPECT_EQ(feeder.replies().size(), c.replies) << c.name;
+    }
+
+    KeyDecoder decoder(ERASE_127);
+    const unsigned char esc[] = {0x1b};
+    const DecodeResult waiting = decoder.decode(esc, 0, DUE_MS);
+    EXPECT_EQ(waiting.status, DecodeResult::NEED_MORE);
+    EXPECT_EQ(waiting.settles_after_ms, DUE_MS);
 }
 
 TEST(KeyDecoder, EscapeTypedAloneThenAKeyAfterTheDelay) {

@@ -1,60 +1,120 @@
-// Which modes the terminal's answers turn on, and the Escape delay setting.
+// Which modes the terminal's answers turn on and which questions follow,
+// and the Escape delay setting.
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "keys/terminal_modes.h"
 
 namespace keyecho {
 namespace {
 
-constexpr ModeSet NONE = 0;
-constexpr ModeSet KITTY = mode_bit(TerminalMode::KITTY_KEYS);
-constexpr ModeSet OTHER_KEYS = mode_bit(TerminalMode::MODIFY_OTHER_KEYS);
-constexpr ModeSet META = mode_bit(TerminalMode::META_SENDS_ESCAPE);
-constexpr ModeSet KEYPAD = mode_bit(TerminalMode::KEYPAD_TRANSMIT);
+using Reply = TerminalReply;
 
-struct ReplyCase {
-    const char* name = nullptr;
-    TerminalReply reply;
-    ModeSet active = 0;
-    ModeSet turned_on = 0;
-};
-
-TEST(TerminalModes, AnswersTurnOnTheBestTheTerminalOffers) {
-    const ReplyCase cases[] = {
-        {"kitty flags answered", {TerminalReply::KEYBOARD_FLAGS, 0, 0}, KEYPAD, KITTY},
-        {"kitty flags answered again", {TerminalReply::KEYBOARD_FLAGS, 1, 0}, KEYPAD | KITTY, NONE},
-        {"xterm, meta-sends-escape off", {TerminalReply::MODE_STATE, 1036, 2}, KEYPAD, OTHER_KEYS | META},
-        {"xterm, meta-sends-escape on", {TerminalReply::MODE_STATE, 1036, 1}, KEYPAD, OTHER_KEYS},
-        {"meta-sends-escape always on", {TerminalReply::MODE_STATE, 1036, 3}, KEYPAD, OTHER_KEYS},
-        {"meta-sends-escape unknown", {TerminalReply::MODE_STATE, 1036, 0}, KEYPAD, NONE},
-        {"meta-sends-escape state out of range", {TerminalReply::MODE_STATE, 1036, 5}, KEYPAD, NONE},
-        {"kitty protocol already on", {TerminalReply::MODE_STATE, 1036, 2}, KEYPAD | KITTY, NONE},
-        {"another mode", {TerminalReply::MODE_STATE, 1, 2}, KEYPAD, NONE},
-        {"device attributes", {TerminalReply::DEVICE_ATTRIBUTES, 62, 0}, KEYPAD, NONE},
-        {"secondary attributes", {TerminalReply::SECONDARY_ATTRIBUTES, 41, 379}, KEYPAD, NONE},
-        {"key modifier resource", {TerminalReply::KEY_MODIFIER_RESOURCE, 4, 0}, KEYPAD, NONE},
-    };
-    for (const ReplyCase& c : cases) EXPECT_EQ(modes_for_reply(c.reply, c.active), c.turned_on) << c.name;
+// What a conversation writes: the enables of the modes it turns on, then the
+// questions it asks next.
+std::string written_for(const TerminalConversation::Step& step) {
+    std::string written;
+    for (const TerminalModeRow& row : TERMINAL_MODES)
+        if (step.turn_on & mode_bit(row.mode)) written += row.enable;
+    return written + std::string(step.ask);
 }
 
-// Keypad-transmit at start, except on the rxvt family, whose application
-// keypad sends the same bytes for keypad Home as for keypad 7.
-TEST(TerminalModes, KeypadTransmitAtStartExceptOnRxvt) {
-    const struct {
-        const char* term;
-        ModeSet at_start;
-    } cases[] = {
-        {"xterm-256color", KEYPAD}, {"st-256color", KEYPAD},
-        {"xterm-kitty", KEYPAD},    {"screen", KEYPAD},
-        {"linux", KEYPAD},          {"", KEYPAD},
-        {nullptr, KEYPAD},          {"rxvt", NONE},
-        {"rxvt-unicode", NONE},     {"rxvt-unicode-256color", NONE},
-        {"xterm-rxvt", KEYPAD},     {"rxvtx", KEYPAD},
+const std::string KEYPAD_ON = "\x1b[?1h\x1b=";
+const std::string KITTY_PUSH = "\x1b[>1u";
+const std::string OTHER_KEYS_ON = "\x1b[>4;2m";
+const std::string META_ON = "\x1b[?1036h";
+const std::string MODES_ASKED(MODE_QUESTIONS);
+
+const Reply FENCE = {Reply::DEVICE_ATTRIBUTES, 62, 0};
+Reply kind(int number) { return {Reply::SECONDARY_ATTRIBUTES, number, 0}; }
+Reply kitty_flags(int flags) { return {Reply::KEYBOARD_FLAGS, flags, 0}; }
+Reply other_keys_level(int level) { return {Reply::KEY_MODIFIER_RESOURCE, 4, level}; }
+Reply meta_state(int state) { return {Reply::MODE_STATE, 1036, state}; }
+
+struct FarEndCase {
+    const char* name;
+    const char* term;
+    std::vector<Reply> answers;
+    std::string written; // after the opening questions
+    KeyProtocol protocol;
+};
+
+// Far ends that answer as the terminals named do (as measured), and some
+// that answer less. Each check of a key protocol is answered as a terminal
+// with the protocol in effect would, unless the case says otherwise.
+TEST(TerminalConversation, ModesAndQuestionsFollowTheAnswers) {
+    const FarEndCase cases[] = {
+        {"xterm",
+         "xterm-256color",
+         {kind(41), FENCE, meta_state(2), other_keys_level(0), FENCE, other_keys_level(2), FENCE},
+         KEYPAD_ON + MODES_ASKED + OTHER_KEYS_ON + META_ON + std::string(OTHER_KEYS_CHECK),
+         KeyProtocol::MODIFY_OTHER_KEYS},
+        {"xterm with meta-sends-escape on",
+         "xterm",
+         {kind(41), FENCE, meta_state(1), other_keys_level(0), FENCE, other_keys_level(2), FENCE},
+         KEYPAD_ON + MODES_ASKED + OTHER_KEYS_ON + std::string(OTHER_KEYS_CHECK),
+         KeyProtocol::MODIFY_OTHER_KEYS},
+        {"xterm that keeps modifyOtherKeys off",
+         "xterm",
+         {kind(41), FENCE, other_keys_level(0), FENCE, other_keys_level(0), FENCE},
+         KEYPAD_ON + MODES_ASKED + OTHER_KEYS_ON + std::string(OTHER_KEYS_CHECK),
+         KeyProtocol::LEGACY},
+        // VTE reports meta-sends-escape set and ignores modifyOtherKeys.
+        {"VTE",
+         "xterm-256color",
+         {kind(65), FENCE, meta_state(1), FENCE},
+         KEYPAD_ON + MODES_ASKED,
+         KeyProtocol::LEGACY},
+        // mlterm's application keypad sends keypad 7's bytes for keypad Home.
+        {"mlterm", "xterm", {kind(24), FENCE, meta_state(2), FENCE}, MODES_ASKED + META_ON, KeyProtocol::LEGACY},
+        {"tmux", "tmux-256color", {kind(84), FENCE, FENCE}, KEYPAD_ON + MODES_ASKED, KeyProtocol::LEGACY},
+        {"rxvt-unicode", "rxvt-unicode-256color", {kind(85), FENCE}, "", KeyProtocol::LEGACY},
+        {"rxvt-unicode named xterm", "xterm", {kind(85), FENCE}, "", KeyProtocol::LEGACY},
+        {"kitty",
+         "xterm-kitty",
+         {kitty_flags(0), kind(1), FENCE, kitty_flags(1), FENCE},
+         KITTY_PUSH + std::string(KITTY_CHECK),
+         KeyProtocol::KITTY},
+        {"kitty flags that do not take",
+         "xterm-kitty",
+         {kitty_flags(0), kind(1), FENCE, kitty_flags(0), FENCE},
+         KITTY_PUSH + std::string(KITTY_CHECK),
+         KeyProtocol::LEGACY},
+        // A kind that parses less: no question with an intermediate byte.
+        {"device attributes only",
+         "xterm",
+         {{Reply::DEVICE_ATTRIBUTES, 1, 2}, kind(1), FENCE},
+         "",
+         KeyProtocol::LEGACY},
+        {"primary device attributes only", "xterm-256color", {FENCE}, "", KeyProtocol::LEGACY},
+        // st does not say its kind: its name decides.
+        {"st", "st-256color", {FENCE}, KEYPAD_ON, KeyProtocol::LEGACY},
+        {"st that says a kind", "st-256color", {kind(24), FENCE, FENCE}, MODES_ASKED, KeyProtocol::LEGACY},
+        {"unset TERM", nullptr, {FENCE}, "", KeyProtocol::LEGACY},
+        // Answers out of their stage change nothing.
+        {"late kind", "xterm", {FENCE, kind(41), meta_state(2), other_keys_level(2), FENCE}, "", KeyProtocol::LEGACY},
     };
-    for (const auto& c : cases) EXPECT_EQ(modes_at_start(c.term), c.at_start) << (c.term ? c.term : "unset");
+    for (const FarEndCase& c : cases) {
+        TerminalConversation conversation(c.term);
+        EXPECT_TRUE(conversation.awaiting_answers()) << c.name;
+        std::string written;
+        for (const Reply& answer : c.answers) written += written_for(conversation.on_reply(answer));
+        EXPECT_EQ(written, c.written) << c.name;
+        EXPECT_EQ(conversation.protocol(), c.protocol) << c.name;
+        EXPECT_FALSE(conversation.awaiting_answers()) << c.name;
+    }
+}
+
+// The questions with an intermediate byte are never in the first stage,
+// and every stage ends with the fence.
+TEST(TerminalConversation, EveryStageEndsWithTheFence) {
+    for (const std::string_view stage : {IDENTIFY_QUESTIONS, MODE_QUESTIONS, KITTY_CHECK, OTHER_KEYS_CHECK})
+        EXPECT_TRUE(stage.ends_with("\x1b[c")) << stage.substr(1);
+    EXPECT_EQ(IDENTIFY_QUESTIONS.find('$'), std::string_view::npos);
 }
 
 // Every mode has its undo, and no undo is another mode's enable: the table
