@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "keyecho/console.h"
+#include "keys/console_device.h"
 #include "keys/terminal_modes.h"
 #include "support/dialogue_scenarios.h"
 
@@ -332,6 +333,23 @@ TEST_F(WindowsConsole, CloseReleasesTheHandleOnce) {
     keyecho_close_console_input();
     for (const Call& close : console.calls_to("CloseHandle")) EXPECT_TRUE(close.succeeded);
     EXPECT_EQ(console.open_handles(), 0U);
+}
+
+// The key inspector opens and closes the device itself.
+TEST_F(WindowsConsole, TheDeviceClosesItsHandleOnceAndOnlyWhenOpen) {
+    ConsoleDevice& device = platform_console_device();
+    device.close();
+    EXPECT_TRUE(console.calls().empty());
+    ASSERT_TRUE(device.open());
+    device.close();
+    device.close();
+    EXPECT_EQ(console.call_names(), (Names{"CreateFileA", "CloseHandle"}));
+    EXPECT_TRUE(console.calls_to("CloseHandle").at(0).succeeded);
+
+    console.faults.no_console = true;
+    EXPECT_FALSE(device.open());
+    device.close();
+    EXPECT_EQ(console.calls_to("CloseHandle").size(), 1U) << "closed the invalid handle";
 }
 
 // A console handle is no descriptor; the wait limit tells a caller's own

@@ -72,6 +72,11 @@ std::size_t SimulatedConsole::waiting() const {
     return input_.size();
 }
 
+std::vector<INPUT_RECORD> SimulatedConsole::buffer() const {
+    std::lock_guard lock(mutex_);
+    return {input_.begin(), input_.end()};
+}
+
 std::vector<Call> SimulatedConsole::calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
@@ -180,6 +185,7 @@ BOOL SimulatedConsole::read_console_input(HANDLE handle, PINPUT_RECORD buffer, D
         return FALSE;
     }
     if (faults.read_gives_none) {
+        faults.read_gives_none = false;
         log("ReadConsoleInputA", length, true);
         return TRUE;
     }

@@ -60,7 +60,7 @@ public:
         bool get_mode = false;
         bool set_mode = false;
         bool read = false;
-        bool read_gives_none = false; // ReadConsoleInputA succeeds with no record read
+        bool read_gives_none = false; // the next ReadConsoleInputA succeeds with no record read, once
         bool count = false;
         bool peek = false;
         DWORD peek_reports_extra = 0; // PeekConsoleInputA reports this many more records than it copied
@@ -70,6 +70,8 @@ public:
 
     DWORD mode() const;
     std::size_t waiting() const;
+    // The records in the input buffer, oldest first.
+    std::vector<INPUT_RECORD> buffer() const;
     std::vector<Call> calls() const;
     // The names of the calls made, in order.
     std::vector<std::string> call_names() const;
