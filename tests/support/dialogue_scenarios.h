@@ -34,7 +34,7 @@ struct Key {
 // The key that types one printable ASCII character on a US keyboard.
 inline Key text_key(char c) {
     const KeyRecord typing = key_typing_byte(static_cast<unsigned char>(c));
-    const unsigned char upper = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto upper = static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)));
     // Letters, digits and Space have their character as virtual-key code.
     const std::uint16_t virtual_key = std::isalnum(upper) != 0 || c == ' ' ? upper : 0;
     return {std::string(1, c), {virtual_key, typing.scan_code, typing.character, typing.control_state}};

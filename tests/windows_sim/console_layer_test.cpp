@@ -217,9 +217,10 @@ TEST_F(WindowsConsole, RecordsThatGiveNoKey) {
 // The second code comes from the next call without touching the console.
 TEST_F(WindowsConsole, ARecordThatGivesTwoCodes) {
     struct Case {
-        const char* name;
+        const char* name = nullptr;
         scenarios::ConsoleKey key;
-        int first, second;
+        int first = 0;
+        int second = 0;
     };
     const Case cases[] = {
         {"Up", scenarios::UP.console, 224, 72},
@@ -245,9 +246,9 @@ TEST_F(WindowsConsole, ARecordThatGivesTwoCodes) {
 // the character is the key, not a Ctrl or Alt code pair.
 TEST_F(WindowsConsole, AltGrCharactersComeThroughAsTheCharacter) {
     struct Case {
-        const char* name;
+        const char* name = nullptr;
         scenarios::ConsoleKey key;
-        int code;
+        int code = 0;
     };
     constexpr DWORD ALT_GR = LEFT_CTRL_PRESSED | RIGHT_ALT_PRESSED;
     const Case cases[] = {

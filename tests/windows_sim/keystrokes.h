@@ -2,6 +2,9 @@
 // down and up, the modifiers coming up, each as an input record of its own.
 #pragma once
 
+#include <ranges>
+#include <vector>
+
 #include "support/dialogue_scenarios.h"
 
 #include "windows_sim/simulated_console.h"
@@ -47,10 +50,10 @@ inline std::vector<INPUT_RECORD> keystroke(const scenarios::ConsoleKey& key) {
     }
     records.push_back(down(key));
     records.push_back(up(key));
-    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier) {
-        held &= ~((*modifier)->state & ~static_cast<DWORD>(ENHANCED_KEY));
+    for (const scenarios::ConsoleKey* modifier : std::views::reverse(modifiers)) {
+        held &= ~(modifier->state & ~static_cast<DWORD>(ENHANCED_KEY));
         records.push_back(
-            key_up((*modifier)->virtual_key, (*modifier)->scan_code, 0, held | ((*modifier)->state & ENHANCED_KEY)));
+            key_up(modifier->virtual_key, modifier->scan_code, 0, held | (modifier->state & ENHANCED_KEY)));
     }
     return records;
 }

@@ -141,7 +141,7 @@ HANDLE SimulatedConsole::create_file(LPCSTR name, DWORD access, DWORD share, DWO
                         disposition == OPEN_EXISTING && (share & FILE_SHARE_READ) != 0;
     log("CreateFileA", access, opened);
     if (!opened) return INVALID_HANDLE_VALUE;
-    const HANDLE handle = reinterpret_cast<HANDLE>(next_handle_);
+    auto* const handle = reinterpret_cast<HANDLE>(next_handle_); // NOLINT(performance-no-int-to-ptr)
     next_handle_ += 4;
     open_.push_back({handle, access});
     return handle;
@@ -305,6 +305,9 @@ INPUT_RECORD menu_command() {
 } // namespace keyecho::winsim
 
 // The console functions, as the layer calls them.
+HANDLE winsim_invalid_handle_value() {
+    return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); // NOLINT(performance-no-int-to-ptr)
+}
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
                           DWORD dwCreationDisposition, DWORD, HANDLE) {
     return keyecho::winsim::simulated_console().create_file(lpFileName, dwDesiredAccess, dwShareMode,

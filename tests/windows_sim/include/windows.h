@@ -12,24 +12,25 @@
 
 #define WINAPI
 
-typedef int BOOL;
-typedef unsigned char BYTE;
-typedef unsigned short WORD;
-typedef std::uint32_t DWORD;
-typedef unsigned int UINT;
-typedef short SHORT;
-typedef char CHAR;
-typedef char16_t WCHAR;
-typedef void* HANDLE;
-typedef const char* LPCSTR;
-typedef DWORD* LPDWORD;
-typedef std::intptr_t LONG_PTR;
+using BOOL = int;
+using BYTE = unsigned char;
+using WORD = unsigned short;
+using DWORD = std::uint32_t;
+using UINT = unsigned int;
+using SHORT = short;
+using CHAR = char;
+using WCHAR = char16_t;
+using HANDLE = void*;
+using LPCSTR = const char*;
+using LPDWORD = DWORD*;
+using LONG_PTR = std::intptr_t;
 
 #define TRUE 1
 #define FALSE 0
 #define MAXDWORD 0xffffffffU
 
-typedef struct _SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
+struct SECURITY_ATTRIBUTES;
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 // CreateFileA
 #define GENERIC_READ 0x80000000U
@@ -39,7 +40,9 @@ typedef struct _SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define CREATE_NEW 1U
 #define CREATE_ALWAYS 2U
 #define OPEN_EXISTING 3U
-#define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
+// (HANDLE)-1, made where the checks of integer-to-pointer casts allow it.
+HANDLE winsim_invalid_handle_value();
+#define INVALID_HANDLE_VALUE (winsim_invalid_handle_value())
 
 // WaitForSingleObject
 #define INFINITE 0xFFFFFFFFU
@@ -81,12 +84,12 @@ typedef struct _SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define FROM_LEFT_1ST_BUTTON_PRESSED 0x0001
 #define MOUSE_MOVED 0x0001
 
-typedef struct _COORD {
+struct COORD {
     SHORT X;
     SHORT Y;
-} COORD;
+};
 
-typedef struct _KEY_EVENT_RECORD {
+struct KEY_EVENT_RECORD {
     BOOL bKeyDown;
     WORD wRepeatCount;
     WORD wVirtualKeyCode;
@@ -96,28 +99,28 @@ typedef struct _KEY_EVENT_RECORD {
         CHAR AsciiChar;
     } uChar;
     DWORD dwControlKeyState;
-} KEY_EVENT_RECORD;
+};
 
-typedef struct _MOUSE_EVENT_RECORD {
+struct MOUSE_EVENT_RECORD {
     COORD dwMousePosition;
     DWORD dwButtonState;
     DWORD dwControlKeyState;
     DWORD dwEventFlags;
-} MOUSE_EVENT_RECORD;
+};
 
-typedef struct _WINDOW_BUFFER_SIZE_RECORD {
+struct WINDOW_BUFFER_SIZE_RECORD {
     COORD dwSize;
-} WINDOW_BUFFER_SIZE_RECORD;
+};
 
-typedef struct _MENU_EVENT_RECORD {
+struct MENU_EVENT_RECORD {
     UINT dwCommandId;
-} MENU_EVENT_RECORD;
+};
 
-typedef struct _FOCUS_EVENT_RECORD {
+struct FOCUS_EVENT_RECORD {
     BOOL bSetFocus;
-} FOCUS_EVENT_RECORD;
+};
 
-typedef struct _INPUT_RECORD {
+struct INPUT_RECORD {
     WORD EventType;
     union {
         KEY_EVENT_RECORD KeyEvent;
@@ -126,7 +129,8 @@ typedef struct _INPUT_RECORD {
         MENU_EVENT_RECORD MenuEvent;
         FOCUS_EVENT_RECORD FocusEvent;
     } Event;
-} INPUT_RECORD, *PINPUT_RECORD;
+};
+using PINPUT_RECORD = INPUT_RECORD*;
 
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
