@@ -2,7 +2,6 @@
 // down and up, the modifiers coming up, each as an input record of its own.
 #pragma once
 
-#include <ranges>
 #include <vector>
 
 #include "support/dialogue_scenarios.h"
@@ -50,7 +49,8 @@ inline std::vector<INPUT_RECORD> keystroke(const scenarios::ConsoleKey& key) {
     }
     records.push_back(down(key));
     records.push_back(up(key));
-    for (const scenarios::ConsoleKey* modifier : std::views::reverse(modifiers)) {
+    const std::vector<const scenarios::ConsoleKey*> releasing(modifiers.rbegin(), modifiers.rend());
+    for (const scenarios::ConsoleKey* modifier : releasing) {
         held &= ~(modifier->state & ~static_cast<DWORD>(ENHANCED_KEY));
         records.push_back(
             key_up(modifier->virtual_key, modifier->scan_code, 0, held | (modifier->state & ENHANCED_KEY)));
