@@ -4,8 +4,8 @@
 # keyecho.exe is a 64-bit console program that imports the console functions
 # it reads keys with from KERNEL32.dll and imports no DLL beyond those every
 # Windows has (the unit-test program too). Nothing is run
-# here: there is no Windows to run it on; the scripted-record unit tests cover
-# the layer's logic natively.
+# here: there is no Windows to run it on. The layer's own source runs natively
+# in the tests, against a simulated console (tests/windows_sim/).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
