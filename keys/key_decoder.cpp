@@ -177,7 +177,9 @@ DecodeResult finish_sequence(std::span<const unsigned char> sequence, std::span<
         key_parameter = parameters.substr(0, semicolon);
         const std::string_view modifier_field = parameters.substr(semicolon + 1);
         if (modifier_field.empty() || !parse_modifiers(modifier_field, modifiers)) return nothing(length);
-        if (key_parameter == "1" && final_byte != '~') key_parameter = {}; // "\x1b[1;5A" means "\x1b[A"
+        // "\x1b[1;5A" means "\x1b[A"; so does a 0, the default value, which
+        // mlterm sends for its application keypad ("\x1bO0;5w", Ctrl+keypad 7).
+        if ((key_parameter == "1" || key_parameter == "0") && final_byte != '~') key_parameter = {};
     } else if (introducer == SS3_INTRODUCER && !parameters.empty()) {
         // Older xterm: "\x1bO5P" for Ctrl+F1.
         if (!parse_modifiers(parameters, modifiers)) return nothing(length);

@@ -168,6 +168,14 @@ const SequenceCase SEQUENCES[] = {
     {"keypad", "\x1b\x1bOM", {0, 166}},
     {"keypad", "\x1bO5o", {0, 149}},
     {"keypad", "\x1bO3o", {0, 164}},
+    // mlterm: a 0 before the modifiers.
+    {"mlterm", "\x1bO0;5w", {0, 119}},
+    {"mlterm", "\x1bO0;5x", {0, 141}},
+    {"mlterm", "\x1bO0;5s", {0, 118}},
+    {"mlterm", "\x1bO0;2o", {'/'}},
+    {"mlterm", "\x1bO0;5o", {0, 149}},
+    {"mlterm", "\x1bO0;3o", {0, 164}},
+    {"mlterm", "\x1b[0;5A", {224, 141}},
     // Shift leaves the keypad's characters as they are, unlike the main keys'.
     {"keypad", "\x1bO2o", {'/'}},
     {"keypad", "\x1bO2j", {'*'}},
