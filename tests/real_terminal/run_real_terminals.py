@@ -277,7 +277,8 @@ class Window:
     def __enter__(self):
         self.process = self.desktop.start(self.command, dict(self.extra_env, KEYECHO_SCREEN_DUMP=str(self.screen_file)),
                                           self.log)
-        window = self.desktop.xdotool("search", "--sync", "--name", f"^{self.title}$").split()[0]
+        # Only a window on the screen (mapped) can take the focus.
+        window = self.desktop.xdotool("search", "--sync", "--onlyvisible", "--name", f"^{self.title}$").split()[0]
         self.desktop.xdotool("windowfocus", "--sync", window)
         return self
 
