@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "keys/key_decoder.h"
 #include "keys/key_input.h"
 #include "keys/key_names.h"
 
@@ -57,6 +58,54 @@ void pad_to(std::string& line, std::size_t column) { line.resize(std::max(line.s
 
 std::optional<KeyCodes> codes_of(const ConsoleEvent& event) { return codes_for_record(event.record); }
 
+// The byte of a terminal event that stands for a single byte, as a UTF-8
+// character's bytes do; -1 for any other event.
+int single_byte(const ConsoleEvent& event) {
+    return event.record.is_key_event && event.source.total == 1 ? event.source.bytes[0] : -1;
+}
+
+// The length of the UTF-8 character a byte starts, and the range its second
+// byte must be in (which rules out overlong forms, surrogates and code points
+// past U+10FFFF); length 0 for a byte that starts none.
+struct Utf8Start {
+    std::size_t length = 0;
+    int second_low = 0x80;
+    int second_high = 0xBF;
+};
+
+Utf8Start utf8_start(int byte) {
+    if (byte >= 0xC2 && byte <= 0xDF) return {2};
+    if (byte == 0xE0) return {3, 0xA0, 0xBF};
+    if (byte == 0xED) return {3, 0x80, 0x9F};
+    if (byte >= 0xE1 && byte <= 0xEF) return {3};
+    if (byte == 0xF0) return {4, 0x90, 0xBF};
+    if (byte == 0xF4) return {4, 0x80, 0x8F};
+    if (byte >= 0xF1 && byte <= 0xF3) return {4};
+    return {};
+}
+
+// The line of a whole character: the character itself, or its code point
+// where it is a C1 control (never sent raw to a terminal); then its codes and
+// its bytes.
+std::string character_line(const std::vector<ConsoleEvent>& events) {
+    std::string text;
+    std::string codes;
+    std::string bytes;
+    for (const ConsoleEvent& event : events) {
+        text += static_cast<char>(event.source.bytes[0]);
+        codes += (codes.empty() ? "" : " ") + codes_text(codes_of(event));
+        bytes += (bytes.empty() ? "" : " ") + readable_bytes(event.source);
+    }
+    const unsigned second = events[1].source.bytes[0];
+    const bool c1_control = events.size() == 2 && events[0].source.bytes[0] == 0xC2 && second < 0xA0;
+    std::string line = c1_control ? "U+" + hex(second, 4).substr(2) : text;
+    // The character takes one column and more than one byte.
+    pad_to(line, CODES_COLUMN + (c1_control ? 0 : text.size() - 1));
+    line += codes;
+    pad_to(line, SOURCE_COLUMN + (c1_control ? 0 : text.size() - 1));
+    return line + bytes;
+}
+
 int report_no_console(std::FILE* err) {
     std::fprintf(err, "keyecho: no console to read keys from\n");
     return 1;
@@ -100,6 +149,38 @@ std::string inspector_line(const ConsoleEvent& event) {
     return line;
 }
 
+std::vector<std::string> InspectorLines::add(const ConsoleEvent& event) {
+    const int byte = single_byte(event);
+    std::vector<std::string> lines;
+    if (!held_.empty()) {
+        const Utf8Start start = utf8_start(held_[0].source.bytes[0]);
+        const int low = held_.size() == 1 ? start.second_low : 0x80;
+        const int high = held_.size() == 1 ? start.second_high : 0xBF;
+        if (byte >= low && byte <= high) {
+            held_.push_back(event);
+            if (held_.size() < length_) return lines;
+            lines.push_back(character_line(held_));
+            held_.clear();
+            return lines;
+        }
+        lines = give_up();
+    }
+    if (const Utf8Start start = utf8_start(byte); start.length > 0) {
+        held_.push_back(event);
+        length_ = start.length;
+        return lines;
+    }
+    if (std::string line = inspector_line(event); !line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+std::vector<std::string> InspectorLines::give_up() {
+    std::vector<std::string> lines;
+    for (const ConsoleEvent& event : held_) lines.push_back(inspector_line(event));
+    held_.clear();
+    return lines;
+}
+
 int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* err, StreamWrite write) {
     // The terminal answers keyecho's questions a moment after it is opened,
     // and nothing waits for that: the protocol starts as legacy, and its
@@ -114,10 +195,22 @@ int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* o
     // Lines gather while the keys that follow are already read: a burst of
     // keys typed ahead costs one write.
     OutputBuffer lines(out, write);
+    InspectorLines key_lines;
+    const auto gather = [&lines](const std::vector<std::string>& complete) {
+        for (const std::string& line : complete) {
+            lines.append(line);
+            lines.append("\n");
+        }
+    };
     for (;;) {
+        // A character's bytes are sent together: when the rest is not there
+        // within the Escape delay, it is not coming.
+        if (key_lines.waiting() && device.wait_for_record(ESC_DELAY_MS) != ConsoleDevice::Wait::RECORD)
+            gather(key_lines.give_up());
         if (!lines.empty() && !event_read_ahead(device)) show_gathered(lines, out);
         ConsoleEvent event;
         if (!device.read_event(event)) {
+            gather(key_lines.give_up());
             show_gathered(lines, out);
             status = report_no_console(err);
             break;
@@ -128,10 +221,7 @@ int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* o
             lines.append(key_protocol_name(shown_protocol));
             lines.append("\n");
         }
-        const std::string line = inspector_line(event);
-        if (line.empty()) continue;
-        lines.append(line);
-        lines.append("\n");
+        gather(key_lines.add(event));
         const std::optional<KeyCodes> codes = codes_of(event);
         if (!codes) continue; // releases, modifiers alone and dropped sequences do not break a pair
         const bool ctrl_c = codes->first == END_CODE && codes->second < 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dialogue/output_buffer.h"
 #include "keys/console_device.h"
@@ -26,6 +27,26 @@ std::string readable_bytes(const SourceBytes& source);
 // scan code and control-key flags). Empty for events that are no key at all
 // (mouse, focus and window records of a console).
 std::string inspector_line(const ConsoleEvent& event);
+
+// Forms the inspector's lines, one per key press. A terminal device gives a
+// UTF-8 character as one event per byte; its events are gathered into one
+// line with the character, all its codes and all its bytes. Bytes that are no
+// whole character keep a line each.
+class InspectorLines {
+public:
+    // The lines complete with this event, in order: none while a character
+    // has more bytes to come, two when a character broken off is given up.
+    std::vector<std::string> add(const ConsoleEvent& event);
+    // The lines of a character still waiting for bytes, given up now (none
+    // came in time).
+    std::vector<std::string> give_up();
+    // Whether a character is waiting for more bytes.
+    bool waiting() const { return !held_.empty(); }
+
+private:
+    std::vector<ConsoleEvent> held_; // the character's bytes so far, one event each
+    std::size_t length_ = 0;         // the bytes of the whole character
+};
 
 // Shows each key press on out until Ctrl+C is pressed twice in a row (with
 // no other key that gives codes between the two). Returns the exit status:

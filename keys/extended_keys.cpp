@@ -81,6 +81,8 @@ bool on_keypad(const KeyIdentity& key) {
     });
 }
 
+bool is_letter(unsigned char c) { return c >= 'a' && c <= 'z'; }
+
 // Scan codes whose Ctrl character needs Shift too: 6 (for '^') and '-' (for '_').
 constexpr std::uint16_t SCAN_6 = 7;
 constexpr std::uint16_t SCAN_MINUS = 12;
@@ -93,12 +95,16 @@ unsigned char character_with_modifiers(const KeyIdentity& key, std::uint32_t con
     const CodePairRow* row = find_code_pair_row(key.scan_code, key.enhanced);
     bool shift = (control_state & SHIFT_PRESSED) != 0;
     if (column == CTRL_COLUMN) {
+        // A main key of a digit or punctuation mark gives its Ctrl character
+        // only with Shift as the character needs it: 6 and - with Shift, [ ]
+        // and backslash without (a US console gives nothing for Ctrl+Shift+[).
+        // Letters give theirs either way.
         const bool needs_shift = !key.enhanced && (key.scan_code == SCAN_6 || key.scan_code == SCAN_MINUS);
-        if (row == nullptr || (needs_shift && !shift)) return 0;
+        const bool symbol = key.character > ' ' && key.character < 127 && !is_letter(key.character);
+        if (row == nullptr || (symbol && !on_keypad(key) && shift != needs_shift)) return 0;
         return character_of((*row)[CTRL_COLUMN]);
     }
-    const bool letter = key.character >= 'a' && key.character <= 'z';
-    if (letter && (control_state & CAPSLOCK_ON)) shift = !shift;
+    if (is_letter(key.character) && (control_state & CAPSLOCK_ON)) shift = !shift;
     // Shift changes no keypad key's character: the console gives '/' for
     // Shift+keypad '/' (the code table's Shift entry, '?', is the main key's
     // and is discarded there), and no character for the keypad's cursor keys.

@@ -56,10 +56,13 @@ bool parse_number(std::string_view digits, int max, int& value) {
 }
 
 // The modifier parameter, "m" or kitty's "m:event". m is 1 + the modifier
-// bits: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta (xterm; kitty's Super), 16 Hyper, 32
-// Meta, 64 Caps Lock, 128 Num Lock. Meta counts as Alt; Num Lock and Hyper
-// play no part. An empty m means none (kitty leaves it out before its text
-// field). The event is 1 press, 2 repeat, 3 release.
+// bits: 1 Shift, 2 Alt, 4 Ctrl, 8 Super (kitty; xterm calls it Meta), 16
+// Hyper, 32 Meta, 64 Caps Lock, 128 Num Lock. Meta counts as Alt. The console
+// has no Super or Hyper: a key pressed with them reads as if they were not
+// held, in every form, for xterm sends a Super key press as the plain key and
+// kitty's bit 8 is Super, never Alt. Num Lock plays no part. An empty m means
+// none (kitty leaves it out before its text field). The event is 1 press, 2
+// repeat, 3 release.
 struct Modifiers {
     std::uint32_t state = 0;
     bool release = false;
@@ -76,7 +79,7 @@ bool parse_modifiers(std::string_view field, Modifiers& modifiers) {
     const int bits = m - 1;
     modifiers.state = 0;
     if (bits & 1) modifiers.state |= SHIFT_PRESSED;
-    if (bits & (2 | 8 | 32)) modifiers.state |= LEFT_ALT_PRESSED;
+    if (bits & (2 | 32)) modifiers.state |= LEFT_ALT_PRESSED;
     if (bits & 4) modifiers.state |= LEFT_CTRL_PRESSED;
     if (bits & 64) modifiers.state |= CAPSLOCK_ON;
     modifiers.release = event == 3;
@@ -174,7 +177,9 @@ DecodeResult finish_sequence(std::span<const unsigned char> sequence, std::span<
         key_parameter = parameters.substr(0, semicolon);
         const std::string_view modifier_field = parameters.substr(semicolon + 1);
         if (modifier_field.empty() || !parse_modifiers(modifier_field, modifiers)) return nothing(length);
-        if (key_parameter == "1" && final_byte != '~') key_parameter = {}; // "\x1b[1;5A" means "\x1b[A"
+        // "\x1b[1;5A" means "\x1b[A"; so does a 0, the default value, which
+        // mlterm sends for its application keypad ("\x1bO0;5w", Ctrl+keypad 7).
+        if ((key_parameter == "1" || key_parameter == "0") && final_byte != '~') key_parameter = {};
     } else if (introducer == SS3_INTRODUCER && !parameters.empty()) {
         // Older xterm: "\x1bO5P" for Ctrl+F1.
         if (!parse_modifiers(parameters, modifiers)) return nothing(length);
@@ -293,8 +298,11 @@ DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, i
         const bool inside =
             is_parameter_byte(b) || (introducer == CSI_INTRODUCER && (is_intermediate_byte(b) || b == '$'));
         // A byte that cannot be part of a sequence ends it unfinished; the
-        // byte itself is decoded next, so a key typed after it is kept.
-        if (!inside) return nothing(i);
+        // byte itself is decoded next, so a key typed after it is kept. Right
+        // after the introducer, the two bytes were Alt with the introducer's
+        // key, typed just before another key (Alt+O then Up arrives as
+        // "\x1bO\x1b[A" in one read).
+        if (!inside) return i == 2 ? key(2, with_alt(key_for_byte(introducer))) : nothing(i);
         if (i + 1 == MAX_SEQUENCE_BYTES) {
             skipping_overlong_ = true;
             skipping_reply_ = reply;

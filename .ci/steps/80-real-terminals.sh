@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Key presses typed into real terminal windows: xterm, kitty, rxvt-unicode and st
-# on a virtual X server (Xvfb), each running the code recorder, driven by X
-# key events (xdotool). Prints, per terminal, how many of the presses in
-# tests/real_terminal/key_presses.tsv give exactly the codes a Windows console
-# gives, and fails if a press marked as exact for a terminal is not, if any
-# stray code reaches the recorder, or if anything shows on rxvt-unicode's
-# screen. Builds the recorder into its own directory, build-real-terminals.
+# Key presses typed into real terminal windows: xterm, kitty, rxvt-unicode, st,
+# mlterm and xfce4-terminal (VTE) on a virtual X server (Xvfb), each running
+# the code recorder, driven by X key events (xdotool). Prints, per terminal,
+# how many of the presses in tests/real_terminal/key_presses.tsv give exactly
+# the codes a Windows console gives and how many read as another key, and
+# fails if a press marked as exact for a terminal is not, if any stray code
+# reaches the recorder, or if anything shows on rxvt-unicode's screen. Builds
+# the recorder into its own directory, build-real-terminals.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 # The X server with its core fonts (xterm's), the terminals, software OpenGL
-# for kitty, a font for kitty, rxvt-unicode and st, and the key sender.
+# for kitty, a font for kitty, rxvt-unicode, st, mlterm and VTE, and the key
+# sender.
 bash .ci/ensure-packages.sh cmake g++ make python3 xvfb xfonts-base xdotool xterm kitty rxvt-unicode stterm \
-  libgl1-mesa-dri fonts-dejavu-core
+  mlterm xfce4-terminal libgl1-mesa-dri fonts-dejavu-core
 
 build_dir=build-real-terminals
 cmake -S . -B "${build_dir}" -DKEYECHO_BUILD_TESTS=OFF -DKEYECHO_BUILD_REAL_TERMINAL_TESTS=ON
@@ -20,7 +22,7 @@ cmake --build "${build_dir}" -j2 --target code_recorder keyecho
 
 # The driver ends the X server and the terminals it started on every path,
 # SIGTERM included; the deadline only catches a hang (a normal run takes
-# under two minutes), and timeout's process group reaches every
+# under eight minutes), and timeout's process group reaches every
 # process the driver started.
 timeout --kill-after=15 600 python3 tests/real_terminal/run_real_terminals.py \
   --recorder "${build_dir}/tests/real_terminal/code_recorder" --keyecho "${build_dir}/keyecho"

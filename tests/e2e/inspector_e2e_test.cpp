@@ -29,7 +29,9 @@ TEST(InspectorOnTheTerminal, ShowsEachKeyAsItIsPressedAndEndsOnCtrlCTwice) {
         {"\x1b[1;5P", "Ctrl+F1                 0 94        ESC [ 1 ; 5 P\n"},
         {"\x1b", "Escape                  27          ESC\n"},
         {"\x1b[99x", "(unknown sequence)      (nothing)   ESC [ 9 9 x\n"},
-        {"\xc3\xa9", "byte 0xC3               195         0xC3\nbyte 0xA9               169         0xA9\n"},
+        {"\xc3\xa9", "\xc3\xa9                       195 169     0xC3 0xA9\n"},
+        // The start of a character whose rest never comes is shown alone.
+        {"\xc3", "byte 0xC3               195         0xC3\n"},
         {"\x03", "Ctrl+C                  3           ETX\n"},
         {"q", "q                       113         q\n"},
         {"\x03", "Ctrl+C                  3           ETX\n"},

@@ -13,15 +13,16 @@ Then, in a second window, runs keyecho's whole dialogue with its output
 redirected to a file and types a few keys that read the same in every
 terminal: the file must hold exactly the dialogue's bytes.
 
-Prints, per terminal, "N of M key presses give exact codes", the count per key
-group and every miss. Exits with status 1 when a press marked "y" for that
+Prints, per terminal, "N of M key presses give exact codes, W read as another
+key" (codes that are not the press's, where nothing at all would at least not
+mislead), the count per key group and every miss. Exits with status 1 when a press marked "y" for that
 terminal in the table misses, when a code arrives that no press explains, when
 keyecho's output file is not byte-exact, or when rxvt-unicode's screen shows
 anything after either window's run (neither program prints anything there, so
 whatever shows is stray). Waits have deadlines only to catch hangs; nothing
 here judges speed.
 
-Usage: run_real_terminals.py --recorder PATH --keyecho PATH [--terminals xterm,kitty,urxvt,st]
+Usage: run_real_terminals.py --recorder PATH --keyecho PATH [--terminals xterm,kitty,urxvt,st,mlterm,xfce4]
 """
 
 import argparse
@@ -64,12 +65,14 @@ class KeyPress:
     key: str
     codes: list[int]
     expected_exact_in: set[str]
+    kept_by: set[str]  # terminals that take the press for themselves: not typed there
 
 
 @dataclass
 class TerminalRun:
     name: str
-    planned: int  # key presses in the table
+    planned: int  # key presses of the table typed in this terminal
+    kept: list[str]  # ...and those not typed, which the terminal takes for itself
     results: list[tuple[KeyPress, list[int] | None]] = field(default_factory=list)  # None: sentinel lost
     problems: list[str] = field(default_factory=list)
 
@@ -80,10 +83,11 @@ def read_table(path: Path, terminals: list[str]) -> list[KeyPress]:
         if not line.strip() or line.lstrip().startswith("#"):
             continue
         group, key, codes, *flags = line.split()
-        if len(flags) != len(terminals):
-            raise SystemExit(f"{path}:{line_number}: expected a y/- column for each of {' '.join(terminals)}")
+        if len(flags) != len(terminals) or not set(flags) <= {"y", "-", "x"}:
+            raise SystemExit(f"{path}:{line_number}: expected a y/-/x column for each of {' '.join(terminals)}")
         presses.append(KeyPress(group, key, [] if codes == "none" else [int(c) for c in codes.split(",")],
-                                {t for t, flag in zip(terminals, flags) if flag == "y"}))
+                                {t for t, flag in zip(terminals, flags) if flag == "y"},
+                                {t for t, flag in zip(terminals, flags) if flag == "x"}))
     return presses
 
 
@@ -97,7 +101,7 @@ def table_terminals(path: Path) -> list[str]:
 
 # How each terminal is started around a command: stock, no resources or
 # configuration of the user's. The title is how the driver finds the window.
-def terminal_command(name: str, title: str, command: list[str]) -> tuple[list[str], dict[str, str]]:
+def terminal_command(name: str, title: str, command: list[str], work: Path) -> tuple[list[str], dict[str, str]]:
     if name == "xterm":
         return ["xterm", "-T", title, "-e", *command], {}
     if name == "kitty":
@@ -114,6 +118,26 @@ def terminal_command(name: str, title: str, command: list[str]) -> tuple[list[st
         # Debian's st, which sends Delete, Insert and Home as the keys of its
         # terminal description only with keypad-transmit on.
         return ["stterm", "-t", title, "-e", *command], {}
+    if name == "mlterm":
+        # Without its own shortcuts (mlterm/key: Ctrl+F1 would open a second
+        # window running the command again, Shift+Prior scroll back...) and
+        # without an input method.
+        home = work / "mlterm-home"
+        (home / ".mlterm").mkdir(parents=True, exist_ok=True)
+        (home / ".mlterm" / "key").write_text((HERE / "mlterm" / "key").read_text())
+        return ["mlterm", "--im=none", "-T", title, "-e", *command], {"HOME": str(home)}
+    if name == "xfce4":
+        # xfce4-terminal, a VTE terminal, as a process of its own rather than
+        # one more window of a running instance (which needs no session bus);
+        # without its shortcuts (xfce4/accels.scm), its menu bar, whose Alt
+        # mnemonics would take Alt+A, or GTK's F10 for the menu.
+        config = work / "xfce4-config"
+        (config / "xfce4" / "terminal").mkdir(parents=True, exist_ok=True)
+        (config / "xfce4" / "terminal" / "accels.scm").write_text((HERE / "xfce4" / "accels.scm").read_text())
+        (config / "gtk-3.0").mkdir(exist_ok=True)
+        (config / "gtk-3.0" / "settings.ini").write_text("[Settings]\ngtk-menu-bar-accel =\n")
+        return (["xfce4-terminal", "--disable-server", "--hide-menubar", "--title", title, "-x", *command],
+                {"XDG_CONFIG_HOME": str(config)})
     raise SystemExit(f"no way to start terminal {name!r}")
 
 
@@ -247,13 +271,14 @@ class Window:
         self.title = f"keyecho-{phase}-{terminal}"
         self.screen_file = work / f"{phase}-{terminal}.screen"
         self.log = work / f"{phase}-{terminal}.log"
-        self.command, self.extra_env = terminal_command(terminal, self.title, command)
+        self.command, self.extra_env = terminal_command(terminal, self.title, command, work)
         self.process = None
 
     def __enter__(self):
         self.process = self.desktop.start(self.command, dict(self.extra_env, KEYECHO_SCREEN_DUMP=str(self.screen_file)),
                                           self.log)
-        window = self.desktop.xdotool("search", "--sync", "--name", f"^{self.title}$").split()[0]
+        # Only a window on the screen (mapped) can take the focus.
+        window = self.desktop.xdotool("search", "--sync", "--onlyvisible", "--name", f"^{self.title}$").split()[0]
         self.desktop.xdotool("windowfocus", "--sync", window)
         return self
 
@@ -279,7 +304,9 @@ GIVE_UP_ON = (Hang, RuntimeError, OSError, subprocess.TimeoutExpired)
 
 def run_terminal(desktop: Desktop, name: str, presses: list[KeyPress], programs: argparse.Namespace,
                  work: Path) -> TerminalRun:
-    run = TerminalRun(name, len(presses))
+    kept = [press.key for press in presses if name in press.kept_by]
+    presses = [press for press in presses if name not in press.kept_by]
+    run = TerminalRun(name, len(presses), kept)
     code_file = CodeFile(work / f"{name}.codes")
     window = Window(desktop, name, "recorder", [str(programs.recorder), str(code_file.path)], work)
     try:
@@ -388,10 +415,20 @@ def codes_text(codes: list[int] | None) -> str:
     return " ".join(map(str, codes)) if codes else "nothing"
 
 
+def reads_as_another_key(press: KeyPress, got: list[int] | None) -> bool:
+    """Codes that are not the press's: worse than nothing, which a program
+    waiting for the key at least does not act on."""
+    return bool(got) and got != press.codes
+
+
 def report(run: TerminalRun) -> bool:
     """Prints the run's figures; True when every expected-exact press was exact."""
     exact = [press for press, got in run.results if got == press.codes]
-    print(f"\n== {run.name}: {len(exact)} of {run.planned} key presses give exact codes")
+    wrong = [press for press, got in run.results if reads_as_another_key(press, got)]
+    print(f"\n== {run.name}: {len(exact)} of {run.planned} key presses give exact codes, "
+          f"{len(wrong)} read as another key")
+    if run.kept:
+        print(f"   (not typed, taken by {run.name} for itself: {' '.join(run.kept)})")
     if len(run.results) < run.planned:
         print(f"   ({run.planned - len(run.results)} not typed: the run was given up)")
     groups: dict[str, list[int]] = {}
@@ -402,11 +439,12 @@ def report(run: TerminalRun) -> bool:
     for group, (hits, total) in groups.items():
         print(f"   {group:<18} {hits:>3} of {total}")
     failed = []
-    print("   misses (key: expected -> got):")
+    print("   misses (key: expected -> got; 'other' where it reads as another key):")
     for press, got in run.results:
         if got != press.codes:
             must = run.name in press.expected_exact_in
-            print(f"   {'FAIL ' if must else '     '}{press.key}: {codes_text(press.codes)} -> {codes_text(got)}")
+            mark = "FAIL " if must else "other" if reads_as_another_key(press, got) else "     "
+            print(f"   {mark} {press.key}: {codes_text(press.codes)} -> {codes_text(got)}")
             if must:
                 failed.append(press.key)
     newly_exact = [press.key for press in exact if run.name not in press.expected_exact_in]
@@ -432,7 +470,7 @@ def mark_exact(table: Path, runs: list[TerminalRun]):
         group, key, codes, *flags = line.split()
         flags = ["y" if (terminal, key) in exact else flag for terminal, flag in zip(terminals, flags)]
         flag_columns = " ".join(f"{flag:<{len(terminal)}}" for terminal, flag in zip(terminals, flags))
-        lines[i] = f"{group:<18} {key:<20} {codes:<9} {flag_columns}".rstrip()
+        lines[i] = f"{group:<18} {key:<23} {codes:<9} {flag_columns}".rstrip()
     table.write_text("\n".join(lines) + "\n")
 
 

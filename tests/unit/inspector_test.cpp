@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,9 +39,13 @@ std::vector<ConsoleEvent> events_for(const std::string& bytes) {
     return events;
 }
 
+// The inspector's lines for the events, a character still waiting at the end
+// given up.
 std::vector<std::string> lines_for(const std::string& bytes) {
+    InspectorLines former;
     std::vector<std::string> lines;
-    for (const ConsoleEvent& event : events_for(bytes)) lines.push_back(inspector_line(event));
+    for (const ConsoleEvent& event : events_for(bytes)) std::ranges::copy(former.add(event), std::back_inserter(lines));
+    std::ranges::copy(former.give_up(), std::back_inserter(lines));
     return lines;
 }
 
@@ -71,9 +76,51 @@ TEST(InspectorLine, ForTheBytesATerminalSends) {
         {"\x1b ", {"Alt+Space               (nothing)   ESC SP"}},
         {"\x1b[99x", {"(unknown sequence)      (nothing)   ESC [ 9 9 x"}},
         {"\x1b[1;257A", {"(unknown sequence)      (nothing)   ESC [ 1 ; 2 5 7 A"}},
-        // Bytes 128-255 in hex, one key each, never raw.
-        {"\xc3\xa9", {"byte 0xC3               195         0xC3", "byte 0xA9               169         0xA9"}},
+        // Bytes 128-255 that are no whole UTF-8 character: in hex, one line
+        // each, never raw.
+        {"\xff", {"byte 0xFF               255         0xFF"}},
         {"\x1b\xff", {"Escape                  27          ESC", "byte 0xFF               255         0xFF"}},
+    };
+    for (const BytesCase& c : cases) EXPECT_EQ(lines_for(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
+}
+
+// A UTF-8 character is one key press: one line with the character, all its
+// codes and all its bytes. Bytes that make no whole character keep a line
+// each, and the key after them keeps its own.
+TEST(InspectorLine, AUtf8CharacterIsOneLine) {
+    const BytesCase cases[] = {
+        {"\xc3\xa9", {"\xc3\xa9                       195 169     0xC3 0xA9"}},
+        {"\xe2\x82\xac", {"\xe2\x82\xac                       226 130 172 0xE2 0x82 0xAC"}},
+        {"\xf0\x9f\x98\x80", {"\xf0\x9f\x98\x80                       240 159 152 128 0xF0 0x9F 0x98 0x80"}},
+        {"\xc3\xa9\xc3\xa8",
+         {"\xc3\xa9                       195 169     0xC3 0xA9",
+          "\xc3\xa8                       195 168     0xC3 0xA8"}},
+        // A C1 control is never written raw: its code point stands for it.
+        {"\xc2\x85", {"U+0085                  194 133     0xC2 0x85"}},
+        {"\xc2\xa0", {"\xc2\xa0                       194 160     0xC2 0xA0"}},
+        // Broken off by another key, or by the end of the input.
+        {"\xc3"
+         "a",
+         {"byte 0xC3               195         0xC3", "a                       97          a"}},
+        {"\xe2\x82\x1b[A",
+         {"byte 0xE2               226         0xE2", "byte 0x82               130         0x82",
+          "Up                      224 72      ESC [ A"}},
+        {"\xc3", {"byte 0xC3               195         0xC3"}},
+        {"\xc3\xc3\xa9",
+         {"byte 0xC3               195         0xC3", "\xc3\xa9                       195 169     0xC3 0xA9"}},
+        // No character: a continuation byte alone, overlong forms, a
+        // surrogate, past U+10FFFF.
+        {"\xa9", {"byte 0xA9               169         0xA9"}},
+        {"\xc0\xaf", {"byte 0xC0               192         0xC0", "byte 0xAF               175         0xAF"}},
+        {"\xe0\x80\xaf",
+         {"byte 0xE0               224         0xE0", "byte 0x80               128         0x80",
+          "byte 0xAF               175         0xAF"}},
+        {"\xed\xa0\x80",
+         {"byte 0xED               237         0xED", "byte 0xA0               160         0xA0",
+          "byte 0x80               128         0x80"}},
+        {"\xf4\x90\x80\x80",
+         {"byte 0xF4               244         0xF4", "byte 0x90               144         0x90",
+          "byte 0x80               128         0x80", "byte 0x80               128         0x80"}},
     };
     for (const BytesCase& c : cases) EXPECT_EQ(lines_for(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
 }

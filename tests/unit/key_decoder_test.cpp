@@ -93,8 +93,9 @@ const SequenceCase SEQUENCES[] = {
     {"xterm", "\x1b[1;2A", {224, 72}},
     {"xterm", "\x1b[1;5A", {224, 141}},
     {"xterm", "\x1b[1;3A", {0, 152}},
-    {"xterm", "\x1b[1;7B", {0, 160}}, // Ctrl+Alt: Alt wins
-    {"xterm", "\x1b[1;9C", {0, 157}}, // Meta counts as Alt
+    {"xterm", "\x1b[1;7B", {0, 160}},  // Ctrl+Alt: Alt wins
+    {"xterm", "\x1b[1;9C", {224, 77}}, // Super (xterm's Meta bit) reads as not held
+    {"xterm", "\x1b[1;33C", {0, 157}}, // Meta counts as Alt
     {"xterm", "\x1b[1;6D", {224, 115}},
     {"xterm", "\x1b[1;5H", {224, 119}},
     {"xterm", "\x1b[1;3F", {0, 159}},
@@ -167,6 +168,14 @@ const SequenceCase SEQUENCES[] = {
     {"keypad", "\x1b\x1bOM", {0, 166}},
     {"keypad", "\x1bO5o", {0, 149}},
     {"keypad", "\x1bO3o", {0, 164}},
+    // mlterm: a 0 before the modifiers.
+    {"mlterm", "\x1bO0;5w", {0, 119}},
+    {"mlterm", "\x1bO0;5x", {0, 141}},
+    {"mlterm", "\x1bO0;5s", {0, 118}},
+    {"mlterm", "\x1bO0;2o", {'/'}},
+    {"mlterm", "\x1bO0;5o", {0, 149}},
+    {"mlterm", "\x1bO0;3o", {0, 164}},
+    {"mlterm", "\x1b[0;5A", {224, 141}},
     // Shift leaves the keypad's characters as they are, unlike the main keys'.
     {"keypad", "\x1bO2o", {'/'}},
     {"keypad", "\x1bO2j", {'*'}},
@@ -261,10 +270,21 @@ TEST(KeyDecoder, EscapeBeforeAKeyIsAlt) {
         {"Alt+Space has no code", esc + " ", {}},
         {"Alt+[ once the delay is over", esc + "[", {0, 26}},
         {"Alt+O once the delay is over", esc + "O", {0, 24}},
+        // Alt+O or Alt+[ typed just before another key arrive in one read.
+        {"Alt+O then Up", esc + "O" + esc + "[A", {0, 24, 224, 72}},
+        {"Alt+[ then Up", esc + "[" + esc + "[A", {0, 26, 224, 72}},
+        {"Alt+O then F1", esc + "O" + esc + "OP", {0, 24, 0, 59}},
+        {"Alt+[ then Alt+a", esc + "[" + esc + "a", {0, 26, 0, 30}},
+        {"Alt+O then Escape", esc + "O" + esc, {0, 24, 27}},
+        {"Alt+[ then Enter", esc + "[\r", {0, 26, 13}},
+        {"Alt+O then Ctrl+C", esc + "O\x03", {0, 24, 3}},
         {"ESC before a byte of no key stays Escape", esc + "\xe9", {27, 0xe9}},
         {"Alt+Escape then a letter", esc + esc + "b", {0, 1, 'b'}},
     };
-    for (const SequenceCase& c : cases) EXPECT_EQ(decode_whole(c.bytes), c.codes) << c.family;
+    for (const SequenceCase& c : cases) {
+        EXPECT_EQ(decode_whole(c.bytes), c.codes) << c.family;
+        EXPECT_EQ(decode_byte_by_byte(c.bytes), c.codes) << c.family << " (byte by byte)";
+    }
 }
 
 TEST(KeyDecoder, LoneEscapeWaitsForTheDelay) {
@@ -383,7 +403,19 @@ const SequenceCase NUMBERED_KEYS[] = {
     {"kitty Alt+a", "\x1b[97;3u", {0, 30}},
     {"kitty Alt+Shift+a", "\x1b[97;4u", {0, 30}},
     {"kitty Ctrl+Alt+a", "\x1b[97;7u", {0, 30}},
-    {"kitty Super counts as Alt, as xterm's Meta", "\x1b[97;9u", {0, 30}},
+    // The console has no Super or Hyper: the key reads as if they were not
+    // held, never as Alt; Meta counts as Alt.
+    {"kitty Super+a", "\x1b[97;9u", {'a'}},
+    {"kitty Hyper+a", "\x1b[97;17u", {'a'}},
+    {"kitty Super+Hyper+Shift+a", "\x1b[97;26u", {'A'}},
+    {"kitty Super+Ctrl+a", "\x1b[97;13u", {1}},
+    {"kitty Super+Alt+a", "\x1b[97;11u", {0, 30}},
+    {"kitty Meta+a", "\x1b[97;33u", {0, 30}},
+    {"kitty Super+Up", "\x1b[1;9A", {224, 72}},
+    {"kitty Hyper+Ctrl+Up", "\x1b[1;21A", {224, 141}},
+    {"kitty Super+F1", "\x1b[1;9P", {0, 59}},
+    {"kitty Super+keypad Enter", "\x1b[57414;9u", {13}},
+    {"modifyOtherKeys Super+Ctrl+a", "\x1b[27;13;97~", {1}},
     {"kitty Ctrl+Alt+Shift+z", "\x1b[122;8u", {0, 44}},
     // Lock keys play no part in the column; Caps Lock shifts letters only.
     {"kitty Caps Lock+a", "\x1b[97;65u", {'A'}},
@@ -414,6 +446,13 @@ const SequenceCase NUMBERED_KEYS[] = {
     {"kitty Ctrl+[", "\x1b[91;5u", {27}},
     {"kitty Ctrl+backslash", "\x1b[92;5u", {28}},
     {"kitty Ctrl+]", "\x1b[93;5u", {29}},
+    // With Shift only 2, 6 and - give anything: [ ] and backslash give nothing.
+    {"kitty Ctrl+Shift+2", "\x1b[50;6u", {0, 3}},
+    {"kitty Ctrl+Shift+[", "\x1b[91;6u", {}},
+    {"kitty Ctrl+Shift+backslash", "\x1b[92;6u", {}},
+    {"kitty Ctrl+Shift+]", "\x1b[93;6u", {}},
+    {"kitty Ctrl+Shift+=", "\x1b[61;6u", {}},
+    {"kitty Ctrl+Shift+1", "\x1b[49;6u", {}},
     {"kitty Ctrl+=", "\x1b[61;5u", {}},
     {"kitty Ctrl+/", "\x1b[47;5u", {}},
     {"kitty Alt+1", "\x1b[49;3u", {0, 120}},
@@ -478,6 +517,10 @@ const SequenceCase NUMBERED_KEYS[] = {
     {"modifyOtherKeys Ctrl+!", "\x1b[27;6;33~", {}},
     {"modifyOtherKeys Ctrl+^", "\x1b[27;6;94~", {30}},
     {"modifyOtherKeys Ctrl+_", "\x1b[27;6;95~", {31}},
+    {"modifyOtherKeys Ctrl+@", "\x1b[27;6;64~", {0, 3}},
+    {"modifyOtherKeys Ctrl+{", "\x1b[27;6;123~", {}},
+    {"modifyOtherKeys Ctrl+|", "\x1b[27;6;124~", {}},
+    {"modifyOtherKeys Ctrl+}", "\x1b[27;6;125~", {}},
     {"modifyOtherKeys Alt+Shift+!", "\x1b[27;4;33~", {0, 120}},
     {"modifyOtherKeys in CSI u form", "\x1b[97;5u", {1}},
     // tmux: Ctrl with the keypad's Enter.
