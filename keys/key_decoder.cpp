@@ -165,7 +165,11 @@ DecodeResult finish_sequence(std::span<const unsigned char> sequence, std::span<
     if (introducer == CSI_INTRODUCER && (final_byte == 'u' || final_byte == '~')) {
         if (!split_fields(parameters, fields, count)) return nothing(length);
         if (final_byte == 'u') return numbered_key(length, fields[0], count > 1 ? fields[1] : "");
-        if (count == 3 && fields[0] == "27") return numbered_key(length, fields[2], fields[1]);
+        if (count == 3 && fields[0] == "27") {
+            DecodeResult result = numbered_key(length, fields[2], fields[1]);
+            result.other_keys_form = result.status == DecodeResult::KEY;
+            return result;
+        }
         int number = 0;
         if (parse_number(fields[0], 0x10ffff, number) && number >= KITTY_FIRST_PRIVATE_NUMBER)
             return numbered_key(length, fields[0], count > 1 ? fields[1] : "");

@@ -63,6 +63,8 @@ struct DecodeResult {
     TerminalReply reply;
     // NEED_MORE: the wait after which the same bytes are settled.
     int settles_after_ms = 0;
+    // KEY: the key came in modifyOtherKeys' form ("CSI 27 ; m ; number ~").
+    bool other_keys_form = false;
 };
 
 class KeyDecoder {

@@ -40,20 +40,22 @@ namespace {
 // The mode questions have an intermediate byte ('$'), which a terminal with
 // a simpler parser prints: they go only to kinds that parse them. kitty
 // also answers 1 here, as do terminals that parse less: it is known by its
-// flags answer instead.
+// flags answer instead. mlterm takes modifyOtherKeys but does not answer the
+// question about it; VTE answers neither and ignores the mode.
 struct TerminalKind {
     int number;
     std::string_view name;
     bool keypad_kept_apart;
     bool parses_intermediates;
+    bool other_keys_unasked; // takes modifyOtherKeys without answering for it
 };
 
 constexpr std::array TERMINAL_KINDS = std::to_array<TerminalKind>({
-    {41, "xterm", true, true},
-    {65, "VTE", true, true},
-    {84, "tmux", true, true},
-    {24, "mlterm", false, true},
-    {85, "rxvt-unicode", false, false},
+    {41, "xterm", true, true, false},
+    {65, "VTE", true, true, false},
+    {84, "tmux", true, true, false},
+    {24, "mlterm", false, true, true},
+    {85, "rxvt-unicode", false, false, false},
 });
 
 const TerminalKind* find_kind(std::optional<int> number) {
@@ -129,7 +131,10 @@ TerminalConversation::Step TerminalConversation::end_of_stage() {
         const ModeSet meta = meta_state_ == MODE_RESET ? mode_bit(TerminalMode::META_SENDS_ESCAPE) : 0;
         if (!other_keys_level_) {
             stage_ = Stage::DONE;
-            return {meta, {}};
+            const TerminalKind* kind = find_kind(kind_);
+            if (kind == nullptr || !kind->other_keys_unasked) return {meta, {}};
+            other_keys_unchecked_ = true;
+            return {mode_bit(TerminalMode::MODIFY_OTHER_KEYS) | meta, {}};
         }
         stage_ = Stage::OTHER_KEYS_CHECK;
         return {mode_bit(TerminalMode::MODIFY_OTHER_KEYS) | meta, OTHER_KEYS_CHECK};
@@ -141,6 +146,10 @@ TerminalConversation::Step TerminalConversation::end_of_stage() {
     }
     stage_ = Stage::DONE;
     return {};
+}
+
+void TerminalConversation::on_other_keys_form() {
+    if (other_keys_unchecked_) protocol_ = KeyProtocol::MODIFY_OTHER_KEYS;
 }
 
 const char* key_protocol_name(KeyProtocol protocol) {

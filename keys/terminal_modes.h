@@ -78,9 +78,11 @@ const char* key_protocol_name(KeyProtocol protocol);
 //   digits in that mode; by name (TERM) only when the terminal does not
 //   say its kind;
 // - the mode questions only to a kind known to parse them; modifyOtherKeys
-//   where its level is answered (xterm), checked after it is set;
+//   where its level is answered (xterm), checked after it is set, or where
+//   the kind is known to speak it without answering for it (mlterm);
 //   meta-sends-escape where the terminal reports it off.
-// The protocol counts as in effect only once a check has shown it is.
+// The protocol counts as in effect only once a check, or the first key in
+// its form, has shown it is.
 class TerminalConversation {
 public:
     // term: the TERM environment variable (null when unset).
@@ -96,6 +98,10 @@ public:
     // Takes one answer. Only the fence that ends a stage gives a step.
     Step on_reply(const TerminalReply& reply);
 
+    // A key arrived in modifyOtherKeys' form: where that mode was turned on
+    // without a check, this shows it is in effect.
+    void on_other_keys_form();
+
     // Whether a stage's fence is still to come.
     bool awaiting_answers() const { return stage_ != Stage::DONE; }
     KeyProtocol protocol() const { return protocol_; }
@@ -110,6 +116,7 @@ private:
     bool kitty_flags_ = false;
     std::optional<int> kind_;
     bool other_keys_level_ = false;
+    bool other_keys_unchecked_ = false; // turned on where no answer can confirm it
     int meta_state_ = 0;
     KeyProtocol protocol_ = KeyProtocol::LEGACY;
 };

@@ -180,6 +180,7 @@ private:
             bytes_begin_ += result.consumed;
             incomplete_since_.reset();
             if (result.status == DecodeResult::REPLY) terminal_modes::on_reply(fd_, result.reply);
+            if (result.other_keys_form) terminal_modes::on_other_keys_form();
             // The inspector is shown bytes that make no key too; a terminal's
             // replies are no business of its.
             const bool shown_as_nothing = reporting_sources_ && result.status == DecodeResult::NOTHING;

@@ -132,6 +132,11 @@ void on_reply(int terminal_fd, const TerminalReply& reply) {
     protocol_in_effect.store(conversation.protocol());
 }
 
+void on_other_keys_form() {
+    conversation.on_other_keys_form();
+    protocol_in_effect.store(conversation.protocol());
+}
+
 int answer_due_ms() {
     if (!answers_due.load()) return 0;
     const long long left = answer_deadline_ms() - monotonic_ms();

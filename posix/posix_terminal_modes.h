@@ -38,6 +38,9 @@ void leave_signal(int signal_number);
 // Sets the descriptor modes are written to (-1: none).
 void attach(int terminal_fd);
 
+// A key in modifyOtherKeys' form: may show that protocol is in effect.
+void on_other_keys_form();
+
 // How long answers still due may yet take, in milliseconds: 0 when none is
 // due or the bound (ANSWER_BOUND_MS after the last questions) has passed.
 int answer_due_ms();

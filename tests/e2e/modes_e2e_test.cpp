@@ -64,7 +64,7 @@ const Conversation VTE = {
 const std::string MLTERM_FENCE = "\x1b[?63;1;2;3;4;6;7;15;18;22;29c";
 const Conversation MLTERM = {
     {IDENTIFY, "\x1b[>24;279;0c" + MLTERM_FENCE, ""},
-    {MODES_ASKED, "\x1b[?1036;2$y" + MLTERM_FENCE, "\x1b[?1036h"},
+    {MODES_ASKED, "\x1b[?1036;2$y" + MLTERM_FENCE, "\x1b[>4;2m\x1b[?1036h"},
 };
 const Conversation TMUX = {
     {IDENTIFY, "\x1b[>84;0;0c\x1b[?1;2c", KEYPAD_ON},
@@ -180,7 +180,7 @@ const FarEndCase FAR_END_CASES[] = {
     {"Mlterm",
      MLTERM,
      false,
-     "\x1b[?1036l",
+     XTERM_OFF,
      {{"\x1b[H", "\xe0G"}, {"b", "b"}},
      {"\xe0G"
       "b",
@@ -265,6 +265,23 @@ const ProtocolCase PROTOCOL_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, InspectorProtocol, ::testing::ValuesIn(PROTOCOL_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// mlterm takes modifyOtherKeys without answering for it: the protocol is
+// claimed when its first key in that form arrives, before that key's line.
+TEST(InspectorProtocol, MltermIsClaimedAtItsFirstModifyOtherKeysKey) {
+    PtySession session({.argument = "--keys"});
+    ASSERT_TRUE(session.wait_until_raw());
+    ASSERT_NO_FATAL_FAILURE(play(session, MLTERM, ""));
+    ASSERT_TRUE(session.type("b"));
+    const std::string b_line = as_shown("b                       98          b\n");
+    ASSERT_TRUE(session.wait_for_screen(b_line)) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("\x1b[27;5;9~"));
+    const std::string claim = as_shown("Key protocol: xterm modifyOtherKeys\n");
+    ASSERT_TRUE(session.wait_for_screen(claim + as_shown("Ctrl+Tab"))) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("\x03\x03"));
+    ASSERT_TRUE(session.wait_for_end());
+    EXPECT_EQ(session.screen().find(claim), session.screen().find(b_line) + b_line.size());
+}
 
 // An answer a slow link split right after its ESC, the rest coming later
 // than the Escape wait: while the answer is due the ESC waits for it, and

@@ -69,8 +69,14 @@ TEST(TerminalConversation, ModesAndQuestionsFollowTheAnswers) {
          {kind(65), FENCE, meta_state(1), FENCE},
          KEYPAD_ON + MODES_ASKED,
          KeyProtocol::LEGACY},
-        // mlterm's application keypad sends keypad 7's bytes for keypad Home.
-        {"mlterm", "xterm", {kind(24), FENCE, meta_state(2), FENCE}, MODES_ASKED + META_ON, KeyProtocol::LEGACY},
+        // mlterm's application keypad sends keypad 7's bytes for keypad Home;
+        // it takes modifyOtherKeys without answering for it, so the protocol
+        // is not claimed before a key shows it (below).
+        {"mlterm",
+         "xterm",
+         {kind(24), FENCE, meta_state(2), FENCE},
+         MODES_ASKED + OTHER_KEYS_ON + META_ON,
+         KeyProtocol::LEGACY},
         {"tmux", "tmux-256color", {kind(84), FENCE, FENCE}, KEYPAD_ON + MODES_ASKED, KeyProtocol::LEGACY},
         {"rxvt-unicode", "rxvt-unicode-256color", {kind(85), FENCE}, "", KeyProtocol::LEGACY},
         {"rxvt-unicode named xterm", "xterm", {kind(85), FENCE}, "", KeyProtocol::LEGACY},
@@ -93,7 +99,11 @@ TEST(TerminalConversation, ModesAndQuestionsFollowTheAnswers) {
         {"primary device attributes only", "xterm-256color", {FENCE}, "", KeyProtocol::LEGACY},
         // st does not say its kind: its name decides.
         {"st", "st-256color", {FENCE}, KEYPAD_ON, KeyProtocol::LEGACY},
-        {"st that says a kind", "st-256color", {kind(24), FENCE, FENCE}, MODES_ASKED, KeyProtocol::LEGACY},
+        {"st that says a kind",
+         "st-256color",
+         {kind(24), FENCE, FENCE},
+         MODES_ASKED + OTHER_KEYS_ON,
+         KeyProtocol::LEGACY},
         {"unset TERM", nullptr, {FENCE}, "", KeyProtocol::LEGACY},
         // Answers out of their stage change nothing.
         {"late kind", "xterm", {FENCE, kind(41), meta_state(2), other_keys_level(2), FENCE}, "", KeyProtocol::LEGACY},
@@ -106,6 +116,30 @@ TEST(TerminalConversation, ModesAndQuestionsFollowTheAnswers) {
         EXPECT_EQ(written, c.written) << c.name;
         EXPECT_EQ(conversation.protocol(), c.protocol) << c.name;
         EXPECT_FALSE(conversation.awaiting_answers()) << c.name;
+    }
+}
+
+// A key in modifyOtherKeys' form shows the protocol in effect only where it
+// was turned on without a check; elsewhere the answers alone decide.
+TEST(TerminalConversation, AKeyInModifyOtherKeysFormShowsOnlyAnUncheckedMode) {
+    struct Case {
+        const char* name;
+        std::vector<Reply> answers;
+        KeyProtocol after_key;
+    };
+    const Case cases[] = {
+        {"mlterm", {kind(24), FENCE, meta_state(2), FENCE}, KeyProtocol::MODIFY_OTHER_KEYS},
+        {"VTE, which ignores the mode", {kind(65), FENCE, meta_state(1), FENCE}, KeyProtocol::LEGACY},
+        {"xterm that keeps it off",
+         {kind(41), FENCE, other_keys_level(0), FENCE, other_keys_level(0), FENCE},
+         KeyProtocol::LEGACY},
+        {"a terminal that never answered", {}, KeyProtocol::LEGACY},
+    };
+    for (const Case& c : cases) {
+        TerminalConversation conversation("xterm");
+        for (const Reply& answer : c.answers) conversation.on_reply(answer);
+        conversation.on_other_keys_form();
+        EXPECT_EQ(conversation.protocol(), c.after_key) << c.name;
     }
 }
 
