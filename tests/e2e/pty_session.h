@@ -278,7 +278,7 @@ public:
         // The name, in parentheses, may hold spaces: the state follows the last ')'.
         const std::string_view text(line, got);
         const std::size_t close = text.rfind(')');
-        return close != std::string_view::npos && close + 2 < text.size() ? text[close + 2] : 0;
+        return close != std::string_view::npos && close + 2 < text.size() ? text[close + 2] : char{0};
     }
 
     void send_signal(int signal_number) {
