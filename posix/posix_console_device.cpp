@@ -234,6 +234,15 @@ private:
         return std::max(*deadline - Clock::now(), Clock::duration::zero());
     }
 
+    // poll()'s time-out for a deadline: -1 without one, rounded up so that a
+    // wait never ends before it.
+    static int poll_timeout_ms(std::optional<Clock::time_point> deadline) {
+        if (!deadline) return -1;
+        const auto left = std::max(Clock::duration::zero(), *deadline - Clock::now());
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        return static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX));
+    }
+
     // Whether the terminal has something to read (or has hung up). EINTR is
     // retried with the time left.
     bool wait_readable(std::optional<Clock::duration> timeout) {
@@ -241,12 +250,7 @@ private:
         const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
 #if !defined(KEYECHO_WAIT_WITH_SELECT)
         for (;;) {
-            int timeout_ms = -1;
-            if (timeout) {
-                const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
-                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-                timeout_ms = static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX));
-            }
+            const int timeout_ms = poll_timeout_ms(timeout ? std::optional(deadline) : std::nullopt);
             struct pollfd readable = {fd_, POLLIN, 0};
             const int ready = poll(&readable, 1, timeout_ms);
             if (ready > 0) return true; // POLLHUP and POLLERR too: the read finds out
@@ -291,12 +295,7 @@ private:
         if (fd < 0) return false;
         const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
         for (;;) {
-            int timeout_ms = -1;
-            if (timeout) {
-                const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
-                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-                timeout_ms = static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX));
-            }
+            const int timeout_ms = poll_timeout_ms(timeout ? std::optional(deadline) : std::nullopt);
             struct pollfd continued = {fd, POLLIN, 0};
             const int ready = poll(&continued, 1, timeout_ms);
             if (ready > 0) break;
