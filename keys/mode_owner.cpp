@@ -69,10 +69,6 @@ void ModeOwner::forget() {
     written_.store(true);
 }
 
-} // namespace keyecho
-
-namespace keyecho {
-
 void ModeOwner::reset_in_child() {
     forget();
     for (std::atomic<bool>& left : left_signals_) left.store(false);
