@@ -1,4 +1,5 @@
-// Options are whole words, one at a time: there are too few to combine.
+// Options are whole words, one at a time: there are too few to combine. A
+// request for help anywhere on the line is answered, as other tools do.
 #include "dialogue/options.h"
 
 #include <algorithm>
@@ -24,10 +25,13 @@ constexpr auto OPTIONS = std::to_array<Option>({
 
 CommandLine bad_usage(std::string error) { return {Command::BAD_USAGE, std::move(error)}; }
 
+bool asks_for_help(std::string_view argument) { return argument == "--help" || argument == "-h"; }
+
 } // namespace
 
 CommandLine parse_command_line(std::span<const char* const> arguments) {
     if (arguments.empty()) return {};
+    if (std::any_of(arguments.begin(), arguments.end(), asks_for_help)) return {Command::HELP, {}};
     const std::string_view first = arguments[0];
     const auto option =
         std::find_if(OPTIONS.begin(), OPTIONS.end(), [first](const Option& o) { return o.spelling == first; });
@@ -49,7 +53,7 @@ void print_usage(std::FILE* out) {
                "\n"
                "  --keys     show each key press: its name, the codes it gives and what the\n"
                "             terminal sent for it; Ctrl+C twice in a row ends\n"
-               "  --help     show this help and exit\n"
+               "  -h, --help show this help and exit\n"
                "  --version  show the version and exit\n",
                out);
 }
@@ -65,8 +69,9 @@ int answer_command_line(const CommandLine& line, std::FILE* out, std::FILE* err)
         print_version(out);
         return 0;
     default:
-        std::fprintf(err, "%s\n", line.error.c_str());
-        print_usage(err);
+        // One line of what is wrong and where to look: the whole usage would
+        // bury the mistake.
+        std::fprintf(err, "%s\nTry 'keyecho --help'.\n", line.error.c_str());
         return 2;
     }
 }

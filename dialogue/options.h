@@ -27,7 +27,8 @@ void print_usage(std::FILE* out);
 void print_version(std::FILE* out);
 
 // Runs what the command line asks for other than the two programs: prints
-// help or version (status 0), or the error and the usage on err (status 2).
+// help or version (status 0), or the error and where to find the usage on err
+// (status 2).
 int answer_command_line(const CommandLine& line, std::FILE* out, std::FILE* err);
 
 } // namespace keyecho

@@ -54,6 +54,7 @@ files=(
   "lib/$multiarch/cmake/keyecho/keyechoTargets.cmake"
   "lib/$multiarch/libkeyecho.a"
   "lib/$multiarch/pkgconfig/keyecho.pc"
+  share/doc/keyecho/copyright
   share/man/man1/keyecho.1
 )
 expected=$(printf '/usr/%s\n' "${files[@]}" | sort)
@@ -62,6 +63,13 @@ actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|
 expected=$(printf "keyecho-$version-Linux/%s\n" "${files[@]}" | sort)
 actual=$(tar -tzf "$tarball" | grep -v '/$' | sort)
 [ "$expected" = "$actual" ] || fail "the .tar.gz's files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
+
+# The licence: Debian's copyright file carries LICENSE's text, and keyecho.pc
+# names it.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/keyecho/copyright >"$work/copyright"
+grep -qx 'License: MIT' "$work/copyright" || fail "the .deb's copyright file names no MIT licence"
+sed -n 's/^ //p' "$work/copyright" | sed 's/^\.$//' | diff -q - LICENSE >/dev/null ||
+  fail "the .deb's copyright file does not hold LICENSE's text"
 
 # Its control fields: the name and version, and the C library the program
 # needs, as dpkg-shlibdeps found it.
@@ -79,10 +87,11 @@ cc -std=c99 -Wall -Wextra -Wpedantic -Werror -o "$work/probe-pc-tarball" tests/c
 unset PKG_CONFIG_PATH
 check_probe "$work/probe-pc-tarball"
 
-# Installed. A system whose dpkg leaves manual pages out would leave this one
-# out too; it is asked for by name.
+# Installed. A system whose dpkg leaves manual pages and documents out would
+# leave these out too; they are asked for by name.
 installed=1
-dpkg -i --path-include='/usr/share/man/man1/keyecho.1*' "$deb" >/dev/null || fail "dpkg -i failed"
+dpkg -i --path-include='/usr/share/man/man1/keyecho.1*' --path-include='/usr/share/doc/keyecho/*' "$deb" >/dev/null ||
+  fail "dpkg -i failed"
 [ "$(command -v keyecho)" = /usr/bin/keyecho ] || fail "keyecho is not /usr/bin/keyecho on the PATH"
 [ "$(keyecho --version)" = "keyecho $version" ] || fail "keyecho --version printed: $(keyecho --version)"
 page=$(man -w keyecho) || fail "man -w keyecho finds no page"
@@ -90,6 +99,7 @@ page=$(man -w keyecho) || fail "man -w keyecho finds no page"
 
 # A C program built against it with pkg-config alone.
 [ "$(pkg-config --modversion keyecho)" = "$version" ] || fail "pkg-config finds no keyecho $version"
+grep -qx 'License: MIT' "/usr/lib/$multiarch/pkgconfig/keyecho.pc" || fail "keyecho.pc names no licence"
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Wextra -Wpedantic -Werror -o "$work/probe-pc-deb" tests/consumer/key_probe_c.c \
   $(pkg-config --cflags --libs keyecho) || fail "cc with pkg-config against the package failed"
@@ -114,7 +124,7 @@ installed=0
 if dpkg-query -W -f='${Status}' keyecho 2>/dev/null | grep -qv '^unknown\|not-installed'; then
   fail "after dpkg -r the package is still known: $(dpkg-query -W -f='${Status}' keyecho)"
 fi
-for path in "${files[@]/#//usr/}" /usr/include/keyecho "/usr/lib/$multiarch/cmake/keyecho"; do
+for path in "${files[@]/#//usr/}" /usr/include/keyecho "/usr/lib/$multiarch/cmake/keyecho" /usr/share/doc/keyecho; do
   [ ! -e "$path" ] || fail "$path is left after dpkg -r"
 done
 ! man -w keyecho >/dev/null 2>&1 || fail "man still finds a keyecho page after dpkg -r"

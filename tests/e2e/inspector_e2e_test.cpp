@@ -109,20 +109,22 @@ TEST_P(CommandLineAnswers, OnTheRightStreamWithTheRightStatus) {
     if (c.output_starts.empty()) {
         EXPECT_EQ(session.captured_output(), "");
     }
-    if (c.errors_start.empty()) {
-        EXPECT_EQ(session.captured_errors(), "");
+    if (c.errors_start.empty() || c.status == 2) {
+        EXPECT_EQ(session.captured_errors(), c.errors_start); // a usage error is one line and a pointer
     }
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
 }
 
 const std::string USAGE_LINE = "Usage: keyecho [--keys | --help | --version]\n";
+const std::string TRY_HELP = "Try 'keyecho --help'.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Options, CommandLineAnswers,
     ::testing::Values(OptionCase{"--help", 0, USAGE_LINE, ""},
                       OptionCase{"--version", 0, "keyecho " KEYECHO_VERSION "\n", ""},
-                      OptionCase{"--bogus", 2, "", "keyecho: unknown option '--bogus'\n" + USAGE_LINE},
-                      OptionCase{"text", 2, "", "keyecho: unexpected argument 'text'\n" + USAGE_LINE}));
+                      OptionCase{"-h", 0, USAGE_LINE, ""},
+                      OptionCase{"--bogus", 2, "", "keyecho: unknown option '--bogus'\n" + TRY_HELP},
+                      OptionCase{"text", 2, "", "keyecho: unexpected argument 'text'\n" + TRY_HELP}));
 
 TEST(CommandLineAnswers, VersionIsTheWholeOutput) {
     PtySession session({.output = Output::CAPTURED, .argument = "--version"});

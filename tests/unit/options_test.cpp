@@ -25,7 +25,11 @@ TEST(CommandLine, EachArgumentListToItsCommand) {
         {{"-"}, Command::BAD_USAGE, "keyecho: unknown option '-'"},
         {{"keys"}, Command::BAD_USAGE, "keyecho: unexpected argument 'keys'"},
         {{""}, Command::BAD_USAGE, "keyecho: unexpected argument ''"},
-        {{"--keys", "--help"}, Command::BAD_USAGE, "keyecho: unexpected argument '--help' after --keys"},
+        {{"--keys", "--version"}, Command::BAD_USAGE, "keyecho: unexpected argument '--version' after --keys"},
+        // Help asked for anywhere is given, whatever else is there.
+        {{"--keys", "--help"}, Command::HELP, ""},
+        {{"--bogus", "-h"}, Command::HELP, ""},
+        {{"text", "--help"}, Command::HELP, ""},
     };
     for (const OptionCase& c : cases) {
         const CommandLine line = parse_command_line(c.arguments);
