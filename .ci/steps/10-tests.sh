@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
-# The README's test command.
+# The README's test command, as the README gives it.
 set -euo pipefail
-cmake -S . -B build && cmake --build build -j2 && ctest --test-dir build --output-on-failure
+cd "$(dirname "$0")/../.."
+bash -euo pipefail -c "$(bash .ci/readme-command.sh Test)"

@@ -2,6 +2,33 @@
  * without waiting for a line, as the same byte codes on a Windows console and
  * on a POSIX terminal. Usable from C and from C++.
  *
+ * C89 or later for C; C++11 or later for the C++ part at the end.
+ *
+ * What it does to the terminal (POSIX), beyond reading it:
+ * - The first call that opens the console (any of them but
+ *   keyecho_key_name()) takes raw mode and writes questions to the terminal
+ *   device (never to standard output): the kitty keyboard flags (CSI ? u),
+ *   the terminal's kind (CSI > c) and its device attributes (CSI c), and to
+ *   a terminal whose kind parses them, the state of meta-sends-escape
+ *   (CSI ? 1036 $ p) and the modifyOtherKeys level (CSI ? 4 m). Nothing
+ *   waits for the answers: the call goes on at once, and the answers are
+ *   taken out of the input as they come, never returned as keys.
+ * - By those answers it may turn on keypad-transmit (CSI ? 1 h ESC =), the
+ *   kitty keyboard protocol with flag 1 (CSI > 1 u), xterm's
+ *   modifyOtherKeys level 2 (CSI > 4 ; 2 m) and meta-sends-escape
+ *   (CSI ? 1036 h), and asks again to see that a protocol took. Each is
+ *   turned off with the raw mode wherever that is put back (see below).
+ * - Waits: while an answer is due (at most 1.2 s after the questions), a
+ *   lone ESC waits for the rest of an answer before it counts as the Escape
+ *   key. keyecho_close_console_input(), and the exit of a program that
+ *   closed nothing, read the terminal's input up to the answer to the last
+ *   question (and not past it, so keys typed after it stay for the shell),
+ *   at most until 1.2 s after the questions went out: a program that has
+ *   run longer never waits, one on a terminal that answers waits for its
+ *   round trip, one on a terminal that never answers waits out the rest of
+ *   the 1.2 s. A signal that ends the program does the same, except in the
+ *   background.
+ *
  * Codes: 0 to 255. A key without a character (cursor keys, F1-F12, Alt with
  * a key) gives two codes over two reads: a lead of 0 or 224, then the key's
  * code. The second code is returned at once by the next read of any kind.
@@ -63,6 +90,11 @@
  * console and sets errno to EMFILE. */
 #ifndef KEYECHO_CONSOLE_H
 #define KEYECHO_CONSOLE_H
+
+/* The version of keyecho this header belongs to. */
+#define KEYECHO_VERSION_MAJOR 1
+#define KEYECHO_VERSION_MINOR 0
+#define KEYECHO_VERSION_PATCH 0
 
 /* KEYECHO_API marks what the library exports. A shared build exports nothing
  * else. On Windows a program using the DLL defines KEYECHO_SHARED (the CMake
@@ -156,10 +188,11 @@ KEYECHO_API size_t keyecho_key_name(int first, int second, unsigned long control
 #ifdef __cplusplus
 } /* extern "C" */
 
+/* The same functions in C++, without the prefix. */
 namespace keyecho {
 
-inline constexpr int NO_CONSOLE = KEYECHO_NO_CONSOLE;
-inline constexpr int TIMED_OUT = KEYECHO_TIMED_OUT;
+constexpr int NO_CONSOLE = KEYECHO_NO_CONSOLE;
+constexpr int TIMED_OUT = KEYECHO_TIMED_OUT;
 
 inline int read_key() noexcept { return keyecho_read_key(); }
 inline int read_key_timeout(int milliseconds) noexcept { return keyecho_read_key_timeout(milliseconds); }
@@ -167,6 +200,9 @@ inline int key_waiting() noexcept { return keyecho_key_waiting(); }
 inline void close_console_input() noexcept { keyecho_close_console_input(); }
 inline int input_fd() noexcept { return keyecho_input_fd(); }
 inline int input_wait_ms() noexcept { return keyecho_input_wait_ms(); }
+inline size_t key_name(int first, int second, unsigned long control_state, char* name, size_t size) noexcept {
+    return keyecho_key_name(first, second, control_state, name, size);
+}
 
 } // namespace keyecho
 #endif
