@@ -59,6 +59,7 @@ for kind in static shared; do
     LIBDIR/cmake/keyecho/keyechoTargets.cmake \
     LIBDIR/pkgconfig/keyecho.pc \
     "${libraries[@]}" \
+    share/doc/keyecho/copyright \
     share/man/man1/keyecho.1 | sort)
   actual=$(cd "$prefix" && find . -type f -o -type l | sed -e 's|^\./||' -e "s|^$libdir/|LIBDIR/|" | sort)
   [ "$expected" = "$actual" ] ||
