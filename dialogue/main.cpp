@@ -1,8 +1,11 @@
 // keyecho: reads the keyboard one key press at a time and echoes, edits and
 // reports what it delivered; with --keys, shows what each key press gives.
 #include <cstdio>
+#include <cstdlib>
 #include <span>
+#include <string_view>
 
+#include "dialogue/check_survey.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/inspector.h"
 #include "dialogue/options.h"
@@ -10,6 +13,26 @@
 #include "keyecho/console.h"
 #include "keys/console_device.h"
 #include "keys/key_input.h"
+
+namespace {
+
+// keyecho --check, with the prompts on the terminal even when the report goes
+// to a file.
+int check(keyecho::CheckGroups groups) {
+    keyecho::make_terminal_output_immediate(stdout);
+    keyecho::CheckSettings settings;
+    settings.groups = groups;
+    settings.term = std::getenv("TERM");
+    const std::string_view term = settings.term != nullptr ? settings.term : "";
+    settings.in_tmux = std::getenv("TMUX") != nullptr || term.starts_with("tmux") || term.starts_with("screen");
+    std::FILE* guide = keyecho::open_prompt_terminal(stdout);
+    const int status = keyecho::run_check(keyecho::platform_console_device(), keyecho::active_key_protocol, settings,
+                                          stdout, guide, stderr);
+    if (guide != nullptr && guide != stdout) std::fclose(guide);
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const std::span<const char* const> arguments(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
@@ -25,6 +48,8 @@ int main(int argc, char** argv) {
     case keyecho::Command::INSPECT_KEYS:
         keyecho::make_terminal_output_immediate(stdout);
         return keyecho::run_inspector(keyecho::platform_console_device(), keyecho::active_key_protocol, stdout, stderr);
+    case keyecho::Command::CHECK:
+        return check(line.check_groups);
     default:
         return keyecho::answer_command_line(line, stdout, stderr);
     }
