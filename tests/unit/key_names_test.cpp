@@ -189,7 +189,9 @@ TEST(KeyNames, TheKeyAsTheTerminalToldIt) {
         {"\x1b[57417;5u", "Ctrl+keypad Left", "Ctrl+keypad Left"},
         {"\x1b[1;5A", "Ctrl+Up", "Ctrl+Up"},
         {"\x1b[27;5;49~", "Ctrl+1", "Ctrl+1"},
-        {"\x1ba", "Alt+A", "Alt+A"},
+        {"\x1b"
+         "a",
+         "Alt+A", "Alt+A"},
         {"\r", "Enter", "Enter"},
         {"\x7f", "Backspace", "Backspace"},
     };
