@@ -136,6 +136,7 @@ int run_check(ConsoleDevice& device, KeyProtocol (*protocol)(), const CheckSetti
               std::FILE* guide, std::FILE* err) {
     if (!device.open()) return report_no_console(err);
     const bool mode_saved = device.save_mode_and_set_raw();
+    device.report_sources();
     Survey survey(settings, protocol, out, guide);
     survey.header();
     const bool console_stayed = survey.ask_all(device);

@@ -115,7 +115,7 @@ TEST_P(CommandLineAnswers, OnTheRightStreamWithTheRightStatus) {
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
 }
 
-const std::string USAGE_LINE = "Usage: keyecho [--keys | --help | --version]\n";
+const std::string USAGE_LINE = "Usage: keyecho [--keys | --check[=GROUPS] | --help | --version]\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Options, CommandLineAnswers,
