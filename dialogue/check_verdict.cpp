@@ -118,8 +118,8 @@ CheckResult judge_press(const CheckKey& key, std::span<const ConsoleEvent> event
         result.verdict = !key.codes && !result.unknown_sequence ? Verdict::EXACT : Verdict::GIVES_NOTHING;
     }
     if (events.size() == 1) {
-        const std::string told = reported_key_name(events[0].record);
-        if (told != key.name && told != result.other) result.told = told;
+        const std::string told = told_key_name(events[0]);
+        if (!told.empty() && told != key.name && told != result.other) result.told = told;
     }
     return result;
 }

@@ -141,7 +141,7 @@ TEST(CheckVerdict, ForWhatTerminalsSend) {
         {"Ctrl+Enter", "\x1b[13;5u", "exact", "10"},
         {"Ctrl+Enter", "\r", "arrives as Enter", "13"},
         {"Ctrl+Backspace", "\x7f", "arrives as Backspace", "8"},
-        {"Ctrl+Backspace", "\x08", "arrives as Backspace", "8", "Ctrl+H"},
+        {"Ctrl+Backspace", "\x08", "arrives as Backspace", "8"},
         {"Ctrl+Backspace", "\x1b[127;5u", "exact", "127"},
         {"Ctrl+Tab", "\t", "arrives as Tab", "9"},
         {"Ctrl+Tab", "\x1b[27;5;9~", "exact", "0 148"},
@@ -154,13 +154,16 @@ TEST(CheckVerdict, ForWhatTerminalsSend) {
         {"keypad Up", "\x1bOA", "arrives as Up", "224 72"},
         {"keypad Up", "\x1b[57419u", "exact", "0 72"},
         {"Ctrl+keypad Enter", "\x1b[57414;5u", "exact", "10"},
-        {"keypad Enter", "\r", "exact", "13", "Enter"},
+        {"keypad Enter", "\r", "exact", "13"},
+        {"keypad Enter", "\x1bOM", "exact", "13"},
+        {"keypad Up", "\x1b[1;2A", "arrives as Shift+Up", "224 72"},
         {"keypad 5", "\x1b[E", "exact", "(nothing)"},
         {"Alt+A",
          "\x1b"
          "a",
          "exact", "0 30"},
-        {"Ctrl+[", "\x1b", "exact", "27", "Escape"},
+        {"Ctrl+[", "\x1b", "exact", "27"},
+        {"Ctrl+[", "\x1b[27;5u", "exact", "27", "Ctrl+Escape"},
         {"F1", "\x1b[99x", "gives nothing", "(nothing)"},
         {"Ctrl+1", "\x1b[99x", "gives nothing", "(nothing)"},
         // Two keys for one press: both named.
@@ -185,9 +188,10 @@ TEST(CheckVerdict, LineHasNameVerdictCodesAndBytes) {
     EXPECT_EQ(result_line(f1, judge_press(f1, {})),
               "F1                      not sent                          (nothing)");
     EXPECT_EQ(result_line(f1, skipped_result()), "F1                      skipped");
-    const CheckKey& enter = key_named("keypad Enter");
-    EXPECT_EQ(result_line(enter, judge_press(enter, events_for("\r"))),
-              "keypad Enter            exact                             13          CR  told as Enter");
+    const CheckKey& bracket = key_named("Ctrl+[");
+    EXPECT_EQ(
+        result_line(bracket, judge_press(bracket, events_for("\x1b[27;5u"))),
+        "Ctrl+[                  exact                             27          ESC [ 2 7 ; 5 u  told as Ctrl+Escape");
 }
 
 TEST(CheckVerdict, SpaceSkipsAndCtrlCStops) {
