@@ -6,32 +6,43 @@
 #include <string>
 #include <vector>
 
-#include "keys/key_decoder.h"
-
 namespace keyecho {
 
 namespace {
 
-// A key press's records or sequences come together; what follows the first
-// by more than this is a press of its own.
-constexpr int SAME_PRESS_MS = ESC_DELAY_MS;
 // More than any one key press sends: the rest are left for the next prompt.
 constexpr std::size_t MAX_PRESS_EVENTS = 8;
 
 enum class Outcome { PRESSED, NOTHING, FAILED };
 
-// Waits for one key press, up to kept_after_ms, and gathers its events.
+// Whether the device already holds events it has read (the rest of what
+// one read brought), without waiting for more.
+bool events_held(ConsoleDevice& device) {
+    std::size_t count = 0;
+    return device.count_held(count) && count > 0;
+}
+
+// Waits for one key press, up to kept_after_ms, and takes its events: the
+// first, and those that came with it in the same read (a terminal's bytes
+// for one press come together). A console's releases and modifier keys
+// alone are read and passed over. Never waits for a second press: the next
+// prompt is not out yet, so whatever comes later answers it.
 Outcome read_press(ConsoleDevice& device, int kept_after_ms, std::vector<ConsoleEvent>& events) {
     events.clear();
-    for (;;) {
-        const ConsoleDevice::Wait wait = device.wait_for_record(events.empty() ? kept_after_ms : SAME_PRESS_MS);
+    while (events.empty()) {
+        const ConsoleDevice::Wait wait = device.wait_for_record(kept_after_ms);
         if (wait == ConsoleDevice::Wait::FAILED) return Outcome::FAILED;
-        if (wait == ConsoleDevice::Wait::TIMED_OUT) return events.empty() ? Outcome::NOTHING : Outcome::PRESSED;
+        if (wait == ConsoleDevice::Wait::TIMED_OUT) return Outcome::NOTHING;
         ConsoleEvent event;
         if (!device.read_event(event)) return Outcome::FAILED;
         if (is_press_event(event)) events.push_back(event);
-        if (events.size() == MAX_PRESS_EVENTS) return Outcome::PRESSED;
     }
+    while (events.size() < MAX_PRESS_EVENTS && events_held(device)) {
+        ConsoleEvent event;
+        if (!device.read_event(event)) return Outcome::FAILED;
+        if (is_press_event(event)) events.push_back(event);
+    }
+    return Outcome::PRESSED;
 }
 
 void put(std::FILE* stream, const std::string& text) {

@@ -280,23 +280,21 @@ TEST(CheckAdvice, SummaryCountsEveryVerdict) {
     EXPECT_EQ(summary_line(keys), "2 exact, 1 arrive as another key, 1 give nothing, 1 not sent, 1 skipped (of 6)");
 }
 
-// A terminal played back: each press's events, then a wait that times out
-// (the press is over); a kept key is a wait that times out at once. After
-// the script the terminal is gone, or every wait times out.
+// A terminal played back, one key press at a time: a press's events are
+// all held at once, as a terminal's bytes for one press come in one read; a
+// kept key is a wait that times out. After the script the terminal is gone,
+// or every wait times out.
 class ScriptedTerminal final : public ConsoleDevice {
 public:
-    std::deque<std::optional<ConsoleEvent>> script;
+    std::deque<std::vector<ConsoleEvent>> presses;
     bool gone_at_end = false;
     bool open_succeeds = true;
     bool raw = false;
     int close_calls = 0;
     std::vector<int> waits_ms;
 
-    void press(const std::string& bytes) {
-        for (const ConsoleEvent& event : events_for(bytes)) script.push_back(event);
-        script.push_back(std::nullopt);
-    }
-    void keep() { script.push_back(std::nullopt); }
+    void press(const std::string& bytes) { presses.push_back(events_for(bytes)); }
+    void keep() { presses.emplace_back(); }
 
     bool open() override { return open_succeeds; }
     void close() override { ++close_calls; }
@@ -309,28 +307,37 @@ public:
         return true;
     }
     bool read_event(ConsoleEvent& event) override {
-        if (script.empty() || !script.front()) return false;
-        event = *script.front();
-        script.pop_front();
+        if (presses.empty() || presses.front().empty()) return false;
+        event = presses.front().front();
+        presses.front().erase(presses.front().begin());
+        if (presses.front().empty()) {
+            presses.pop_front();
+            press_over_ = true;
+        }
         return true;
     }
     Wait wait_for_record(int timeout_ms) override {
         waits_ms.push_back(timeout_ms);
-        if (script.empty()) return gone_at_end ? Wait::FAILED : Wait::TIMED_OUT;
-        if (script.front()) return Wait::RECORD;
-        script.pop_front();
+        press_over_ = false;
+        if (presses.empty()) return gone_at_end ? Wait::FAILED : Wait::TIMED_OUT;
+        if (!presses.front().empty()) return Wait::RECORD;
+        presses.pop_front();
         return Wait::TIMED_OUT;
     }
-    bool count_waiting(std::size_t& count) override {
-        count = 0;
+    bool count_held(std::size_t& count) override {
+        count = presses.empty() || press_over_ ? 0 : presses.front().size();
         return true;
     }
+    bool count_waiting(std::size_t& count) override { return count_held(count); }
     bool peek_waiting(std::span<KeyRecord>, std::size_t& copied) override {
         copied = 0;
         return true;
     }
     int input_descriptor() const override { return -1; }
     int wait_limit_ms() override { return -1; }
+
+private:
+    bool press_over_ = true; // the last press read is over: the next one is not held yet
 };
 
 KeyProtocol legacy() { return KeyProtocol::LEGACY; }
