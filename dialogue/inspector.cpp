@@ -195,13 +195,17 @@ std::vector<std::string> InspectorLines::give_up() {
     return lines;
 }
 
-int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* err, StreamWrite write) {
+int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* err, StreamWrite write,
+                  std::FILE* guide) {
     // The terminal answers keyecho's questions a moment after it is opened,
     // and nothing waits for that: the protocol starts as legacy, and its
     // change is shown before the first key read under the new one.
     KeyProtocol shown_protocol = protocol();
-    std::fprintf(out, "Ctrl+C twice in a row ends. Key protocol: %s\n", key_protocol_name(shown_protocol));
-    std::fflush(out);
+    for (std::FILE* stream : {out, guide == out ? nullptr : guide}) {
+        if (stream == nullptr) continue;
+        std::fprintf(stream, "Ctrl+C twice in a row ends. Key protocol: %s\n", key_protocol_name(shown_protocol));
+        std::fflush(stream);
+    }
     if (!device.open()) return report_no_console(err);
     const bool mode_saved = device.save_mode_and_set_raw();
     int status = 0;

@@ -32,6 +32,17 @@ int check(keyecho::CheckGroups groups) {
     return status;
 }
 
+// keyecho --keys, with the way to end it shown on the terminal even when
+// the lines go to a file.
+int inspect_keys() {
+    keyecho::make_terminal_output_immediate(stdout);
+    std::FILE* guide = keyecho::open_prompt_terminal(stdout);
+    const int status = keyecho::run_inspector(keyecho::platform_console_device(), keyecho::active_key_protocol, stdout,
+                                              stderr, keyecho::write_to_stream, guide);
+    if (guide != nullptr && guide != stdout) std::fclose(guide);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -46,8 +57,7 @@ int main(int argc, char** argv) {
         return status;
     }
     case keyecho::Command::INSPECT_KEYS:
-        keyecho::make_terminal_output_immediate(stdout);
-        return keyecho::run_inspector(keyecho::platform_console_device(), keyecho::active_key_protocol, stdout, stderr);
+        return inspect_keys();
     case keyecho::Command::CHECK:
         return check(line.check_groups);
     default:
