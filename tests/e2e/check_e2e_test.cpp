@@ -160,6 +160,9 @@ struct TerminalCase {
     const char* term;
     const char* column; // of key_presses.tsv
     const char* protocol;
+    // The summary keyecho --check gave in the real terminal, in the
+    // real-terminal job (xterm 379, kitty 0.26.5); null where it was not run.
+    const char* real_summary;
 };
 
 void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
@@ -219,18 +222,23 @@ TEST_P(CheckAgainstRealTerminalMarks, EveryKeyAskedForAndJudgedAsTheMarksSay) {
                                 " give nothing, " + std::to_string(counts["not sent"]) + " not sent, 0 skipped (of " +
                                 total + ")\n";
     EXPECT_TRUE(report.ends_with(summary)) << report;
+    if (c.real_summary != nullptr) {
+        EXPECT_EQ(summary, std::string(c.real_summary) + "\n");
+    }
     EXPECT_NE(session.screen().find(as_shown(summary)), std::string::npos);
     EXPECT_NE(session.screen().find("Space skips a key; Ctrl+C stops and reports."), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, CheckAgainstRealTerminalMarks,
-                         ::testing::Values(TerminalCase{"Xterm", FarEndTerminal::XTERM, &XTERM, "xterm-256color",
-                                                        "xterm", "xterm modifyOtherKeys"},
-                                           TerminalCase{"Kitty", FarEndTerminal::KITTY, &KITTY, "xterm-kitty", "kitty",
-                                                        "kitty keyboard protocol"},
-                                           TerminalCase{"RxvtUnicode", FarEndTerminal::RXVT, &RXVT,
-                                                        "rxvt-unicode-256color", "urxvt", "legacy sequences"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, CheckAgainstRealTerminalMarks,
+    ::testing::Values(
+        TerminalCase{"Xterm", FarEndTerminal::XTERM, &XTERM, "xterm-256color", "xterm", "xterm modifyOtherKeys",
+                     "170 exact, 21 arrive as another key, 0 give nothing, 4 not sent, 0 skipped (of 195)"},
+        TerminalCase{"Kitty", FarEndTerminal::KITTY, &KITTY, "xterm-kitty", "kitty", "kitty keyboard protocol",
+                     "195 exact, 0 arrive as another key, 0 give nothing, 0 not sent, 0 skipped (of 195)"},
+        TerminalCase{"RxvtUnicode", FarEndTerminal::RXVT, &RXVT, "rxvt-unicode-256color", "urxvt", "legacy sequences",
+                     nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // On the terminal itself: each verdict takes its prompt's place; Space
 // skips, a kept key is marked after the wait, Ctrl+C stops with the report.

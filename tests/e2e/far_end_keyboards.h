@@ -3,8 +3,9 @@
 // and keypad-transmit on; kitty with its keyboard protocol pushed (flag 1);
 // rxvt-unicode as it starts, with nothing turned on. The keypad is pressed
 // with Num Lock off, as the real-terminal job types it. A key the terminal
-// keeps for itself (rxvt-unicode's Shift with Page Up, Page Down and Insert:
-// scrolling and pasting) sends nothing.
+// keeps for itself sends nothing: Shift with Page Up, Page Down and Insert
+// (scrolling and pasting) in xterm and rxvt-unicode, and Alt+Enter in
+// xterm, as the real-terminal job found them.
 #pragma once
 
 #include <array>
@@ -151,7 +152,10 @@ inline std::optional<char> legacy_control(char c) {
     }
 }
 
-inline std::string xterm_bytes(const PressedKey& key) {
+inline std::optional<std::string> xterm_bytes(const PressedKey& key) {
+    const bool scroll_or_paste = key.shift && !key.ctrl && !key.alt &&
+                                 (key.base == "Page Up" || key.base == "Page Down" || key.base == "Insert");
+    if (scroll_or_paste || (key.base == "Enter" && key.alt && !key.ctrl && !key.shift)) return std::nullopt;
     const std::string m = std::to_string(key.parameter());
     if (const LetterKey* letter = row_named(LETTER_KEYS, key.base))
         return key.plain() ? ss3(std::string(1, letter->letter)) : csi("1;" + m + letter->letter);
