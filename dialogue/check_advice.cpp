@@ -26,7 +26,10 @@ std::string legacy_help(CheckGroup group, const TerminalFacts& facts) {
     if (!other_keys_group(group))
         return "of the key protocols keyecho speaks, only the kitty keyboard protocol sends these apart, and "
                "this terminal did not answer for it";
-    if (facts.in_tmux)
+    if (facts.kind == "VTE")
+        return "this terminal answered as VTE, which keyecho found answering for neither the kitty keyboard "
+               "protocol nor modifyOtherKeys; keyecho knows of no setting of VTE that turns either on";
+    if (facts.in_tmux || facts.kind == "tmux")
         return "inside tmux: its extended-keys option (set -s extended-keys on) sends these in xterm's "
                "modifyOtherKeys form, but tmux does not answer keyecho's question for it, so keyecho keeps "
                "to the legacy encoding";

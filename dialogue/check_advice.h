@@ -18,6 +18,7 @@ struct TerminalFacts {
     std::string_view term; // TERM; empty when unset
     bool in_tmux = false;  // TMUX is set, or TERM names tmux or screen
     KeyProtocol protocol = KeyProtocol::LEGACY;
+    std::string kind; // what the terminal answered it is (terminal_identity_text()); empty: nothing
 };
 
 struct SurveyedKey {

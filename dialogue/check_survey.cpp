@@ -79,7 +79,7 @@ public:
                 put(guide_, "\n");
                 return false;
             }
-            show_protocol_change(prompt.size());
+            show_answers(prompt.size());
             const PressRole role = press_role(events);
             if (role == PressRole::STOP) {
                 put(guide_, "\r" + std::string(prompt.size(), ' ') + "\r");
@@ -100,7 +100,11 @@ public:
         if (stopped_)
             text += "Stopped after " + std::to_string(surveyed_.size()) + " of " + std::to_string(keys_.size()) +
                     " keys.\n";
-        const TerminalFacts facts{term_view(), settings_.in_tmux, protocol_()};
+        const TerminalFacts facts{term_view(), settings_.in_tmux, protocol_(), identity()};
+        if (!facts.kind.empty())
+            text += "Terminal answered as: " + facts.kind + "\n";
+        else if (facts.protocol != KeyProtocol::CONSOLE_RECORDS)
+            text += "Terminal answered as: (it did not say)\n";
         text += "Key protocol: " + std::string(key_protocol_name(facts.protocol)) + "\n";
         for (const std::string& line : advice_lines(surveyed_, facts)) text += line + "\n";
         const std::string summary = summary_line(surveyed_) + "\n";
@@ -117,9 +121,17 @@ private:
         return line;
     }
 
-    // The terminal's answer may turn a protocol on after the survey has
-    // begun: it is said before the first key read under it.
-    void show_protocol_change(std::size_t prompt_width) {
+    std::string identity() const {
+        return settings_.identity != nullptr ? terminal_identity_text(settings_.identity()) : std::string();
+    }
+
+    // The terminal's answers come after the survey has begun, and may turn a
+    // protocol on: they are shown before the first key read after them.
+    void show_answers(std::size_t prompt_width) {
+        if (const std::string kind = identity(); kind != shown_kind_) {
+            shown_kind_ = kind;
+            put(guide_, "\r" + padded("Terminal answered as: " + kind, prompt_width) + "\n");
+        }
         const KeyProtocol now = protocol_();
         if (now == shown_protocol_) return;
         shown_protocol_ = now;
@@ -133,6 +145,7 @@ private:
     std::vector<CheckKey> keys_;
     std::vector<SurveyedKey> surveyed_;
     KeyProtocol shown_protocol_ = KeyProtocol::LEGACY;
+    std::string shown_kind_;
     bool stopped_ = false;
 };
 

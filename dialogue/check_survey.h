@@ -22,6 +22,8 @@ struct CheckSettings {
     const char* term = nullptr; // TERM, null when unset
     bool in_tmux = false;
     int kept_after_ms = KEPT_KEY_WAIT_MS;
+    // What the terminal has said it is so far; null where nothing answers.
+    TerminalIdentity (*identity)() = nullptr;
 };
 
 // Runs the survey on device. out gets one line per key as it is judged,

@@ -23,6 +23,7 @@ int check(keyecho::CheckGroups groups) {
     keyecho::CheckSettings settings;
     settings.groups = groups;
     settings.term = std::getenv("TERM");
+    settings.identity = keyecho::answered_terminal_identity;
     const std::string_view term = settings.term != nullptr ? settings.term : "";
     settings.in_tmux = std::getenv("TMUX") != nullptr || term.starts_with("tmux") || term.starts_with("screen");
     std::FILE* guide = keyecho::open_prompt_terminal(stdout);

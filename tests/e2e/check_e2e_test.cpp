@@ -160,6 +160,7 @@ struct TerminalCase {
     const char* term;
     const char* column; // of key_presses.tsv
     const char* protocol;
+    const char* answered; // what the terminal said it is, as the report gives it
     // The summary keyecho --check gave in the real terminal, in the
     // real-terminal job (xterm 379, kitty 0.26.5); null where it was not run.
     const char* real_summary;
@@ -196,7 +197,10 @@ TEST_P(CheckAgainstRealTerminalMarks, EveryKeyAskedForAndJudgedAsTheMarksSay) {
 
     const std::string report = session.captured_output();
     EXPECT_TRUE(report.starts_with("Terminal: TERM=" + std::string(c.term) + "\n")) << report;
-    EXPECT_NE(report.find("\nKey protocol: " + std::string(c.protocol) + "\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\nTerminal answered as: " + std::string(c.answered) +
+                          "\nKey protocol: " + std::string(c.protocol) + "\n"),
+              std::string::npos)
+        << report;
     const std::vector<ReportLine> lines = key_lines(report);
     ASSERT_EQ(lines.size(), keys.size()) << report;
     const std::map<std::string, char> marks = marks_for(c.column);
@@ -233,11 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
     EndToEnd, CheckAgainstRealTerminalMarks,
     ::testing::Values(
         TerminalCase{"Xterm", FarEndTerminal::XTERM, &XTERM, "xterm-256color", "xterm", "xterm modifyOtherKeys",
-                     "170 exact, 21 arrive as another key, 0 give nothing, 4 not sent, 0 skipped (of 195)"},
+                     "xterm", "170 exact, 21 arrive as another key, 0 give nothing, 4 not sent, 0 skipped (of 195)"},
         TerminalCase{"Kitty", FarEndTerminal::KITTY, &KITTY, "xterm-kitty", "kitty", "kitty keyboard protocol",
+                     "a terminal that speaks the kitty keyboard protocol (kind 1)",
                      "195 exact, 0 arrive as another key, 0 give nothing, 0 not sent, 0 skipped (of 195)"},
         TerminalCase{"RxvtUnicode", FarEndTerminal::RXVT, &RXVT, "rxvt-unicode-256color", "urxvt", "legacy sequences",
-                     nullptr}),
+                     "rxvt-unicode", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // On the terminal itself: each verdict takes its prompt's place; Space

@@ -238,27 +238,37 @@ struct AdviceCase {
 TEST(CheckAdvice, OneLinePerGroupAndVerdictTrueToTheTerminal) {
     const AdviceCase cases[] = {
         {"xterm without answers",
-         {"xterm-256color", false, KeyProtocol::LEGACY},
+         {"xterm-256color", false, KeyProtocol::LEGACY, ""},
          {{"Ctrl+Enter", "\r"}, {"Ctrl+Tab", "\t"}, {"Ctrl+1", "1"}},
          {"Enter, Tab, Backspace, Escape, Space: 2 arrive as another key: ",
           "Ctrl with digits and punctuation: 1 arrives as another key: "},
          "modifyOtherKeys: 2"},
         {"tmux",
-         {"tmux-256color", true, KeyProtocol::LEGACY},
+         {"tmux-256color", true, KeyProtocol::LEGACY, "tmux"},
          {{"Ctrl+Enter", "\r"}},
          {"Enter, Tab, Backspace, Escape, Space: 1 arrives as another key: "},
          "extended-keys"},
         {"keypad under modifyOtherKeys",
-         {"xterm", false, KeyProtocol::MODIFY_OTHER_KEYS},
+         {"xterm", false, KeyProtocol::MODIFY_OTHER_KEYS, "xterm"},
          {{"keypad Up", "\x1bOA"}, {"keypad Down", "\x1bOB"}},
          {"keypad: 2 arrive as another key: "},
          "only the kitty keyboard protocol"},
         {"kept and unknown",
-         {"rxvt-unicode-256color", false, KeyProtocol::LEGACY},
+         {"rxvt-unicode-256color", false, KeyProtocol::LEGACY, "rxvt-unicode"},
          {{"Shift+Insert", ""}, {"F1", "\x1b[99x"}, {"F2", "\x1b[12~"}},
          {"F1-F12: 1 gives nothing: ", "cursor and editing block: 1 not sent: "},
          "report them"},
-        {"all exact", {"xterm", false, KeyProtocol::LEGACY}, {{"F2", "\x1b[12~"}}, {}, ""},
+        {"tmux by its answer only",
+         {"xterm-256color", false, KeyProtocol::LEGACY, "tmux"},
+         {{"Ctrl+Tab", "\t"}},
+         {"Enter, Tab, Backspace, Escape, Space: 1 arrives as another key: "},
+         "extended-keys"},
+        {"VTE under xterm's name",
+         {"xterm-256color", false, KeyProtocol::LEGACY, "VTE"},
+         {{"Ctrl+Tab", "\t"}},
+         {"Enter, Tab, Backspace, Escape, Space: 1 arrives as another key: "},
+         "no setting of VTE"},
+        {"all exact", {"xterm", false, KeyProtocol::LEGACY, "xterm"}, {{"F2", "\x1b[12~"}}, {}, ""},
     };
     for (const AdviceCase& c : cases) {
         const std::vector<SurveyedKey> keys = surveyed(c.presses);
@@ -387,6 +397,7 @@ TEST(CheckSurvey, SkipKeptUnknownAndStopEarlyStillReport) {
               "Ctrl+5                  exact                             (nothing)   ESC [ 2 7 ; 5 ; 5 3 ~\n"
               "\n"
               "Stopped after 5 of 21 keys.\n"
+              "Terminal answered as: (it did not say)\n"
               "Key protocol: legacy sequences\n"
               "Ctrl with digits and punctuation: 1 arrives as another key: the terminal sends the same "
               "bytes for these as for the keys named (the legacy encoding): keyecho turns on xterm's "
@@ -437,7 +448,7 @@ TEST(CheckSurvey, AllKeysAnsweredReportsOfAll) {
     }
     const SurveyRun r = run(terminal, group_bit(CheckGroup::ALT), false);
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out.ends_with("\nKey protocol: legacy sequences\n"
+    EXPECT_TRUE(r.out.ends_with("\nTerminal answered as: (it did not say)\nKey protocol: legacy sequences\n"
                                 "36 exact, 0 arrive as another key, 0 give nothing, 0 not sent, 0 skipped (of 36)\n"))
         << r.out;
 }
