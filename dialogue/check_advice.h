@@ -22,7 +22,7 @@ struct TerminalFacts {
 };
 
 struct SurveyedKey {
-    const CheckKey* key;
+    const CheckKey* key = nullptr;
     CheckResult result;
 };
 

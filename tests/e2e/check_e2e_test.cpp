@@ -87,7 +87,7 @@ std::string survey_name(const std::string& press) {
     };
     bool ctrl = false, alt = false, shift = false;
     std::string rest = press;
-    for (std::size_t plus; (plus = rest.find('+')) != std::string::npos && plus > 0;) {
+    for (std::size_t plus = rest.find('+'); plus != std::string::npos && plus > 0; plus = rest.find('+')) {
         const std::string modifier = rest.substr(0, plus);
         if (modifier == "ctrl")
             ctrl = true;

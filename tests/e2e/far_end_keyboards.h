@@ -152,7 +152,16 @@ inline std::optional<char> legacy_control(char c) {
     }
 }
 
-inline std::optional<std::string> xterm_bytes(const PressedKey& key) {
+// The keypad's cursor keys with Num Lock off send what the cursor block's
+// keys of the same name send, in xterm and rxvt-unicode.
+inline PressedKey as_cursor_block_key(PressedKey key) {
+    const KeypadKey* pad = row_named(KEYPAD_KEYS, key.base);
+    if (pad != nullptr && !pad->cursor.empty()) key.base = pad->cursor;
+    return key;
+}
+
+inline std::optional<std::string> xterm_bytes(const PressedKey& pressed) {
+    const PressedKey key = as_cursor_block_key(pressed);
     const bool scroll_or_paste = key.shift && !key.ctrl && !key.alt &&
                                  (key.base == "Page Up" || key.base == "Page Down" || key.base == "Insert");
     if (scroll_or_paste || (key.base == "Enter" && key.alt && !key.ctrl && !key.shift)) return std::nullopt;
@@ -161,10 +170,7 @@ inline std::optional<std::string> xterm_bytes(const PressedKey& key) {
         return key.plain() ? ss3(std::string(1, letter->letter)) : csi("1;" + m + letter->letter);
     if (const TildeKey* tilde = row_named(TILDE_KEYS, key.base))
         return csi(std::to_string(tilde->number) + (key.plain() ? "" : ";" + m) + "~");
-    if (const KeypadKey* pad = row_named(KEYPAD_KEYS, key.base)) {
-        if (!pad->cursor.empty()) return xterm_bytes({key.shift, key.alt, key.ctrl, std::string(pad->cursor)});
-        return ss3((key.plain() ? "" : m) + pad->application);
-    }
+    if (const KeypadKey* pad = row_named(KEYPAD_KEYS, key.base)) return ss3((key.plain() ? "" : m) + pad->application);
     const auto other_keys = [&m](int code) { return csi("27;" + m + ";" + std::to_string(code) + "~"); };
     if (key.base == "Enter") return key.plain() ? "\r" : other_keys(13);
     if (key.base == "Tab") return key.plain() ? "\t" : key.shift && !key.alt && !key.ctrl ? csi("Z") : other_keys(9);
@@ -208,16 +214,10 @@ inline constexpr std::array<TildeKey, 12> RXVT_SHIFTED_F_KEYS{{
     {"F12", 24},
 }};
 
-inline std::optional<std::string> rxvt_bytes(const PressedKey& key) {
-    if (key.alt) {
-        PressedKey without_alt = key;
-        without_alt.alt = false;
-        const std::optional<std::string> bytes = rxvt_bytes(without_alt);
-        if (!bytes) return bytes;
-        return "\x1b" + *bytes;
-    }
+// rxvt-unicode without Alt; Alt sends ESC before the same bytes.
+inline std::optional<std::string> rxvt_bytes_without_alt(const PressedKey& pressed) {
+    const PressedKey key = as_cursor_block_key(pressed);
     if (const KeypadKey* pad = row_named(KEYPAD_KEYS, key.base)) {
-        if (!pad->cursor.empty()) return rxvt_bytes({key.shift, false, key.ctrl, std::string(pad->cursor)});
         if (pad->application == 'E') return csi("E");
         return std::string(1, pad->character);
     }
@@ -248,6 +248,14 @@ inline std::optional<std::string> rxvt_bytes(const PressedKey& key) {
     if (key.ctrl)
         if (const std::optional<char> control = legacy_control(c)) return std::string(1, *control);
     return std::string(1, c);
+}
+
+inline std::optional<std::string> rxvt_bytes(PressedKey key) {
+    const bool alt = key.alt;
+    key.alt = false;
+    std::optional<std::string> bytes = rxvt_bytes_without_alt(key);
+    if (bytes && alt) bytes->insert(0, "\x1b");
+    return bytes;
 }
 
 // The bytes terminal sends for the key named; nothing for a key it keeps.

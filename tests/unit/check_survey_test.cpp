@@ -87,7 +87,7 @@ TEST(CheckKeys, EachKeyAsTheConsoleHasItIsExactAndNeitherSkipNorStop) {
 
 TEST(CheckKeys, CodesAreTheConsolesForASample) {
     struct Case {
-        const char* name;
+        const char* name = nullptr;
         std::optional<KeyCodes> codes;
     };
     const Case cases[] = {
@@ -353,7 +353,7 @@ private:
 KeyProtocol legacy() { return KeyProtocol::LEGACY; }
 
 struct SurveyRun {
-    int status;
+    int status = 0;
     std::string out;
     std::string guide;
     std::string err;
@@ -443,7 +443,7 @@ TEST(CheckSurvey, OnTheTerminalTheVerdictReplacesThePrompt) {
 TEST(CheckSurvey, AllKeysAnsweredReportsOfAll) {
     ScriptedTerminal terminal;
     for (const CheckKey& key : check_keys(group_bit(CheckGroup::ALT))) {
-        const unsigned char c = static_cast<unsigned char>(key.name.back());
+        const auto c = static_cast<unsigned char>(key.name.back());
         terminal.press("\x1b"s + static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
     }
     const SurveyRun r = run(terminal, group_bit(CheckGroup::ALT), false);
