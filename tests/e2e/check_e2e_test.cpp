@@ -281,6 +281,54 @@ TEST(CheckOnTheTerminal, SkipKeptAndStopEarly) {
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
 }
 
+// Output that cannot be written: the prompts still show on the terminal and
+// the survey ends as asked, the terminal as it was.
+TEST(CheckOnTheTerminal, OutputToAFullDiskStillPromptsAndEnds) {
+    PtySession session({.output = Output::DEV_FULL, .argument = "--check=editing"});
+    ASSERT_TRUE(session.wait_until_raw());
+    ASSERT_TRUE(session.wait_for_screen("Press Enter  (1 of 18)")) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("\r"));
+    ASSERT_TRUE(session.wait_for_screen("Press Tab  (2 of 18)")) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("\x03"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending);
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+}
+
+// Into a pipe no one reads, it dies of SIGPIPE at its first line, as the
+// dialogue does, the terminal put back first.
+TEST(CheckOnTheTerminal, OutputToABrokenPipeDiesOfSigpipeWithTheTerminalPutBack) {
+    PtySession session({.output = Output::BROKEN_PIPE, .argument = "--check"});
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending);
+    EXPECT_TRUE(ending->killed_by(SIGPIPE)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+}
+
+// The terminal hangs up in the middle, with nobody to pass SIGHUP on: the
+// report of the keys done, one line on standard error, status 1, and no
+// spinning on the dead terminal.
+TEST(CheckOnTheTerminal, HangUpMidwayReportsWhatWasDone) {
+    PtySession session({.output = Output::CAPTURED,
+                        .errors = Output::CAPTURED,
+                        .on_hangup = ShellOnHangup::KEEPS,
+                        .argument = "--check=function"});
+    ASSERT_TRUE(session.wait_until_raw());
+    ASSERT_TRUE(session.wait_for_screen("Press F1  (1 of 48)"));
+    ASSERT_TRUE(session.type("\x1bOP"));
+    ASSERT_TRUE(session.wait_for_screen("Press F2  (2 of 48)"));
+    session.hang_up();
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "still running after the hang-up";
+    EXPECT_TRUE(ending->exited_with(1)) << *ending;
+    EXPECT_LT(ending->cpu_seconds, 1.0);
+    EXPECT_EQ(session.captured_errors(), "keyecho: no console to read keys from\n");
+    EXPECT_TRUE(session.captured_output().ends_with(
+        "1 exact, 0 arrive as another key, 0 give nothing, 0 not sent, 0 skipped (of 1)\n"))
+        << session.captured_output();
+}
+
 TEST(CheckOnTheTerminal, WithoutATerminalSaysSoAndExitsWithOne) {
     PtySession session({.launch = Launch::WITHOUT_TERMINAL,
                         .output = Output::CAPTURED,
