@@ -114,7 +114,15 @@ public:
 
 private:
     std::string_view term_view() const { return settings_.term != nullptr ? settings_.term : ""; }
-    std::string term() const { return settings_.term != nullptr ? settings_.term : "(unset)"; }
+    // TERM as it is shown: a control byte in it could make the terminal act,
+    // so each is shown as '?'.
+    std::string term() const {
+        if (settings_.term == nullptr) return "(unset)";
+        std::string shown = settings_.term;
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = '?';
+        return shown;
+    }
 
     static std::string padded(std::string line, std::size_t width) {
         if (line.size() < width) line.resize(width, ' ');

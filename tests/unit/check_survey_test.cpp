@@ -359,13 +359,13 @@ struct SurveyRun {
     std::string err;
 };
 
-SurveyRun run(ScriptedTerminal& terminal, CheckGroups groups, bool guide_is_out) {
+SurveyRun run(ScriptedTerminal& terminal, CheckGroups groups, bool guide_is_out, const char* term = "xterm-256color") {
     std::FILE* out = std::tmpfile();
     std::FILE* guide = guide_is_out ? out : std::tmpfile();
     std::FILE* err = std::tmpfile();
     CheckSettings settings;
     settings.groups = groups;
-    settings.term = "xterm-256color";
+    settings.term = term;
     settings.kept_after_ms = 3000;
     SurveyRun result;
     result.status = run_check(terminal, legacy, settings, out, guide, err);
@@ -451,6 +451,15 @@ TEST(CheckSurvey, AllKeysAnsweredReportsOfAll) {
     EXPECT_TRUE(r.out.ends_with("\nTerminal answered as: (it did not say)\nKey protocol: legacy sequences\n"
                                 "36 exact, 0 arrive as another key, 0 give nothing, 0 not sent, 0 skipped (of 36)\n"))
         << r.out;
+}
+
+// TERM comes from the environment: a control byte in it is never written.
+TEST(CheckSurvey, TermIsShownWithoutItsControlBytes) {
+    ScriptedTerminal terminal;
+    terminal.press("\x03");
+    const SurveyRun r = run(terminal, group_bit(CheckGroup::ALT), false, "xterm\x1b]0;pwned\x07");
+    EXPECT_TRUE(r.out.starts_with("Terminal: TERM=xterm?]0;pwned?\n")) << r.out;
+    EXPECT_EQ(r.guide.find('\x1b'), std::string::npos);
 }
 
 TEST(CheckSurvey, WithoutAConsoleSaysSoAndExitsWithOne) {
