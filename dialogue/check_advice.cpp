@@ -75,9 +75,10 @@ std::string reason(Verdict verdict, CheckGroup group, std::span<const SurveyedKe
     case Verdict::GIVES_NOTHING:
         return gives_nothing_reason(keys, group);
     default:
-        return "nothing arrived: the terminal or the desktop keeps these keys for itself (a shortcut of the "
-               "window manager, or the terminal's own, such as scrolling or pasting); keyecho cannot tell "
-               "which, and freeing that shortcut lets them through";
+        return "nothing arrived in time: the terminal or the desktop keeps these keys for itself (a shortcut "
+               "of the window manager, or the terminal's own, such as scrolling or pasting), or they were not "
+               "pressed; keyecho cannot tell which, and where a shortcut keeps them, freeing it lets them "
+               "through";
     }
 }
 

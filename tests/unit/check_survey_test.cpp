@@ -407,10 +407,10 @@ TEST(CheckSurvey, SkipKeptUnknownAndStopEarlyStillReport) {
               "program.\n"
               "Ctrl with digits and punctuation: 1 gives nothing: bytes came that keyecho knows no key "
               "for (shown above); please report them with the terminal's name and version.\n"
-              "Ctrl with digits and punctuation: 1 not sent: nothing arrived: the terminal or the "
-              "desktop keeps these keys for itself (a shortcut of the window manager, or the "
-              "terminal's own, such as scrolling or pasting); keyecho cannot tell which, and freeing "
-              "that shortcut lets them through.\n"
+              "Ctrl with digits and punctuation: 1 not sent: nothing arrived in time: the terminal or "
+              "the desktop keeps these keys for itself (a shortcut of the window manager, or the "
+              "terminal's own, such as scrolling or pasting), or they were not pressed; keyecho cannot "
+              "tell which, and where a shortcut keeps them, freeing it lets them through.\n"
               "1 exact, 1 arrive as another key, 1 give nothing, 1 not sent, 1 skipped (of 5)\n");
     EXPECT_TRUE(r.guide.starts_with("Press each key as it is asked for. Space skips a key; Ctrl+C stops and "
                                     "reports.\n"))
