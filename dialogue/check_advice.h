@@ -16,7 +16,7 @@ namespace keyecho {
 // What keyecho knows of the terminal at the end of the survey.
 struct TerminalFacts {
     std::string_view term; // TERM; empty when unset
-    bool in_tmux = false;  // TMUX is set, or TERM names tmux or screen
+    bool in_tmux = false;  // TMUX is set, or TERM names tmux
     KeyProtocol protocol = KeyProtocol::LEGACY;
     std::string kind; // what the terminal answered it is (terminal_identity_text()); empty: nothing
 };

@@ -1,5 +1,6 @@
 // keyecho: reads the keyboard one key press at a time and echoes, edits and
-// reports what it delivered; with --keys, shows what each key press gives.
+// reports what it delivered; with --keys, shows what each key press gives;
+// with --check, surveys the keyboard through this terminal.
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -25,7 +26,9 @@ int check(keyecho::CheckGroups groups) {
     settings.term = std::getenv("TERM");
     settings.identity = keyecho::answered_terminal_identity;
     const std::string_view term = settings.term != nullptr ? settings.term : "";
-    settings.in_tmux = std::getenv("TMUX") != nullptr || term.starts_with("tmux") || term.starts_with("screen");
+    // TERM=screen is GNU screen's as much as tmux's: only tmux's own name, or
+    // the variable tmux sets, says tmux (its answer says so too, later).
+    settings.in_tmux = std::getenv("TMUX") != nullptr || term.starts_with("tmux");
     std::FILE* guide = keyecho::open_prompt_terminal(stdout);
     const int status = keyecho::run_check(keyecho::platform_console_device(), keyecho::active_key_protocol, settings,
                                           stdout, guide, stderr);
