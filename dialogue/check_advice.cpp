@@ -30,9 +30,10 @@ std::string legacy_help(CheckGroup group, const TerminalFacts& facts) {
         return "this terminal answered as VTE, which keyecho found answering for neither the kitty keyboard "
                "protocol nor modifyOtherKeys; keyecho knows of no setting of VTE that turns either on";
     if (facts.in_tmux || facts.kind == "tmux")
-        return "inside tmux: its extended-keys option (set -s extended-keys on) sends these in xterm's "
-               "modifyOtherKeys form, but tmux does not answer keyecho's question for it, so keyecho keeps "
-               "to the legacy encoding";
+        return "inside tmux: tmux sends these apart, in xterm's modifyOtherKeys form, with its extended-keys "
+               "option set to always (set -s extended-keys always; set to on, only to a program that turns the "
+               "mode on, and tmux did not answer keyecho's question about it), where the terminal tmux runs in "
+               "sends them apart too";
     if (of_family(facts.term, "xterm"))
         return "keyecho turns on xterm's modifyOtherKeys where the terminal answers for it, and this one did "
                "not: it may be another terminal under xterm's name, or an xterm too old to answer; in xterm "
