@@ -138,6 +138,19 @@ std::string readable_bytes(const SourceBytes& source) {
     return text;
 }
 
+std::string told_key_name(const ConsoleEvent& event) {
+    if (event.source.total == 1) return {};
+    std::string told = reported_key_name(event.record);
+    const KeyRecord& record = event.record;
+    // A printing character says it all, Shift included, unless it came from
+    // the keypad.
+    const bool printing =
+        record.character > ' ' && record.character < 127 &&
+        (record.control_state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED | LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) == 0;
+    if (told == name_text(event) || (printing && !told.starts_with("keypad "))) return {};
+    return told;
+}
+
 std::string inspector_line(const ConsoleEvent& event) {
     const bool from_terminal = event.source.total > 0;
     if (!event.record.is_key_event && !from_terminal) return {};
@@ -146,6 +159,7 @@ std::string inspector_line(const ConsoleEvent& event) {
     line += codes_text(codes_of(event));
     pad_to(line, SOURCE_COLUMN);
     line += from_terminal ? readable_bytes(event.source) : record_fields(event.record);
+    if (const std::string told = told_key_name(event); !told.empty()) line += "  told as " + told;
     return line;
 }
 
@@ -181,13 +195,17 @@ std::vector<std::string> InspectorLines::give_up() {
     return lines;
 }
 
-int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* err, StreamWrite write) {
+int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* err, StreamWrite write,
+                  std::FILE* guide) {
     // The terminal answers keyecho's questions a moment after it is opened,
     // and nothing waits for that: the protocol starts as legacy, and its
     // change is shown before the first key read under the new one.
     KeyProtocol shown_protocol = protocol();
-    std::fprintf(out, "Ctrl+C twice in a row ends. Key protocol: %s\n", key_protocol_name(shown_protocol));
-    std::fflush(out);
+    for (std::FILE* stream : {out, guide == out ? nullptr : guide}) {
+        if (stream == nullptr) continue;
+        std::fprintf(stream, "Ctrl+C twice in a row ends. Key protocol: %s\n", key_protocol_name(shown_protocol));
+        std::fflush(stream);
+    }
     if (!device.open()) return report_no_console(err);
     const bool mode_saved = device.save_mode_and_set_raw();
     int status = 0;

@@ -22,9 +22,17 @@ inline constexpr std::size_t SOURCE_COLUMN = 36;
 // space), bytes 128-255 in hex. Never a raw control byte or 8-bit byte.
 std::string readable_bytes(const SourceBytes& source);
 
+// The key as the terminal told it, with every modifier, where that says more
+// than the name of the codes it gives: "Ctrl+Shift+A" for kitty's
+// "CSI 97;6u" (which gives Ctrl+A's codes), "keypad 0" for "ESC O p". Empty
+// where it says nothing more, and for a single byte, whose key keyecho only
+// infers (a BS may be Ctrl+H or Ctrl+Backspace).
+std::string told_key_name(const ConsoleEvent& event);
+
 // The inspector's line for one event, without its newline: name, codes, and
 // the bytes the terminal sent (or, from a console that delivers records, the
-// scan code and control-key flags). Empty for events that are no key at all
+// scan code and control-key flags), then "told as" and the key as the
+// terminal told it, where that says more. Empty for events that are no key at all
 // (mouse, focus and window records of a console).
 std::string inspector_line(const ConsoleEvent& event);
 
@@ -54,8 +62,11 @@ private:
 // protocol tells the key protocol the console speaks: the first line names
 // it, and a line of its own says so when the terminal's answer changes it.
 // The lines of keys typed ahead are gathered and handed to out by write, in
-// one call, before the inspector waits for a key not typed yet.
+// one call, before the inspector waits for a key not typed yet. guide, when
+// not null and not out, is the terminal the keys are typed at, with out
+// redirected: it is shown the first line too, so that whoever types knows
+// how to end.
 int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* err,
-                  StreamWrite write = write_to_stream);
+                  StreamWrite write = write_to_stream, std::FILE* guide = nullptr);
 
 } // namespace keyecho

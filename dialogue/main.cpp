@@ -1,8 +1,12 @@
 // keyecho: reads the keyboard one key press at a time and echoes, edits and
-// reports what it delivered; with --keys, shows what each key press gives.
+// reports what it delivered; with --keys, shows what each key press gives;
+// with --check, surveys the keyboard through this terminal.
 #include <cstdio>
+#include <cstdlib>
 #include <span>
+#include <string_view>
 
+#include "dialogue/check_survey.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/inspector.h"
 #include "dialogue/options.h"
@@ -10,6 +14,40 @@
 #include "keyecho/console.h"
 #include "keys/console_device.h"
 #include "keys/key_input.h"
+
+namespace {
+
+// keyecho --check, with the prompts on the terminal even when the report goes
+// to a file.
+int check(keyecho::CheckGroups groups) {
+    keyecho::make_terminal_output_immediate(stdout);
+    keyecho::CheckSettings settings;
+    settings.groups = groups;
+    settings.term = std::getenv("TERM");
+    settings.identity = keyecho::answered_terminal_identity;
+    const std::string_view term = settings.term != nullptr ? settings.term : "";
+    // TERM=screen is GNU screen's as much as tmux's: only tmux's own name, or
+    // the variable tmux sets, says tmux (its answer says so too, later).
+    settings.in_tmux = std::getenv("TMUX") != nullptr || term.starts_with("tmux");
+    std::FILE* guide = keyecho::open_prompt_terminal(stdout);
+    const int status = keyecho::run_check(keyecho::platform_console_device(), keyecho::active_key_protocol, settings,
+                                          stdout, guide, stderr);
+    if (guide != nullptr && guide != stdout) std::fclose(guide);
+    return status;
+}
+
+// keyecho --keys, with the way to end it shown on the terminal even when
+// the lines go to a file.
+int inspect_keys() {
+    keyecho::make_terminal_output_immediate(stdout);
+    std::FILE* guide = keyecho::open_prompt_terminal(stdout);
+    const int status = keyecho::run_inspector(keyecho::platform_console_device(), keyecho::active_key_protocol, stdout,
+                                              stderr, keyecho::write_to_stream, guide);
+    if (guide != nullptr && guide != stdout) std::fclose(guide);
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const std::span<const char* const> arguments(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
@@ -23,8 +61,9 @@ int main(int argc, char** argv) {
         return status;
     }
     case keyecho::Command::INSPECT_KEYS:
-        keyecho::make_terminal_output_immediate(stdout);
-        return keyecho::run_inspector(keyecho::platform_console_device(), keyecho::active_key_protocol, stdout, stderr);
+        return inspect_keys();
+    case keyecho::Command::CHECK:
+        return check(line.check_groups);
     default:
         return keyecho::answer_command_line(line, stdout, stderr);
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -18,6 +19,7 @@ struct Option {
 
 constexpr auto OPTIONS = std::to_array<Option>({
     {"--keys", Command::INSPECT_KEYS},
+    {"--check", Command::CHECK},
     {"--help", Command::HELP},
     {"-h", Command::HELP},
     {"--version", Command::VERSION},
@@ -27,14 +29,27 @@ CommandLine bad_usage(std::string error) { return {Command::BAD_USAGE, std::move
 
 bool asks_for_help(std::string_view argument) { return argument == "--help" || argument == "-h"; }
 
+constexpr std::string_view CHECK_WITH_GROUPS = "--check=";
+
+// --check=GROUPS: the survey of the groups named.
+CommandLine check_with_groups(std::string_view list) {
+    std::string unknown;
+    const std::optional<CheckGroups> groups = parse_check_groups(list, unknown);
+    if (!groups) return bad_usage("keyecho: unknown key group '" + unknown + "' (groups: " + check_group_names() + ")");
+    CommandLine line{Command::CHECK, {}};
+    line.check_groups = *groups;
+    return line;
+}
+
 } // namespace
 
 CommandLine parse_command_line(std::span<const char* const> arguments) {
     if (arguments.empty()) return {};
     if (std::any_of(arguments.begin(), arguments.end(), asks_for_help)) return {Command::HELP, {}};
     const std::string_view first = arguments[0];
+    const std::string_view spelling = first.starts_with(CHECK_WITH_GROUPS) ? "--check" : first;
     const auto option =
-        std::find_if(OPTIONS.begin(), OPTIONS.end(), [first](const Option& o) { return o.spelling == first; });
+        std::find_if(OPTIONS.begin(), OPTIONS.end(), [spelling](const Option& o) { return o.spelling == spelling; });
     if (option == OPTIONS.end()) {
         if (first.starts_with('-')) return bad_usage("keyecho: unknown option '" + std::string(first) + "'");
         return bad_usage("keyecho: unexpected argument '" + std::string(first) + "'");
@@ -42,17 +57,21 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
     if (arguments.size() > 1)
         return bad_usage("keyecho: unexpected argument '" + std::string(arguments[1]) + "' after " +
                          std::string(first));
+    if (first.starts_with(CHECK_WITH_GROUPS)) return check_with_groups(first.substr(CHECK_WITH_GROUPS.size()));
     return {option->command, {}};
 }
 
 void print_usage(std::FILE* out) {
-    std::fputs("Usage: keyecho [--keys | --help | --version]\n"
+    std::fputs("Usage: keyecho [--keys | --check[=GROUPS] | --help | --version]\n"
                "\n"
                "With no option, read keys one at a time, echo and edit the text, and\n"
                "report it when ~ is typed.\n"
                "\n"
                "  --keys     show each key press: its name, the codes it gives and what the\n"
                "             terminal sent for it; Ctrl+C twice in a row ends\n"
+               "  --check    ask for keys one at a time and report, key by key, what this\n"
+               "             terminal gives for each and why; GROUPS (default all): function,\n"
+               "             cursor, editing, ctrl, alt, keypad, comma-separated\n"
                "  -h, --help show this help and exit\n"
                "  --version  show the version and exit\n",
                out);

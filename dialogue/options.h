@@ -5,11 +5,14 @@
 #include <span>
 #include <string>
 
+#include "dialogue/check_keys.h"
+
 namespace keyecho {
 
 enum class Command {
     DIALOGUE,     // no arguments
     INSPECT_KEYS, // --keys
+    CHECK,        // --check, --check=GROUPS
     HELP,         // --help, -h
     VERSION,      // --version
     BAD_USAGE,    // anything else
@@ -17,7 +20,8 @@ enum class Command {
 
 struct CommandLine {
     Command command = Command::DIALOGUE;
-    std::string error; // for BAD_USAGE: one line, without a newline
+    std::string error;                           // for BAD_USAGE: one line, without a newline
+    CheckGroups check_groups = ALL_CHECK_GROUPS; // for CHECK
 };
 
 // arguments: the program's arguments, without its name.

@@ -18,4 +18,9 @@ void make_terminal_output_immediate(std::FILE* out);
 // locale environment (LC_ALL, LC_CTYPE, LANG) names for it.
 DisplayEncoding terminal_display_encoding(std::FILE* out);
 
+// Where prompts go so that the person typing sees them: out itself when it
+// is a terminal; else the terminal the keys come from, opened for writing
+// and unbuffered (close it with std::fclose); null when there is none.
+std::FILE* open_prompt_terminal(std::FILE* out);
+
 } // namespace keyecho

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -45,6 +46,21 @@ std::string environment_charset() {
 
 void make_terminal_output_immediate(std::FILE* out) {
     if (isatty(fileno(out))) std::setvbuf(out, nullptr, _IONBF, 0);
+}
+
+std::FILE* open_prompt_terminal(std::FILE* out) {
+    if (isatty(fileno(out))) return out;
+    // Not handed to programs this one might start, and never made the
+    // controlling terminal of a process that has none.
+    const int fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    std::FILE* terminal = fdopen(fd, "w");
+    if (terminal == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::setvbuf(terminal, nullptr, _IONBF, 0);
+    return terminal;
 }
 
 DisplayEncoding terminal_display_encoding(std::FILE* out) {

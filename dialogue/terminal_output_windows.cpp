@@ -9,6 +9,13 @@ void make_terminal_output_immediate(std::FILE* out) {
     if (_isatty(_fileno(out))) std::setvbuf(out, nullptr, _IONBF, 0);
 }
 
+std::FILE* open_prompt_terminal(std::FILE* out) {
+    if (_isatty(_fileno(out))) return out;
+    std::FILE* console = std::fopen("CONOUT$", "w");
+    if (console != nullptr) std::setvbuf(console, nullptr, _IONBF, 0);
+    return console;
+}
+
 // The console draws every byte itself, control bytes included, as glyphs.
 DisplayEncoding terminal_display_encoding(std::FILE*) { return DisplayEncoding::BYTES; }
 

@@ -81,6 +81,11 @@ public:
         event = {};
         return read_record(event.record);
     }
+    // Makes records decoded from now on keep their bytes, as read_event()
+    // does, for a caller that waits (wait_for_record()) before its first
+    // read_event(): without this the records decoded by that wait would come
+    // without their bytes.
+    virtual void report_sources() {}
 };
 
 // The device of the platform this program was built for.

@@ -162,6 +162,12 @@ std::uint32_t own_modifier(std::uint16_t scan_code) {
     return key == MODIFIER_KEYS.end() ? 0 : key->flags;
 }
 
+// The keypad keys that type a digit or the point with Num Lock on; their
+// labels name the cursor key each is with Num Lock off.
+bool is_keypad_digit_key(std::uint16_t scan_code) {
+    return scan_code >= 71 && scan_code <= 83 && scan_code != 74 && scan_code != 78;
+}
+
 } // namespace
 
 std::string key_name(int first, int second, std::uint32_t control_state) {
@@ -184,6 +190,18 @@ std::string record_key_name(const KeyRecord& record) {
         if (label.empty()) return {};
         name = modifier_prefix(record.control_state & ~own_modifier(record.scan_code)) + std::string(label);
     }
+    return record.key_down ? name : name + " released";
+}
+
+std::string reported_key_name(const KeyRecord& record) {
+    if (!record.is_key_event) return {};
+    const bool enhanced = (record.control_state & ENHANCED_KEY) != 0;
+    std::string label(key_label(record.scan_code, enhanced));
+    if (label.empty()) return {};
+    const unsigned char c = record.character;
+    if (!enhanced && is_keypad_digit_key(record.scan_code) && ((c >= '0' && c <= '9') || c == '.'))
+        label = "keypad " + std::string(1, static_cast<char>(c));
+    const std::string name = modifier_prefix(record.control_state & ~own_modifier(record.scan_code)) + label;
     return record.key_down ? name : name + " released";
 }
 

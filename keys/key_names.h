@@ -25,4 +25,11 @@ std::string key_name(int first, int second, std::uint32_t control_state);
 // no key event, and for scan codes no key has.
 std::string record_key_name(const KeyRecord& record);
 
+// The key a record is about as the record itself tells it, with every
+// modifier it carries, whatever codes it gives: the key a terminal reported.
+// kitty's "CSI 97;6u" gives the codes of Ctrl+A and is named "Ctrl+Shift+A";
+// "CSI 13;5u" gives those of Ctrl+J and is "Ctrl+Enter"; "ESC O p" gives
+// those of 0 and is "keypad 0". Empty as for record_key_name().
+std::string reported_key_name(const KeyRecord& record);
+
 } // namespace keyecho

@@ -59,7 +59,7 @@ constexpr std::array TERMINAL_KINDS = std::to_array<TerminalKind>({
 });
 
 const TerminalKind* find_kind(std::optional<int> number) {
-    if (!number) return nullptr;
+    if (!number || *number < 0) return nullptr;
     for (const TerminalKind& kind : TERMINAL_KINDS)
         if (kind.number == *number) return &kind;
     return nullptr;
@@ -150,6 +150,15 @@ TerminalConversation::Step TerminalConversation::end_of_stage() {
 
 void TerminalConversation::on_other_keys_form() {
     if (other_keys_unchecked_) protocol_ = KeyProtocol::MODIFY_OTHER_KEYS;
+}
+
+std::string terminal_identity_text(const TerminalIdentity& identity) {
+    if (const TerminalKind* kind = find_kind(identity.kind)) return std::string(kind->name);
+    // kitty answers kind 1, as terminals that parse less do.
+    if (identity.kitty_flags)
+        return "a terminal that speaks the kitty keyboard protocol (kind " + std::to_string(identity.kind) + ")";
+    if (identity.kind >= 0) return "kind " + std::to_string(identity.kind) + ", which keyecho does not know";
+    return {};
 }
 
 const char* key_protocol_name(KeyProtocol protocol) {

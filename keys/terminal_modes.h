@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "keys/key_decoder.h"
@@ -105,6 +106,11 @@ public:
     // Whether a stage's fence is still to come.
     bool awaiting_answers() const { return stage_ != Stage::DONE; }
     KeyProtocol protocol() const { return protocol_; }
+    // The first number of the secondary device attributes answer (the
+    // terminal's kind), -1 while there is none; and whether the terminal
+    // answered the kitty keyboard flags question.
+    int kind_number() const { return kind_.value_or(-1); }
+    bool answered_kitty_flags() const { return kitty_flags_; }
 
 private:
     enum class Stage : std::uint8_t { IDENTIFY, MODES, KITTY_CHECK, OTHER_KEYS_CHECK, DONE };
@@ -124,5 +130,20 @@ private:
 // The protocol of the console this program has open; LEGACY before it is
 // opened and until the terminal has shown another is in effect.
 KeyProtocol active_key_protocol();
+
+// What a terminal said it is in its answers.
+struct TerminalIdentity {
+    int kind = -1;            // TerminalConversation::kind_number()
+    bool kitty_flags = false; // TerminalConversation::answered_kitty_flags()
+};
+
+// The identity of the terminal this program has open, as far as it has
+// answered; none before that, and on a console that answers nothing.
+TerminalIdentity answered_terminal_identity();
+
+// For people: "xterm", "rxvt-unicode" for the kinds keyecho knows; for
+// another kind, its number and whether it speaks the kitty keyboard
+// protocol; empty when the terminal has not said.
+std::string terminal_identity_text(const TerminalIdentity& identity);
 
 } // namespace keyecho

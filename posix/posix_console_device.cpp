@@ -139,6 +139,8 @@ public:
         return true;
     }
 
+    void report_sources() override { reporting_sources_ = true; }
+
     // The record read last sits just behind the queue's head, and its bytes
     // in the same slot of sources_.
     bool read_event(ConsoleEvent& event) override {

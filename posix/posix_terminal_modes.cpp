@@ -38,6 +38,9 @@ TerminalConversation conversation{nullptr};
 std::atomic<bool> answers_due{false};
 std::atomic<long long> asked_at_ms{0};
 std::atomic<KeyProtocol> protocol_in_effect{KeyProtocol::LEGACY};
+// What the terminal said it is, for whoever shows it.
+std::atomic<int> kind_answered{-1};
+std::atomic<bool> kitty_flags_answered{false};
 static_assert(std::atomic<long long>::is_always_lock_free, "read from signal handlers");
 
 long long answer_deadline_ms() { return asked_at_ms.load() + ANSWER_BOUND_MS; }
@@ -116,11 +119,15 @@ void ask(int fd, std::string_view questions) {
 
 KeyProtocol active_key_protocol() { return protocol_in_effect.load(); }
 
+TerminalIdentity answered_terminal_identity() { return {kind_answered.load(), kitty_flags_answered.load()}; }
+
 namespace terminal_modes {
 
 void start(int terminal_fd, const char* term) {
     conversation = TerminalConversation(term);
     protocol_in_effect.store(KeyProtocol::LEGACY);
+    kind_answered.store(-1);
+    kitty_flags_answered.store(false);
     ask(terminal_fd, TerminalConversation::opening());
 }
 
@@ -130,6 +137,8 @@ void on_reply(int terminal_fd, const TerminalReply& reply) {
     if (!step.ask.empty()) ask(terminal_fd, step.ask);
     if (!conversation.awaiting_answers()) answers_due.store(false);
     protocol_in_effect.store(conversation.protocol());
+    kind_answered.store(conversation.kind_number());
+    kitty_flags_answered.store(conversation.answered_kitty_flags());
 }
 
 void on_other_keys_form() {

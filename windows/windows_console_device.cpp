@@ -141,6 +141,7 @@ private:
 
 // The console hands over key records: no protocol to negotiate.
 KeyProtocol active_key_protocol() { return KeyProtocol::CONSOLE_RECORDS; }
+TerminalIdentity answered_terminal_identity() { return {}; }
 
 ConsoleDevice& platform_console_device() {
     static WindowsConsoleDevice device;

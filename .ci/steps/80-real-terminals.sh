@@ -5,7 +5,9 @@
 # how many of the presses in tests/real_terminal/key_presses.tsv give exactly
 # the codes a Windows console gives and how many read as another key, and
 # fails if a press marked as exact for a terminal is not, if any stray code
-# reaches the recorder, or if anything shows on rxvt-unicode's screen. Builds
+# reaches the recorder, or if anything shows on rxvt-unicode's screen. In
+# xterm and kitty it also runs keyecho --check, answering every prompt with
+# an X key press, and fails if the report disagrees with the table. Builds
 # the recorder into its own directory, build-real-terminals.
 set -euo pipefail
 cd "$(dirname "$0")/../.."

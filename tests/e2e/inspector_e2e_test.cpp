@@ -56,7 +56,8 @@ TEST(InspectorOnTheTerminal, ShowsEachKeyAsItIsPressedAndEndsOnCtrlCTwice) {
     EXPECT_EQ(session.unread_input(), "");
 }
 
-// Redirected, the session is plain text, one line per key, fit to diff.
+// Redirected, the session is plain text, one line per key, fit to diff;
+// the terminal still shows how to end it.
 TEST(InspectorOnTheTerminal, RecordsASessionAsPlainText) {
     PtySession session({.output = Output::CAPTURED, .argument = "--keys"});
     ASSERT_TRUE(session.wait_until_raw());
@@ -70,7 +71,7 @@ TEST(InspectorOnTheTerminal, RecordsASessionAsPlainText) {
                                                       "Alt+Left                0 155       ESC [ 1 ; 3 D\n"
                                                       "Ctrl+C                  3           ETX\n"
                                                       "Ctrl+C                  3           ETX\n");
-    EXPECT_EQ(session.screen(), "") << "nothing is written to the terminal itself";
+    EXPECT_EQ(session.screen(), as_shown(FIRST_LINE)) << "the terminal is told only how to end";
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
 }
 
@@ -115,7 +116,7 @@ TEST_P(CommandLineAnswers, OnTheRightStreamWithTheRightStatus) {
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
 }
 
-const std::string USAGE_LINE = "Usage: keyecho [--keys | --help | --version]\n";
+const std::string USAGE_LINE = "Usage: keyecho [--keys | --check[=GROUPS] | --help | --version]\n";
 const std::string TRY_HELP = "Try 'keyecho --help'.\n";
 
 INSTANTIATE_TEST_SUITE_P(

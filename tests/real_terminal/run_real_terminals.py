@@ -13,6 +13,10 @@ Then, in a second window, runs keyecho's whole dialogue with its output
 redirected to a file and types a few keys that read the same in every
 terminal: the file must hold exactly the dialogue's bytes.
 
+Last, in xterm and kitty, runs keyecho --check with its report to a file and
+answers every prompt with an X key press (check_survey_run.py): the report's
+verdicts must agree with the table's marks for that terminal.
+
 Prints, per terminal, "N of M key presses give exact codes, W read as another
 key" (codes that are not the press's, where nothing at all would at least not
 mislead), the count per key group and every miss. Exits with status 1 when a press marked "y" for that
@@ -37,6 +41,8 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
+import check_survey_run
+
 HERE = Path(__file__).resolve().parent
 SENTINEL_KEY = "z"
 SENTINEL_CODE = 122
@@ -53,6 +59,9 @@ SENTINEL_DEADLINE_S = 2.0
 LOST_SENTINELS_ALLOWED = 10
 POLL_S = 0.01  # the recorder's file is polled: a plain file has no wake-up to wait for
 SCREEN_DUMP_KEY = "F35"  # read by tests/real_terminal/screen_dump in rxvt-unicode
+# The terminals keyecho --check is run in: one that keyecho talks into
+# modifyOtherKeys, and one that speaks the kitty keyboard protocol.
+CHECK_TERMINALS = ("xterm", "kitty")
 
 
 class Hang(Exception):
@@ -75,6 +84,7 @@ class TerminalRun:
     kept: list[str]  # ...and those not typed, which the terminal takes for itself
     results: list[tuple[KeyPress, list[int] | None]] = field(default_factory=list)  # None: sentinel lost
     problems: list[str] = field(default_factory=list)
+    check_summary: str = ""  # keyecho --check's summary line, where it ran
 
 
 def read_table(path: Path, terminals: list[str]) -> list[KeyPress]:
@@ -303,7 +313,7 @@ GIVE_UP_ON = (Hang, RuntimeError, OSError, subprocess.TimeoutExpired)
 
 
 def run_terminal(desktop: Desktop, name: str, presses: list[KeyPress], programs: argparse.Namespace,
-                 work: Path) -> TerminalRun:
+                 work: Path, prompts: list[str]) -> TerminalRun:
     kept = [press.key for press in presses if name in press.kept_by]
     presses = [press for press in presses if name not in press.kept_by]
     run = TerminalRun(name, len(presses), kept)
@@ -320,7 +330,25 @@ def run_terminal(desktop: Desktop, name: str, presses: list[KeyPress], programs:
             check_dialogue(window, work / f"{name}.dialogue", run)
     except GIVE_UP_ON as error:
         run.problems.append(f"keyecho's dialogue given up: {error}{window.output()}")
+    if name in CHECK_TERMINALS:
+        check_survey(desktop, name, presses, programs, work, prompts, run)
     return run
+
+
+def check_survey(desktop: Desktop, name: str, presses: list[KeyPress], programs: argparse.Namespace, work: Path,
+                 prompts: list[str], run: TerminalRun):
+    table_marks = {press.key: "y" if name in press.expected_exact_in else "x" if name in press.kept_by else "-"
+                   for press in presses}
+    marks = {prompt: table_marks[check_survey_run.xdotool_key(prompt)] for prompt in prompts
+             if check_survey_run.xdotool_key(prompt) in table_marks}
+    output = work / f"{name}.check"
+    window = Window(desktop, name, "check", check_survey_run.survey_command(programs.keyecho, output), work)
+    try:
+        with window:
+            run.check_summary = check_survey_run.run_survey(window, output, prompts, marks, wait_until,
+                                                            wait_for_raw_mode, run.problems)
+    except GIVE_UP_ON as error:
+        run.problems.append(f"keyecho --check given up: {error}{window.output()}")
 
 
 def type_table(window: Window, presses: list[KeyPress], code_file: CodeFile, run: TerminalRun):
@@ -450,6 +478,8 @@ def report(run: TerminalRun) -> bool:
     newly_exact = [press.key for press in exact if run.name not in press.expected_exact_in]
     if newly_exact:
         print(f"   exact, not yet marked 'y' for {run.name}: {' '.join(newly_exact)}")
+    if run.check_summary:
+        print(f"   keyecho --check: {run.check_summary}")
     for problem in run.problems:
         print(f"   PROBLEM: {problem}")
     if failed:
@@ -510,10 +540,11 @@ def main() -> int:
     with tempfile.TemporaryDirectory(prefix="keyecho-real-terminals.") as work:
         desktop = Desktop()
         try:
+            prompts = check_survey_run.survey_prompts(arguments.keyecho)
             desktop.start_x_server()
             runs = []
             for name in chosen:
-                runs.append(run_terminal(desktop, name, presses, arguments, Path(work)))
+                runs.append(run_terminal(desktop, name, presses, arguments, Path(work), prompts))
                 all_passed &= report(runs[-1])
         finally:
             desktop.close()

@@ -71,6 +71,15 @@ TEST(InspectorLine, ForTheBytesATerminalSends) {
          "a",
          {"Alt+A                   0 30        ESC a"}},
         {"\x1b[24~", {"F12                     224 134     ESC [ 2 4 ~"}},
+        // Where the bytes name the key more exactly than its codes can, the
+        // key as the terminal told it follows.
+        {"\x1b[97;6u", {"Ctrl+A                  1           ESC [ 9 7 ; 6 u  told as Ctrl+Shift+A"}},
+        {"\x1b[13;5u", {"Ctrl+J                  10          ESC [ 1 3 ; 5 u  told as Ctrl+Enter"}},
+        {"\x1b[57399u", {"0                       48          ESC [ 5 7 3 9 9 u  told as keypad 0"}},
+        {"\x1bOp", {"0                       48          ESC O p  told as keypad 0"}},
+        {"\x1b[32;2u", {"Space                   32          ESC [ 3 2 ; 2 u  told as Shift+Space"}},
+        {"\x1b[65;2u", {"A                       65          ESC [ 6 5 ; 2 u"}},
+        {"\x08", {"Backspace               8           BS"}},
         // A key with no code for its modifiers, and a sequence no key sends:
         // shown, and marked as giving nothing.
         {"\x1b ", {"Alt+Space               (nothing)   ESC SP"}},

@@ -14,6 +14,7 @@
 #include "keyecho/console.h"
 #include "keys/code_pair.h"
 #include "keys/code_tables.h"
+#include "keys/key_decoder.h"
 #include "keys/key_names.h"
 
 namespace keyecho {
@@ -167,6 +168,43 @@ TEST(KeyNames, RecordsThatGiveNoCodesAreNamedToo) {
         {{false, false, 0, 0, 0}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(record_key_name(c.record), c.name) << c.name;
+}
+
+// The key as the terminal told it: where the bytes name a key the codes
+// cannot (the keypad, Enter with Ctrl, Shift with Ctrl and a letter), the
+// record's own name keeps it; where the codes already say it all, both names
+// agree.
+TEST(KeyNames, TheKeyAsTheTerminalToldIt) {
+    struct Case {
+        std::string bytes;
+        const char* codes_name;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"\x1b[97;6u", "Ctrl+A", "Ctrl+Shift+A"},
+        {"\x1b[13;5u", "Ctrl+J", "Ctrl+Enter"},
+        {"\x1b[57399u", "0", "keypad 0"},
+        {"\x1bOp", "0", "keypad 0"},
+        {"\x1bOn", ".", "keypad ."},
+        {"\x1b[57417;5u", "Ctrl+keypad Left", "Ctrl+keypad Left"},
+        {"\x1b[1;5A", "Ctrl+Up", "Ctrl+Up"},
+        {"\x1b[27;5;49~", "Ctrl+1", "Ctrl+1"},
+        {"\x1b"
+         "a",
+         "Alt+A", "Alt+A"},
+        {"\r", "Enter", "Enter"},
+        {"\x7f", "Backspace", "Backspace"},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder(127);
+        const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        const DecodeResult result = decoder.decode({data, c.bytes.size()}, ESC_DELAY_MS);
+        ASSERT_EQ(result.status, DecodeResult::KEY) << c.reported;
+        EXPECT_EQ(record_key_name(result.record), c.codes_name) << c.reported;
+        EXPECT_EQ(reported_key_name(result.record), c.reported);
+    }
+    EXPECT_EQ(reported_key_name({false, false, 0, 0, 0}), "");
+    EXPECT_EQ(reported_key_name({true, false, 30, 'a', 0}), "A released");
 }
 
 } // namespace

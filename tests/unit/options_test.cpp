@@ -30,12 +30,28 @@ TEST(CommandLine, EachArgumentListToItsCommand) {
         {{"--keys", "--help"}, Command::HELP, ""},
         {{"--bogus", "-h"}, Command::HELP, ""},
         {{"text", "--help"}, Command::HELP, ""},
+        {{"--check"}, Command::CHECK, ""},
+        {{"--check=function,keypad"}, Command::CHECK, ""},
+        {{"--check="},
+         Command::BAD_USAGE,
+         "keyecho: unknown key group '' (groups: function, cursor, editing, ctrl, alt, keypad)"},
+        {{"--check=function,pedals"},
+         Command::BAD_USAGE,
+         "keyecho: unknown key group 'pedals' (groups: function, cursor, editing, ctrl, alt, keypad)"},
+        {{"--check", "alt"}, Command::BAD_USAGE, "keyecho: unexpected argument 'alt' after --check"},
+        {{"--checks"}, Command::BAD_USAGE, "keyecho: unknown option '--checks'"},
     };
     for (const OptionCase& c : cases) {
         const CommandLine line = parse_command_line(c.arguments);
         EXPECT_EQ(line.command, c.command) << ::testing::PrintToString(c.arguments);
         EXPECT_EQ(line.error, c.error);
     }
+}
+
+TEST(CommandLine, CheckTakesTheGroupsNamed) {
+    EXPECT_EQ(parse_command_line(std::vector<const char*>{"--check"}).check_groups, ALL_CHECK_GROUPS);
+    EXPECT_EQ(parse_command_line(std::vector<const char*>{"--check=keypad,function"}).check_groups,
+              group_bit(CheckGroup::KEYPAD) | group_bit(CheckGroup::FUNCTION));
 }
 
 } // namespace

@@ -143,6 +143,29 @@ TEST(TerminalConversation, AKeyInModifyOtherKeysFormShowsOnlyAnUncheckedMode) {
     }
 }
 
+// What a terminal said it is, from its answers, as people are shown it.
+TEST(TerminalConversation, TheIdentityTheAnswersGive) {
+    struct Case {
+        const char* name;
+        std::vector<Reply> answers;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"xterm", {kind(41), FENCE}, "xterm"},
+        {"rxvt-unicode", {kind(85), FENCE}, "rxvt-unicode"},
+        {"kitty", {kitty_flags(0), kind(1), FENCE}, "a terminal that speaks the kitty keyboard protocol (kind 1)"},
+        {"a kind not in the table", {kind(7), FENCE}, "kind 7, which keyecho does not know"},
+        {"no answer yet", {}, ""},
+        {"a fence alone", {FENCE}, ""},
+    };
+    for (const Case& c : cases) {
+        TerminalConversation conversation("xterm");
+        for (const Reply& answer : c.answers) conversation.on_reply(answer);
+        EXPECT_EQ(terminal_identity_text({conversation.kind_number(), conversation.answered_kitty_flags()}), c.text)
+            << c.name;
+    }
+}
+
 // The questions with an intermediate byte are never in the first stage,
 // and every stage ends with the fence.
 TEST(TerminalConversation, EveryStageEndsWithTheFence) {

@@ -1,0 +1,181 @@
+// The survey's loop: prompt, wait for one key press (or for the time that
+// marks a key as kept), judge it, show the verdict. Every wait is the
+// console device's own bounded wait; nothing sleeps.
+#include "dialogue/check_survey.h"
+
+#include <string>
+#include <vector>
+
+namespace keyecho {
+
+namespace {
+
+// More than any one key press sends: the rest are left for the next prompt.
+constexpr std::size_t MAX_PRESS_EVENTS = 8;
+
+enum class Outcome { PRESSED, NOTHING, FAILED };
+
+// Whether the device already holds events it has read (the rest of what
+// one read brought), without waiting for more.
+bool events_held(ConsoleDevice& device) {
+    std::size_t count = 0;
+    return device.count_held(count) && count > 0;
+}
+
+// Waits for one key press, up to kept_after_ms, and takes its events: the
+// first, and those that came with it in the same read (a terminal's bytes
+// for one press come together). A console's releases and modifier keys
+// alone are read and passed over. Never waits for a second press: the next
+// prompt is not out yet, so whatever comes later answers it.
+Outcome read_press(ConsoleDevice& device, int kept_after_ms, std::vector<ConsoleEvent>& events) {
+    events.clear();
+    while (events.empty()) {
+        const ConsoleDevice::Wait wait = device.wait_for_record(kept_after_ms);
+        if (wait == ConsoleDevice::Wait::FAILED) return Outcome::FAILED;
+        if (wait == ConsoleDevice::Wait::TIMED_OUT) return Outcome::NOTHING;
+        ConsoleEvent event;
+        if (!device.read_event(event)) return Outcome::FAILED;
+        if (is_press_event(event)) events.push_back(event);
+    }
+    while (events.size() < MAX_PRESS_EVENTS && events_held(device)) {
+        ConsoleEvent event;
+        if (!device.read_event(event)) return Outcome::FAILED;
+        if (is_press_event(event)) events.push_back(event);
+    }
+    return Outcome::PRESSED;
+}
+
+void put(std::FILE* stream, const std::string& text) {
+    if (stream == nullptr) return;
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
+}
+
+class Survey {
+public:
+    Survey(const CheckSettings& settings, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* guide)
+        : settings_(settings), protocol_(protocol), out_(out), guide_(guide), keys_(check_keys(settings.groups)) {}
+
+    void header() {
+        shown_protocol_ = protocol_();
+        put(guide_, "Press each key as it is asked for. Space skips a key; Ctrl+C stops and reports.\n"
+                    "A key that sends nothing for " +
+                        std::to_string(settings_.kept_after_ms / 1000) +
+                        " seconds is marked not sent. Keypad keys with Num Lock off.\n" + "Terminal: TERM=" + term() +
+                        ", key protocol: " + key_protocol_name(shown_protocol_) + "\n");
+        if (out_ != guide_) put(out_, "Terminal: TERM=" + term() + "\n");
+    }
+
+    // False when the console went away.
+    bool ask_all(ConsoleDevice& device) {
+        std::vector<ConsoleEvent> events;
+        for (std::size_t i = 0; i < keys_.size(); ++i) {
+            const CheckKey& key = keys_[i];
+            const std::string prompt =
+                "Press " + key.name + "  (" + std::to_string(i + 1) + " of " + std::to_string(keys_.size()) + ")";
+            put(guide_, prompt);
+            const Outcome outcome = read_press(device, settings_.kept_after_ms, events);
+            if (outcome == Outcome::FAILED) {
+                put(guide_, "\n");
+                return false;
+            }
+            show_answers(prompt.size());
+            const PressRole role = press_role(events);
+            if (role == PressRole::STOP) {
+                put(guide_, "\r" + std::string(prompt.size(), ' ') + "\r");
+                stopped_ = true;
+                return true;
+            }
+            CheckResult result = role == PressRole::SKIP ? skipped_result() : judge_press(key, events);
+            std::string line = result_line(key, result);
+            surveyed_.push_back({&key, std::move(result)});
+            put(out_, (out_ == guide_ ? "\r" : "") + padded(line, prompt.size()) + "\n");
+            if (out_ != guide_) put(guide_, "\r" + padded(line, prompt.size()) + "\n");
+        }
+        return true;
+    }
+
+    void report() {
+        std::string text = "\n";
+        if (stopped_)
+            text += "Stopped after " + std::to_string(surveyed_.size()) + " of " + std::to_string(keys_.size()) +
+                    " keys.\n";
+        const TerminalFacts facts{term_view(), settings_.in_tmux, protocol_(), identity()};
+        if (!facts.kind.empty())
+            text += "Terminal answered as: " + facts.kind + "\n";
+        else if (facts.protocol != KeyProtocol::CONSOLE_RECORDS)
+            text += "Terminal answered as: (it did not say)\n";
+        text += "Key protocol: " + std::string(key_protocol_name(facts.protocol)) + "\n";
+        for (const std::string& line : advice_lines(surveyed_, facts)) text += line + "\n";
+        const std::string summary = summary_line(surveyed_) + "\n";
+        put(out_, text + summary);
+        if (out_ != guide_) put(guide_, summary);
+    }
+
+private:
+    std::string_view term_view() const { return settings_.term != nullptr ? settings_.term : ""; }
+    // TERM as it is shown: a control byte in it could make the terminal act,
+    // so each is shown as '?'.
+    std::string term() const {
+        if (settings_.term == nullptr) return "(unset)";
+        std::string shown = settings_.term;
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = '?';
+        return shown;
+    }
+
+    static std::string padded(std::string line, std::size_t width) {
+        if (line.size() < width) line.resize(width, ' ');
+        return line;
+    }
+
+    std::string identity() const {
+        return settings_.identity != nullptr ? terminal_identity_text(settings_.identity()) : std::string();
+    }
+
+    // The terminal's answers come after the survey has begun, and may turn a
+    // protocol on: they are shown before the first key read after them.
+    void show_answers(std::size_t prompt_width) {
+        if (const std::string kind = identity(); kind != shown_kind_) {
+            shown_kind_ = kind;
+            put(guide_, "\r" + padded("Terminal answered as: " + kind, prompt_width) + "\n");
+        }
+        const KeyProtocol now = protocol_();
+        if (now == shown_protocol_) return;
+        shown_protocol_ = now;
+        put(guide_, "\r" + padded(std::string("Key protocol: ") + key_protocol_name(now), prompt_width) + "\n");
+    }
+
+    const CheckSettings& settings_;
+    KeyProtocol (*protocol_)();
+    std::FILE* out_;
+    std::FILE* guide_;
+    std::vector<CheckKey> keys_;
+    std::vector<SurveyedKey> surveyed_;
+    KeyProtocol shown_protocol_ = KeyProtocol::LEGACY;
+    std::string shown_kind_;
+    bool stopped_ = false;
+};
+
+int report_no_console(std::FILE* err) {
+    std::fprintf(err, "keyecho: no console to read keys from\n");
+    return 1;
+}
+
+} // namespace
+
+int run_check(ConsoleDevice& device, KeyProtocol (*protocol)(), const CheckSettings& settings, std::FILE* out,
+              std::FILE* guide, std::FILE* err) {
+    if (!device.open()) return report_no_console(err);
+    const bool mode_saved = device.save_mode_and_set_raw();
+    device.report_sources();
+    Survey survey(settings, protocol, out, guide);
+    survey.header();
+    const bool console_stayed = survey.ask_all(device);
+    survey.report();
+    if (mode_saved) device.restore_mode();
+    device.close();
+    return console_stayed ? 0 : report_no_console(err);
+}
+
+} // namespace keyecho

@@ -1,0 +1,39 @@
+// keyecho --check: asks for the keys of the chosen groups one at a time,
+// judges what each press gives, and ends with a report of every key, why
+// those that were not exact were not, and a summary.
+#pragma once
+
+#include <cstdio>
+
+#include "dialogue/check_advice.h"
+#include "dialogue/check_keys.h"
+#include "keys/console_device.h"
+#include "keys/terminal_modes.h"
+
+namespace keyecho {
+
+// How long a key asked for may send nothing before it counts as kept by the
+// terminal or the desktop: long enough to find the key and press it, short
+// enough not to make anyone wait for a key that never comes.
+inline constexpr int KEPT_KEY_WAIT_MS = 3000;
+
+struct CheckSettings {
+    CheckGroups groups = ALL_CHECK_GROUPS;
+    const char* term = nullptr; // TERM, null when unset
+    bool in_tmux = false;
+    int kept_after_ms = KEPT_KEY_WAIT_MS;
+    // What the terminal has said it is so far; null where nothing answers.
+    TerminalIdentity (*identity)() = nullptr;
+};
+
+// Runs the survey on device. out gets one line per key as it is judged,
+// then the report; guide, the terminal the person is typing at, gets the
+// header and each prompt (null: there is none to write to; out itself when
+// out is that terminal, and then each key's line takes its prompt's place).
+// Returns 0 when the survey ran, whatever the verdicts (stopped early too);
+// 1 when there was no console to read keys from, or it went away (reported
+// on err, after the report of what was done).
+int run_check(ConsoleDevice& device, KeyProtocol (*protocol)(), const CheckSettings& settings, std::FILE* out,
+              std::FILE* guide, std::FILE* err);
+
+} // namespace keyecho

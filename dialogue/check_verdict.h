@@ -1,0 +1,54 @@
+// What one key press of keyecho --check came to: a verdict against the codes
+// the key has on the console, and the line that reports it.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "dialogue/check_keys.h"
+#include "keys/console_device.h"
+
+namespace keyecho {
+
+enum class Verdict {
+    EXACT,         // the codes the key has on the console
+    ARRIVES_AS,    // the codes of another key
+    GIVES_NOTHING, // bytes came, but no codes (where the key has some), or a sequence keyecho does not know
+    NOT_SENT,      // nothing came: the terminal or the desktop keeps the key
+    SKIPPED,       // the skip key was pressed instead
+};
+
+struct CheckResult {
+    Verdict verdict = Verdict::NOT_SENT;
+    std::string other; // ARRIVES_AS: the key whose codes came, as the inspector names it
+    std::string codes; // the codes that came, as the inspector writes them
+    std::string bytes; // what the console delivered: the bytes, or a record's scan code and flags
+    // The key as the terminal told it, where that is neither the key asked
+    // for nor the one named as arrived.
+    std::string told;
+    bool unknown_sequence = false; // bytes keyecho has no key for
+};
+
+// Which key presses steer the survey instead of answering it: Space skips
+// the key asked for (a press that arrives as a plain space is taken for it),
+// Ctrl+C stops. No key of the survey gives either.
+enum class PressRole { ANSWER, SKIP, STOP };
+PressRole press_role(std::span<const ConsoleEvent> events);
+
+// Whether an event is part of a key press: a key going down, or bytes that
+// came to nothing. A console's releases and its modifier keys pressed alone
+// are not.
+bool is_press_event(const ConsoleEvent& event);
+
+// The verdict on the events of one key press (none: nothing came) for key.
+CheckResult judge_press(const CheckKey& key, std::span<const ConsoleEvent> events);
+CheckResult skipped_result();
+
+// "exact", "arrives as Backspace", "gives nothing", "not sent", "skipped".
+std::string verdict_text(const CheckResult& result);
+
+// The report's line for a key, without its newline: name, verdict, codes,
+// bytes, and the key as the terminal told it where that says more.
+std::string result_line(const CheckKey& key, const CheckResult& result);
+
+} // namespace keyecho

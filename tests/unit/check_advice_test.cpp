@@ -1,0 +1,90 @@
+// Why the keys of a group were not exact, in terms of the terminal, and the
+// summary line of keyecho --check.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialogue/check_advice.h"
+#include "support/survey_keys.h"
+
+namespace keyecho {
+namespace {
+
+using testing::events_for;
+using testing::key_named;
+
+std::vector<SurveyedKey> surveyed(const std::vector<std::pair<const char*, std::string>>& presses) {
+    std::vector<SurveyedKey> keys;
+    for (const auto& [name, bytes] : presses) {
+        const CheckKey& key = key_named(name);
+        keys.push_back({&key, bytes.empty() ? judge_press(key, {}) : judge_press(key, events_for(bytes))});
+    }
+    return keys;
+}
+
+struct AdviceCase {
+    const char* name;
+    TerminalFacts facts;
+    std::vector<std::pair<const char*, std::string>> presses;
+    std::vector<std::string> starts; // each line's start
+    const char* says;                // something the advice must say
+};
+
+TEST(CheckAdvice, OneLinePerGroupAndVerdictTrueToTheTerminal) {
+    const AdviceCase cases[] = {
+        {"xterm without answers",
+         {"xterm-256color", false, KeyProtocol::LEGACY, ""},
+         {{"Ctrl+Enter", "\r"}, {"Ctrl+Tab", "\t"}, {"Ctrl+1", "1"}},
+         {"Enter, Tab, Backspace, Escape, Space: 2 arrive as another key: ",
+          "Ctrl with digits and punctuation: 1 arrives as another key: "},
+         "modifyOtherKeys: 2"},
+        {"tmux",
+         {"tmux-256color", true, KeyProtocol::LEGACY, "tmux"},
+         {{"Ctrl+Enter", "\r"}},
+         {"Enter, Tab, Backspace, Escape, Space: 1 arrives as another key: "},
+         "extended-keys"},
+        {"keypad under modifyOtherKeys",
+         {"xterm", false, KeyProtocol::MODIFY_OTHER_KEYS, "xterm"},
+         {{"keypad Up", "\x1bOA"}, {"keypad Down", "\x1bOB"}},
+         {"keypad: 2 arrive as another key: "},
+         "only the kitty keyboard protocol"},
+        {"kept and unknown",
+         {"rxvt-unicode-256color", false, KeyProtocol::LEGACY, "rxvt-unicode"},
+         {{"Shift+Insert", ""}, {"F1", "\x1b[99x"}, {"F2", "\x1b[12~"}},
+         {"F1-F12: 1 gives nothing: ", "cursor and editing block: 1 not sent: "},
+         "report them"},
+        {"tmux by its answer only",
+         {"xterm-256color", false, KeyProtocol::LEGACY, "tmux"},
+         {{"Ctrl+Tab", "\t"}},
+         {"Enter, Tab, Backspace, Escape, Space: 1 arrives as another key: "},
+         "extended-keys"},
+        {"VTE under xterm's name",
+         {"xterm-256color", false, KeyProtocol::LEGACY, "VTE"},
+         {{"Ctrl+Tab", "\t"}},
+         {"Enter, Tab, Backspace, Escape, Space: 1 arrives as another key: "},
+         "no setting of VTE"},
+        {"all exact", {"xterm", false, KeyProtocol::LEGACY, "xterm"}, {{"F2", "\x1b[12~"}}, {}, ""},
+    };
+    for (const AdviceCase& c : cases) {
+        const std::vector<SurveyedKey> keys = surveyed(c.presses);
+        const std::vector<std::string> lines = advice_lines(keys, c.facts);
+        ASSERT_EQ(lines.size(), c.starts.size()) << c.name << ": " << ::testing::PrintToString(lines);
+        std::string all;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(lines[i].starts_with(c.starts[i])) << c.name << ": " << lines[i];
+            all += lines[i];
+        }
+        EXPECT_NE(all.find(c.says), std::string::npos) << c.name << ": " << all;
+    }
+}
+
+TEST(CheckAdvice, SummaryCountsEveryVerdict) {
+    std::vector<SurveyedKey> keys =
+        surveyed({{"F1", "\x1bOP"}, {"F2", "\x1b[12~"}, {"Ctrl+Enter", "\r"}, {"F3", "\x1b[99x"}, {"F4", ""}});
+    keys.push_back({&key_named("F5"), skipped_result()});
+    EXPECT_EQ(summary_line(keys), "2 exact, 1 arrive as another key, 1 give nothing, 1 not sent, 1 skipped (of 6)");
+}
+} // namespace
+} // namespace keyecho

@@ -1,0 +1,109 @@
+// The verdict on what a terminal sends for one key press of keyecho --check,
+// its report line, and the presses that steer the survey instead.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dialogue/check_verdict.h"
+#include "support/survey_keys.h"
+
+namespace keyecho {
+namespace {
+
+using namespace std::string_literals;
+using testing::events_for;
+using testing::key_named;
+
+struct VerdictCase {
+    const char* key;
+    std::string bytes;
+    const char* verdict;
+    const char* codes;
+    const char* told = "";
+};
+
+// What terminals send for keys, and what keyecho makes of it.
+TEST(CheckVerdict, ForWhatTerminalsSend) {
+    const VerdictCase cases[] = {
+        {"Ctrl+Enter", "\x1b[13;5u", "exact", "10"},
+        {"Ctrl+Enter", "\r", "arrives as Enter", "13"},
+        {"Ctrl+Backspace", "\x7f", "arrives as Backspace", "8"},
+        {"Ctrl+Backspace", "\x08", "arrives as Backspace", "8"},
+        {"Ctrl+Backspace", "\x1b[127;5u", "exact", "127"},
+        {"Ctrl+Tab", "\t", "arrives as Tab", "9"},
+        {"Ctrl+Tab", "\x1b[27;5;9~", "exact", "0 148"},
+        {"Ctrl+1", "1", "arrives as 1", "49"},
+        {"Ctrl+1", "\x1b[49;5u", "exact", "(nothing)"},
+        {"Ctrl+Space", "\0"s, "arrives as Ctrl+2", "0 3"},
+        {"Alt+Space", "\x1b ", "exact", "(nothing)"},
+        {"Shift+F1", "\x1b[23~", "arrives as F11", "224 133"},
+        {"Ctrl+F1", "\x1b[1;5P", "exact", "0 94"},
+        {"keypad Up", "\x1bOA", "arrives as Up", "224 72"},
+        {"keypad Up", "\x1b[57419u", "exact", "0 72"},
+        {"Ctrl+keypad Enter", "\x1b[57414;5u", "exact", "10"},
+        {"keypad Enter", "\r", "exact", "13"},
+        {"keypad Enter", "\x1bOM", "exact", "13"},
+        {"keypad Up", "\x1b[1;2A", "arrives as Shift+Up", "224 72"},
+        {"keypad 5", "\x1b[E", "exact", "(nothing)"},
+        {"Alt+A",
+         "\x1b"
+         "a",
+         "exact", "0 30"},
+        {"Ctrl+[", "\x1b", "exact", "27"},
+        {"Ctrl+[", "\x1b[27;5u", "exact", "27", "Ctrl+Escape"},
+        {"F1", "\x1b[99x", "gives nothing", "(nothing)"},
+        {"Ctrl+1", "\x1b[99x", "gives nothing", "(nothing)"},
+        // Two keys for one press: both named.
+        {"Alt+O", "\x1bO\x1b[A", "arrives as Alt+Shift+O, Up", "0 24 224 72"},
+    };
+    for (const VerdictCase& c : cases) {
+        const std::vector<ConsoleEvent> events = events_for(c.bytes);
+        const CheckResult result = judge_press(key_named(c.key), events);
+        EXPECT_EQ(verdict_text(result), c.verdict) << c.key << " " << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(result.codes, c.codes) << c.key;
+        EXPECT_EQ(result.told, c.told) << c.key << " " << ::testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(CheckVerdict, LineHasNameVerdictCodesAndBytes) {
+    const CheckKey& key = key_named("Ctrl+Backspace");
+    EXPECT_EQ(result_line(key, judge_press(key, events_for("\x7f"))),
+              "Ctrl+Backspace          arrives as Backspace              8           DEL");
+    const CheckKey& f1 = key_named("F1");
+    EXPECT_EQ(result_line(f1, judge_press(f1, events_for("\x1b[99x"))),
+              "F1                      gives nothing                     (nothing)   ESC [ 9 9 x  (unknown sequence)");
+    EXPECT_EQ(result_line(f1, judge_press(f1, {})),
+              "F1                      not sent                          (nothing)");
+    EXPECT_EQ(result_line(f1, skipped_result()), "F1                      skipped");
+    const CheckKey& bracket = key_named("Ctrl+[");
+    EXPECT_EQ(
+        result_line(bracket, judge_press(bracket, events_for("\x1b[27;5u"))),
+        "Ctrl+[                  exact                             27          ESC [ 2 7 ; 5 u  told as Ctrl+Escape");
+}
+
+TEST(CheckVerdict, SpaceSkipsAndCtrlCStops) {
+    struct Case {
+        std::string bytes;
+        PressRole role;
+    };
+    const Case cases[] = {
+        {" ", PressRole::SKIP},          {"\x1b[32;2u", PressRole::SKIP},   {"\x03", PressRole::STOP},
+        {"\x1b[99;5u", PressRole::STOP}, {"\x1b[32;5u", PressRole::ANSWER}, {"\x1b ", PressRole::ANSWER},
+        {"  ", PressRole::ANSWER},       {"a", PressRole::ANSWER},
+    };
+    for (const Case& c : cases) EXPECT_EQ(press_role(events_for(c.bytes)), c.role) << ::testing::PrintToString(c.bytes);
+}
+
+// A console of records: its releases and modifier keys alone are no part of
+// a press.
+TEST(CheckVerdict, ReleasesAndModifiersAloneAreNoPress) {
+    EXPECT_TRUE(is_press_event({{true, true, 59, 0, LEFT_CTRL_PRESSED}, {}}));
+    EXPECT_FALSE(is_press_event({{true, false, 59, 0, LEFT_CTRL_PRESSED}, {}}));
+    EXPECT_FALSE(is_press_event({{true, true, 29, 0, LEFT_CTRL_PRESSED}, {}}));
+    EXPECT_FALSE(is_press_event({{true, true, 42, 0, SHIFT_PRESSED}, {}}));
+    EXPECT_FALSE(is_press_event({{false, false, 0, 0, 0}, {}}));
+    EXPECT_TRUE(is_press_event(events_for("\x1b[99x")[0]));
+}
+} // namespace
+} // namespace keyecho
