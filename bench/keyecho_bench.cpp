@@ -776,6 +776,7 @@ int compare_with_baseline(const Settings& settings, const Program& keyecho, cons
     std::array<std::vector<double>, 3> latency_us;
     {
         std::vector<std::unique_ptr<Session>> sessions;
+        sessions.reserve(programs.size());
         for (const Program* program : programs) sessions.push_back(std::make_unique<Session>(*program));
         for (const auto& session : sessions) session->wait_until_ready();
         for (int i = 0; i < settings.latency_keys; ++i)
