@@ -59,8 +59,9 @@
  * The Escape key (POSIX): a lone ESC byte is the Escape key once nothing has
  * followed it for 25 ms (the ESCDELAY environment variable sets another
  * wait); in that time it may still be the start of a key's sequence. The
- * first read asks the terminal what it supports, and its answers arrive
- * among the keys. While one is due, from when the questions go out until
+ * first read asks the terminal what it supports (a terminal that answers
+ * may be asked again once it has), and the answers arrive among the keys.
+ * While one is due, from when the questions go out until
  * the terminal's last answer (its device attributes) has come, and never
  * longer than 1.2 s after them, an Escape key waits for the answers instead,
  * since a slow link may split an answer right after its ESC: on a terminal
