@@ -61,13 +61,13 @@
  * wait); in that time it may still be the start of a key's sequence. The
  * first read asks the terminal what it supports (a terminal that answers
  * may be asked again once it has), and the answers arrive among the keys.
- * While one is due, from when the questions go out until
- * the terminal's last answer (its device attributes) has come, and never
- * longer than 1.2 s after them, an Escape key waits for the answers instead,
- * since a slow link may split an answer right after its ESC: on a terminal
- * that answers it comes as soon as the last answer is read (the terminal's
- * round trip); on one that never answers, 1.2 s after the questions. Only
- * keys typed that soon after the questions are affected. A key typed after
+ * While one is due, from when the questions go out until the terminal's
+ * last answer (its device attributes) has come, and never longer than 1.2 s
+ * after them, an Escape key waits for the answers instead, since a slow link
+ * may split an answer right after its ESC: on a terminal that answers it
+ * comes as soon as the last answer is read (the terminal's round trip); on
+ * one that never answers, 1.2 s after the questions. Only keys typed that
+ * soon after the last questions are affected. A key typed after
  * the Escape key in that time ends the wait: the Escape key comes at once
  * and the key after it, each as typed (so does Alt+[, the bytes ESC [). Only
  * bytes that may still make one of the answers join the ESC.
