@@ -2,11 +2,13 @@
 // side by side on pseudo-terminals, the same way and in the same run, and
 // prints one table of figures with the ratio keyecho/reference.
 //
-//   keyecho_bench [--quick] [--keyecho PATH] [--reference PATH]
+//   keyecho_bench [--quick] [--keyecho PATH] [--reference PATH] [--baseline PATH]
 //
 // The figures are printed, never asserted: the exit status says only whether
 // both programs could be driven to the end. --quick uses small counts, to
-// show the benchmark still works.
+// show the benchmark still works. --baseline PATH measures the echo latency
+// alone, of keyecho and of another build of it (PATH) beside the reference,
+// the three taking turns key by key: a before-and-after comparison in one run.
 //
 // Linux only: CPU time, context switches and peak memory come from /proc.
 // System calls per key of a burst are counted with strace, where it is
@@ -32,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -60,6 +63,7 @@ struct Settings {
     int startups = 30;       // per program, alternating
     int quick_exits = 5;     // per kind of terminal, alternating
     std::string quick_host_path = KEYECHO_BENCH_QUICK_HOST;
+    std::string baseline_path; // another build of keyecho, for --baseline
     // Bursts whose system calls are counted, one run each per program.
     std::vector<int> syscall_burst_keys{1, 10, 100, 1000, 20000, 100000};
 };
@@ -750,12 +754,58 @@ Settings parse(int argc, char** argv) {
             s.keyecho_path = argv[++i];
         } else if (arg == "--reference" && i + 1 < argc) {
             s.reference_path = argv[++i];
+        } else if (arg == "--baseline" && i + 1 < argc) {
+            s.baseline_path = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: keyecho_bench [--quick] [--keyecho PATH] [--reference PATH]\n");
+            std::fprintf(stderr,
+                         "usage: keyecho_bench [--quick] [--keyecho PATH] [--reference PATH] [--baseline PATH]\n");
             std::exit(2);
         }
     }
     return s;
+}
+
+// --baseline: the echo latency of keyecho, the baseline build and the
+// reference, in one session each, taking turns key by key with each going
+// first in its turn, so all three meet the same load.
+int compare_with_baseline(const Settings& settings, const Program& keyecho, const Program& reference) {
+    Program baseline = keyecho;
+    baseline.name = "baseline";
+    baseline.path = settings.baseline_path;
+    const std::array<const Program*, 3> programs{&keyecho, &baseline, &reference};
+    std::array<std::vector<double>, 3> latency_us;
+    {
+        std::vector<std::unique_ptr<Session>> sessions;
+        sessions.reserve(programs.size());
+        for (const Program* program : programs) sessions.push_back(std::make_unique<Session>(*program));
+        for (const auto& session : sessions) session->wait_until_ready();
+        for (int i = 0; i < settings.latency_keys; ++i)
+            for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+                const std::size_t p = (static_cast<std::size_t>(i) + turn) % programs.size();
+                measure_latency(*sessions[p], 1, i, latency_us[p]);
+            }
+        for (const auto& session : sessions) session->finish();
+    }
+    std::printf("| figure | keyecho | baseline | reference | keyecho/reference | baseline/reference |\n");
+    std::printf("|:--|--:|--:|--:|--:|--:|\n");
+    const auto row = [&](const std::string& figure, double share) {
+        const double k = percentile(latency_us[0], share);
+        const double b = percentile(latency_us[1], share);
+        const double r = percentile(latency_us[2], share);
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", figure.c_str(), fixed(k, 1).c_str(), fixed(b, 1).c_str(),
+                    fixed(r, 1).c_str(), ratio_text(k, r).c_str(), ratio_text(b, r).c_str());
+    };
+    row("echo latency, median (us, " + std::to_string(latency_us[0].size()) + " keys)", 0.5);
+    row("echo latency, p90 (us)", 0.9);
+    row("echo latency, p99 (us)", 0.99);
+    // Key by key against the reference's key of the same turn: the load the
+    // three met together divides out.
+    std::array<std::vector<double>, 2> paired;
+    for (std::size_t i = 0; i < latency_us[2].size(); ++i)
+        for (std::size_t p = 0; p < paired.size(); ++p) paired[p].push_back(latency_us[p][i] / latency_us[2][i]);
+    std::printf("| echo latency / the reference's of the same turn, median | | | | %s | %s |\n",
+                (fixed(median(paired[0]), 2) + "x").c_str(), (fixed(median(paired[1]), 2) + "x").c_str());
+    return 0;
 }
 
 } // namespace
@@ -773,6 +823,13 @@ int main(int argc, char** argv) {
     };
     const Program& keyecho = programs[0];
     const Program& reference = programs[1];
+    if (!settings.baseline_path.empty()) {
+        std::printf("keyecho_bench --baseline %s: echo latency beside the reference\n", settings.baseline_path.c_str());
+        std::printf("machine: %s, %ld CPUs online, load average at start %s\n", cpu_model().c_str(),
+                    sysconf(_SC_NPROCESSORS_ONLN), load_average().c_str());
+        std::fflush(stdout);
+        return compare_with_baseline(settings, keyecho, reference);
+    }
     std::array<long, 2> peak_kib{0, 0};
     auto note_peak = [&](std::size_t which, long kib) { peak_kib[which] = std::max(peak_kib[which], kib); };
 

@@ -1,23 +1,35 @@
 // Fuzz target for the terminal decoder: arbitrary bytes, arriving in
-// arbitrary pieces, decoded the way the POSIX console device decodes its
-// buffer: the head of the pending bytes is decoded, the bytes a result
-// consumed are dropped, and NEED_MORE means wait for the terminal to send
-// more (or for the head's delay to run out, which settles it).
+// arbitrary pieces at arbitrary times, decoded the way the POSIX console
+// device decodes its buffer: the head of the pending bytes is decoded, the
+// bytes a result consumed are dropped, and NEED_MORE means wait for the
+// terminal to send more (or for the head's delay to run out, which settles
+// it). While answers to the program's questions are due, a lone ESC waits
+// for them, and bytes that come later than the Escape delay after it are
+// told apart from it.
 //
 // Input layout:
 //   byte 0       the terminal's erase character (127 when the byte is 128 or
 //                more); from 192 on, the terminal is st, with its own rows
 //   byte 1       how many of the last bytes are the arrival plan
-//   bytes 2..    what the terminal sends
+//   byte 2       the answers due: the low 2 bits pick how long after the
+//                start they are due (ANSWER_WINDOWS_MS; 0: none), bit 2 set
+//                ends that early at the first device attributes answer (the
+//                fence), as the console device does
+//   bytes 3..    what the terminal sends
 //   last bytes   the arrival plan, one byte a step: the low 5 bits are how many
 //                more bytes arrive (0: none, time only passes), the top 3 bits
-//                how long the head of the buffer has been waiting at that step
+//                how much time passes before they do (STEP_MS)
 //
 // Terminal replies ("\x1b[?...c" and the like) are decoded along with the
 // keys; they must come out the same however the bytes arrive, too.
 //
-// Every input is decoded three ways: all at once; in the planned pieces with
-// no time passing; and in the planned pieces with the planned waits. A broken
+// Every input is decoded: all at once; in the planned pieces with no time
+// passing, with and without answers due (the same keys and replies as all at
+// once); and in the planned pieces at the planned times, with and without
+// answers due. Those two differ only where bytes made an answer: keys typed
+// while answers are due come out as they would with none due (no byte that
+// is not an answer disappears, no key is made that the bytes typed do not
+// make), and an answer that arrives whole is an answer either way. A broken
 // invariant aborts with a message on stderr.
 #include <algorithm>
 #include <array>
@@ -25,20 +37,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "keys/escape_sequences.h"
 #include "keys/key_decoder.h"
+#include "keys/terminal_modes.h"
 
 namespace {
 
+using keyecho::ANSWER_BOUND_MS;
 using keyecho::DecodeResult;
 using keyecho::ESC_DELAY_MS;
 using keyecho::KeyDecoder;
 using keyecho::KeyRecord;
 using keyecho::MAX_DELAY_MS;
 using keyecho::MAX_SEQUENCE_BYTES;
+using keyecho::NONE_LATE;
 using keyecho::REPLY_DELAY_MS;
 using keyecho::TerminalReply;
 
@@ -51,11 +67,20 @@ void require(bool holds, const char* what, std::size_t at) {
     if (!holds) fail(what, at);
 }
 
-// Waits a plan step can give the head of the buffer: mostly none, and the
-// values either side of the delays that settle an incomplete sequence (the
-// Escape delay, and the longer one for a terminal's reply).
-constexpr std::array<int, 8> PLANNED_WAITS_MS = {
-    0, 0, 1, ESC_DELAY_MS - 1, ESC_DELAY_MS, REPLY_DELAY_MS - 1, REPLY_DELAY_MS, MAX_DELAY_MS};
+// Time a plan step lets pass: mostly none, and the values either side of
+// the delays that settle an incomplete sequence (the Escape delay, and the
+// longer one for a terminal's reply).
+constexpr std::array<int, 8> STEP_MS = {0, 0, 1, ESC_DELAY_MS - 1, ESC_DELAY_MS, 120, REPLY_DELAY_MS, MAX_DELAY_MS};
+
+// How long after the start answers are due: none, a short round trip, a
+// slow one, and the whole bound on the wait for them.
+constexpr std::array<int, 4> ANSWER_WINDOWS_MS = {0, 40, 400, ANSWER_BOUND_MS};
+
+// The answers due, as the console device sees them.
+struct AnswerWindow {
+    int end_ms = 0;          // answers are due until then
+    bool fence_ends = false; // ...or until the fence has come
+};
 
 // A key (or a reply) and the input bytes that made it.
 struct DecodedKey {
@@ -68,48 +93,73 @@ struct DecodedKey {
 };
 
 // The console device's side of decoding, reduced to its buffer: the input
-// arrives into it piece by piece and is decoded from its head.
+// arrives into it piece by piece, each byte at a time of its own, and is
+// decoded from its head.
 class PendingBytes {
 public:
-    PendingBytes(const KeyDecoder& decoder, std::span<const unsigned char> input) : decoder_(decoder), input_(input) {}
+    PendingBytes(const KeyDecoder& decoder, std::span<const unsigned char> input, AnswerWindow window = {})
+        : decoder_(decoder), input_(input), window_(window), arrival_ms_(input.size(), 0) {}
 
+    // Time passes; an incomplete sequence whose delay runs out meanwhile is
+    // settled then, before anything more arrives.
+    void pass(int ms) {
+        now_ms_ += ms;
+        decode();
+    }
     // count more bytes of the input arrive (fewer at its end).
-    void arrive(std::size_t count) { arrived_ += std::min(count, input_.size() - arrived_); }
-    void arrive_all() { arrived_ = input_.size(); }
+    void arrive(std::size_t count) {
+        const std::size_t end = arrived_ + std::min(count, input_.size() - arrived_);
+        for (; arrived_ < end; ++arrived_) arrival_ms_[arrived_] = now_ms_;
+    }
+    void arrive_all() { arrive(input_.size()); }
     bool all_arrived() const { return arrived_ == input_.size(); }
 
     // Decodes from the head until the pending bytes run out or start an
-    // incomplete sequence that waited_ms does not yet settle.
-    void decode(int waited_ms) {
-        while (consumed_ < arrived_) {
-            const std::span<const unsigned char> pending = input_.subspan(consumed_, arrived_ - consumed_);
-            const DecodeResult result = decoder_.decode(pending, waited_ms);
-            check(result, pending.size(), waited_ms);
-            if (result.status == DecodeResult::NEED_MORE) return;
-            if (result.status == DecodeResult::KEY)
-                keys_.push_back({consumed_, consumed_ + result.consumed, result.status, result.record, {}});
-            if (result.status == DecodeResult::REPLY)
-                keys_.push_back({consumed_, consumed_ + result.consumed, result.status, {}, result.reply});
-            consumed_ += result.consumed;
-        }
-    }
+    // incomplete sequence that its wait so far does not settle.
+    void decode() { decode_waited(std::nullopt); }
 
     // Nothing more will come: whatever is pending must be decoded now.
     void settle() {
         require(all_arrived(), "settled before the whole input arrived", consumed_);
-        decode(MAX_DELAY_MS);
+        decode_waited(MAX_DELAY_MS);
         require(consumed_ == input_.size(), "bytes left over after the final settle", consumed_);
     }
 
     const std::vector<DecodedKey>& keys() const { return keys_; }
 
 private:
-    void check(const DecodeResult& result, std::size_t pending, int waited_ms) const {
+    bool answers_due() const { return now_ms_ < window_.end_ms && !fence_seen_; }
+
+    // waited_ms: the head's wait, when not the time since it came.
+    void decode_waited(std::optional<int> waited_ms) {
+        while (consumed_ < arrived_) {
+            const std::span<const unsigned char> pending = input_.subspan(consumed_, arrived_ - consumed_);
+            const int head_ms = arrival_ms_[consumed_];
+            const int waited = waited_ms.value_or(now_ms_ - head_ms);
+            const int answer_due_ms = answers_due() && !waited_ms ? window_.end_ms - head_ms : 0;
+            std::size_t late_from = NONE_LATE;
+            for (std::size_t i = 1; i < pending.size() && late_from == NONE_LATE; ++i)
+                if (arrival_ms_[consumed_ + i] - head_ms >= ESC_DELAY_MS) late_from = i;
+            const DecodeResult result = decoder_.decode(pending, waited, answer_due_ms, late_from);
+            check(result, pending.size(), waited, answer_due_ms);
+            if (result.status == DecodeResult::NEED_MORE) return;
+            if (result.status == DecodeResult::KEY)
+                keys_.push_back({consumed_, consumed_ + result.consumed, result.status, result.record, {}});
+            if (result.status == DecodeResult::REPLY) {
+                keys_.push_back({consumed_, consumed_ + result.consumed, result.status, {}, result.reply});
+                if (window_.fence_ends && result.reply.kind == TerminalReply::DEVICE_ATTRIBUTES) fence_seen_ = true;
+            }
+            consumed_ += result.consumed;
+        }
+    }
+
+    void check(const DecodeResult& result, std::size_t pending, int waited_ms, int answer_due_ms) const {
         switch (result.status) {
         case DecodeResult::NEED_MORE:
             require(result.consumed == 0, "NEED_MORE consumed bytes", consumed_);
             require(waited_ms < result.settles_after_ms, "NEED_MORE although the delay has run out", consumed_);
-            require(result.settles_after_ms >= ESC_DELAY_MS && result.settles_after_ms <= MAX_DELAY_MS,
+            require(result.settles_after_ms >= ESC_DELAY_MS &&
+                        result.settles_after_ms <= std::max(MAX_DELAY_MS, answer_due_ms),
                     "NEED_MORE with a delay out of bounds", consumed_);
             // The device holds at most this much of an incomplete sequence;
             // more would let a stream of sequence bytes fill its buffer.
@@ -130,6 +180,10 @@ private:
 
     KeyDecoder decoder_;
     std::span<const unsigned char> input_;
+    AnswerWindow window_;
+    std::vector<int> arrival_ms_; // when each byte arrived
+    int now_ms_ = 0;
+    bool fence_seen_ = false;
     std::size_t arrived_ = 0;
     std::size_t consumed_ = 0;
     std::vector<DecodedKey> keys_;
@@ -138,34 +192,66 @@ private:
 std::vector<DecodedKey> decode_at_once(const KeyDecoder& decoder, std::span<const unsigned char> input) {
     PendingBytes bytes(decoder, input);
     bytes.arrive_all();
-    bytes.decode(0);
+    bytes.decode();
     bytes.settle();
     return bytes.keys();
 }
 
-// With honour_waits false no time passes between the pieces, so no sequence
+// With honour_times false no time passes between the pieces, so no sequence
 // is settled before the end.
 std::vector<DecodedKey> decode_in_pieces(const KeyDecoder& decoder, std::span<const unsigned char> input,
-                                         std::span<const unsigned char> plan, bool honour_waits) {
-    PendingBytes bytes(decoder, input);
+                                         std::span<const unsigned char> plan, bool honour_times, AnswerWindow window) {
+    PendingBytes bytes(decoder, input, window);
     for (const unsigned char step : plan) {
+        if (honour_times) bytes.pass(STEP_MS[step >> 5]);
         bytes.arrive(step & 0x1f);
-        bytes.decode(honour_waits ? PLANNED_WAITS_MS[step >> 5] : 0);
+        bytes.decode();
     }
     bytes.arrive_all();
-    bytes.decode(0);
+    bytes.decode();
     bytes.settle();
     return bytes.keys();
+}
+
+void require_same(const std::vector<DecodedKey>& got, const std::vector<DecodedKey>& expected, const char* what,
+                  std::size_t input_size) {
+    if (got == expected) return;
+    const std::size_t n = std::min(got.size(), expected.size());
+    std::size_t first_difference = 0;
+    while (first_difference < n && got[first_difference] == expected[first_difference]) ++first_difference;
+    fail(what, first_difference < expected.size() ? expected[first_difference].begin : input_size);
+}
+
+bool overlaps(const DecodedKey& a, const DecodedKey& b) { return a.begin < b.end && b.begin < a.end; }
+
+// Keys typed while answers are due against the same keys with none due:
+// the same but for keys whose bytes were (part of) an answer there.
+void require_typed_keys_kept(const std::vector<DecodedKey>& due, const std::vector<DecodedKey>& none_due,
+                             std::size_t input_size) {
+    std::vector<DecodedKey> answers;
+    std::vector<DecodedKey> keys_due;
+    for (const DecodedKey& k : due) (k.status == DecodeResult::REPLY ? answers : keys_due).push_back(k);
+    std::vector<DecodedKey> expected;
+    for (const DecodedKey& k : none_due) {
+        if (k.status == DecodeResult::REPLY) {
+            require(std::ranges::find(answers, k) != answers.end(), "an answer lost while answers are due", k.begin);
+            continue;
+        }
+        if (std::ranges::none_of(answers, [&](const DecodedKey& a) { return overlaps(a, k); })) expected.push_back(k);
+    }
+    require_same(keys_due, expected, "keys typed while answers are due differ from the same keys with none due",
+                 input_size);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) return 0;
+    if (size < 3) return 0;
     const unsigned char erase_char = data[0] < 0x80 ? data[0] : 127;
     const KeyDecoder decoder(erase_char, ESC_DELAY_MS, keyecho::family_sequences(data[0] >= 0xc0 ? "st" : nullptr));
-    const std::size_t plan_length = std::min<std::size_t>(data[1], size - 2);
-    const std::span<const unsigned char> input(data + 2, size - 2 - plan_length);
+    const AnswerWindow window{ANSWER_WINDOWS_MS[data[2] & 3], (data[2] & 4) != 0};
+    const std::size_t plan_length = std::min<std::size_t>(data[1], size - 3);
+    const std::span<const unsigned char> input(data + 3, size - 3 - plan_length);
     const std::span<const unsigned char> plan(data + size - plan_length, plan_length);
 
     const std::vector<DecodedKey> whole = decode_at_once(decoder, input);
@@ -174,17 +260,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // for more rather than guess while a sequence may still be arriving.
     // Only keys and replies are compared: a run of bytes that makes neither
     // may be discarded in one piece or in several.
-    const std::vector<DecodedKey> pieces = decode_in_pieces(decoder, input, plan, false);
-    if (pieces != whole) {
-        const std::size_t n = std::min(pieces.size(), whole.size());
-        std::size_t first_difference = 0;
-        while (first_difference < n && pieces[first_difference] == whole[first_difference]) ++first_difference;
-        const std::size_t at = first_difference < whole.size() ? whole[first_difference].begin : input.size();
-        fail("keys differ when the bytes arrive in pieces", at);
-    }
+    require_same(decode_in_pieces(decoder, input, plan, false, {}), whole,
+                 "keys differ when the bytes arrive in pieces", input.size());
+    require_same(decode_in_pieces(decoder, input, plan, false, window), whole,
+                 "keys differ when the bytes arrive in pieces while answers are due", input.size());
 
-    // With waits the keys may differ (a sequence settled early is a different
-    // key), but every invariant checked in PendingBytes still holds.
-    decode_in_pieces(decoder, input, plan, true);
+    // With time passing the keys may differ (a sequence settled early is a
+    // different key), but every invariant checked in PendingBytes still
+    // holds, and answers due change nothing but what makes an answer.
+    const std::vector<DecodedKey> none_due = decode_in_pieces(decoder, input, plan, true, {});
+    const std::vector<DecodedKey> due = decode_in_pieces(decoder, input, plan, true, window);
+    require_typed_keys_kept(due, none_due, input.size());
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "keys/answer_shapes.h"
 #include "keys/escape_sequences.h"
 #include "keys/extended_keys.h"
 #include "keys/us_keyboard.h"
@@ -239,14 +240,36 @@ DecodeResult KeyDecoder::lone_escape_needs_more() const {
     return more;
 }
 
-DecodeResult KeyDecoder::decode(std::span<const unsigned char> bytes, int waited_ms, int answer_due_ms) {
+DecodeResult KeyDecoder::decode(std::span<const unsigned char> bytes, int waited_ms, int answer_due_ms,
+                                std::size_t late_from) {
     answer_due_ms_ = answer_due_ms;
     if (skipping_overlong_) {
         const DecodeResult skipped = skip_overlong_sequence(bytes);
         if (skipped.consumed > 0) return skipped;
     }
     if (bytes[0] != ESC) return key(1, key_for_byte(bytes[0]));
+    if (late_from > 0 && late_from < bytes.size()) return decode_with_late_bytes(bytes, waited_ms, late_from);
     return decode_escape(bytes, waited_ms);
+}
+
+// Only an incomplete sequence is left waiting for more, and it waits past the
+// Escape delay only for the rest of an answer (or of a reply's start). What
+// comes after that joins it if it may still make the answer; anything else
+// was typed, after a key that has waited long enough to stand alone.
+DecodeResult KeyDecoder::decode_with_late_bytes(std::span<const unsigned char> bytes, int waited_ms,
+                                                std::size_t late_from) {
+    if (may_be_answer(bytes)) {
+        const bool was_skipping = skipping_overlong_;
+        const bool was_skipping_reply = skipping_reply_;
+        const DecodeResult joined = decode_escape(bytes, waited_ms);
+        if (joined.status == DecodeResult::REPLY || joined.status == DecodeResult::NEED_MORE) return joined;
+        // It did not come to an answer after all (it broke off, or ran
+        // longer than any): nothing of it is dropped as a broken one.
+        skipping_overlong_ = was_skipping;
+        skipping_reply_ = was_skipping_reply;
+    }
+    answer_due_ms_ = 0;
+    return decode_escape(bytes.first(late_from), MAX_DELAY_MS);
 }
 
 DecodeResult KeyDecoder::decode_escape(std::span<const unsigned char> bytes, int waited_ms) {

@@ -30,6 +30,9 @@ int esc_delay_from_setting(const char* text);
 // pieces is still swallowed whole instead of having its tail typed.
 inline constexpr int REPLY_DELAY_MS = 500;
 
+// decode()'s late_from when no byte came late.
+inline constexpr std::size_t NONE_LATE = static_cast<std::size_t>(-1);
+
 // No key sequence or reply is longer; a longer run of sequence bytes is
 // discarded without being buffered.
 inline constexpr std::size_t MAX_SEQUENCE_BYTES = 64;
@@ -82,8 +85,15 @@ public:
     // settled instead of asking for more. answer_due_ms is how long, from
     // the arrival of the first byte, an answer to a question may still come
     // (0: none is due): a lone ESC, or ESC '[', waits that long too, since a
-    // slow link may have split an answer right after it.
-    DecodeResult decode(std::span<const unsigned char> bytes, int waited_ms, int answer_due_ms = 0);
+    // slow link may have split an answer right after it. late_from is where
+    // the bytes that came later than the Escape delay after the first one
+    // begin (NONE_LATE: none did). They join what is before them only where
+    // together they may still be an answer (answer_shapes.h); otherwise what
+    // is before them is settled as if nothing had followed it, and they are
+    // decoded next, on their own: keys typed after an Escape key that waited
+    // for an answer are not taken for the rest of a sequence with it.
+    DecodeResult decode(std::span<const unsigned char> bytes, int waited_ms, int answer_due_ms = 0,
+                        std::size_t late_from = NONE_LATE);
 
     int esc_delay_ms() const { return esc_delay_ms_; }
 
@@ -96,6 +106,7 @@ public:
 
 private:
     DecodeResult decode_escape(std::span<const unsigned char> bytes, int waited_ms);
+    DecodeResult decode_with_late_bytes(std::span<const unsigned char> bytes, int waited_ms, std::size_t late_from);
     DecodeResult decode_sequence(std::span<const unsigned char> bytes, int waited_ms);
     DecodeResult skip_overlong_sequence(std::span<const unsigned char> bytes);
     DecodeResult need_more() const;

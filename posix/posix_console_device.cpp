@@ -172,14 +172,16 @@ private:
     void decode_buffered(bool settle) {
         while (queued_ < queue_.size() && bytes_begin_ < bytes_end_) {
             const std::span<const unsigned char> pending(bytes_.data() + bytes_begin_, bytes_end_ - bytes_begin_);
-            const DecodeResult result =
-                settle ? decoder_.decode(pending, MAX_DELAY_MS) : decoder_.decode(pending, 0, answer_due_ms());
+            const std::size_t late_from = late_from_ != NONE_LATE ? late_from_ - bytes_begin_ : NONE_LATE;
+            const DecodeResult result = settle ? decoder_.decode(pending, MAX_DELAY_MS, 0, late_from)
+                                               : decoder_.decode(pending, 0, answer_due_ms(), late_from);
             if (result.status == DecodeResult::NEED_MORE) {
                 if (!incomplete_since_) incomplete_since_ = last_read_;
                 settles_after_ = std::chrono::milliseconds(result.settles_after_ms);
                 return;
             }
             bytes_begin_ += result.consumed;
+            if (late_from_ != NONE_LATE && bytes_begin_ >= late_from_) late_from_ = NONE_LATE;
             incomplete_since_.reset();
             if (result.status == DecodeResult::REPLY) terminal_modes::on_reply(fd_, result.reply);
             if (result.other_keys_form) terminal_modes::on_other_keys_form();
@@ -321,13 +323,15 @@ private:
             std::copy(bytes_.begin() + static_cast<std::ptrdiff_t>(bytes_begin_),
                       bytes_.begin() + static_cast<std::ptrdiff_t>(bytes_end_), bytes_.begin());
             bytes_end_ -= bytes_begin_;
+            if (late_from_ != NONE_LATE) late_from_ -= bytes_begin_;
             bytes_begin_ = 0;
         }
         for (;;) {
             const ssize_t got = ::read(fd_, bytes_.data() + bytes_end_, bytes_.size() - bytes_end_);
             if (got > 0) {
-                bytes_end_ += static_cast<std::size_t>(got);
                 last_read_ = Clock::now();
+                note_if_late();
+                bytes_end_ += static_cast<std::size_t>(got);
                 return;
             }
             if (got < 0 && errno == EINTR) continue;
@@ -341,6 +345,17 @@ private:
         }
     }
 
+    // Bytes just read after an incomplete sequence, later than the Escape
+    // delay after it, were sent apart from it: the decoder is told where they
+    // begin (see KeyDecoder::decode()). The time of the read stands for the
+    // time they came, as the device waits in poll() while a sequence is
+    // incomplete.
+    void note_if_late() {
+        if (!incomplete_since_ || late_from_ != NONE_LATE || bytes_begin_ == bytes_end_) return;
+        if (last_read_ - *incomplete_since_ >= std::chrono::milliseconds(decoder_.esc_delay_ms()))
+            late_from_ = bytes_end_;
+    }
+
     // A reopen starts afresh: nothing read, queued or half-decoded before the
     // close is kept, and a terminal that ended may be there again.
     void forget_input() {
@@ -348,6 +363,7 @@ private:
         bytes_begin_ = bytes_end_ = 0;
         queue_head_ = queued_ = 0;
         incomplete_since_.reset();
+        late_from_ = NONE_LATE;
         input_ended_ = false;
         refused_in_background_ = false;
     }
@@ -366,7 +382,8 @@ private:
     std::array<SourceBytes, QUEUE_CAPACITY> sources_{};
     Clock::time_point last_read_{};
     std::optional<Clock::time_point> incomplete_since_;
-    Clock::duration settles_after_{}; // how long the incomplete sequence may wait
+    Clock::duration settles_after_{};   // how long the incomplete sequence may wait
+    std::size_t late_from_ = NONE_LATE; // in bytes_: where bytes read late after it begin
     bool input_ended_ = false;
     bool refused_in_background_ = false; // a read refused by EIO in the background
 };

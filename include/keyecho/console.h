@@ -83,6 +83,22 @@
  * Closing and opening it again starts afresh: what was read from the
  * terminal but not yet returned is dropped with the close.
  *
+ * The Escape key (POSIX): a lone ESC byte is the Escape key once nothing has
+ * followed it for 25 ms (the ESCDELAY environment variable sets another
+ * wait); in that time it may still be the start of a key's sequence. The
+ * first read asks the terminal what it supports (a terminal that answers
+ * may be asked again once it has), and the answers arrive among the keys.
+ * While one is due, from when the questions go out until the terminal's
+ * last answer (its device attributes) has come, and never longer than 1.2 s
+ * after them, an Escape key waits for the answers instead, since a slow link
+ * may split an answer right after its ESC: on a terminal that answers it
+ * comes as soon as the last answer is read (the terminal's round trip); on
+ * one that never answers, 1.2 s after the questions. Only keys typed that
+ * soon after the last questions are affected. A key typed after
+ * the Escape key in that time ends the wait: the Escape key comes at once
+ * and the key after it, each as typed (so does Alt+[, the bytes ESC [). Only
+ * bytes that may still make one of the answers join the ESC.
+ *
  * Descriptors: the terminal is waited on with poll(), so any descriptor
  * number works. On macOS, whose poll() does not work on terminals, select()
  * is used, and the console cannot be opened when the terminal's descriptor
@@ -164,8 +180,9 @@ KEYECHO_API int keyecho_input_fd(void);
 /* How long a program may wait on keyecho_input_fd() before reading again: 0
  * when a read would return at once (a key waiting, or no console), -1 for no
  * limit, else the milliseconds until part of a key already read is decided
- * (a lone ESC is the Escape key once nothing has followed it for 25 ms).
- * Never blocks. */
+ * (a lone ESC is the Escape key once nothing has followed it for 25 ms, or,
+ * while the terminal's answers are due, once they have come; see "The
+ * Escape key" above). Never blocks. */
 KEYECHO_API int keyecho_input_wait_ms(void);
 
 /* Control-key flags for keyecho_key_name(): the Windows console's own. */

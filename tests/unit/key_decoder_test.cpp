@@ -26,6 +26,11 @@ public:
         pending_ += chunk;
         decode(waited_ms, answer_due_ms);
     }
+    // The chunk comes later than the Escape delay after what is pending.
+    void feed_late(const std::string& chunk, int answer_due_ms) {
+        if (!pending_.empty() && late_from_ == NONE_LATE) late_from_ = pending_.size();
+        feed(chunk, 0, answer_due_ms);
+    }
     Codes finish() {
         decode(MAX_DELAY_MS);
         EXPECT_TRUE(pending_.empty()) << "bytes left undecoded";
@@ -40,11 +45,12 @@ private:
         if (pending_.empty() && waited_ms >= ESC_DELAY_MS) decoder_.end_overlong_sequence();
         while (!pending_.empty()) {
             const auto* data = reinterpret_cast<const unsigned char*>(pending_.data());
-            const DecodeResult r = decoder_.decode({data, pending_.size()}, waited_ms, answer_due_ms);
+            const DecodeResult r = decoder_.decode({data, pending_.size()}, waited_ms, answer_due_ms, late_from_);
             if (r.status == DecodeResult::NEED_MORE) return;
             ASSERT_GT(r.consumed, 0U);
             ASSERT_LE(r.consumed, pending_.size());
             pending_.erase(0, r.consumed);
+            late_from_ = late_from_ > r.consumed && late_from_ != NONE_LATE ? late_from_ - r.consumed : NONE_LATE;
             if (r.status == DecodeResult::REPLY) replies_.push_back(r.reply);
             if (r.status != DecodeResult::KEY) continue;
             if (const auto codes = codes_for_record(r.record)) {
@@ -56,6 +62,7 @@ private:
 
     KeyDecoder decoder_;
     std::string pending_;
+    std::size_t late_from_ = NONE_LATE;
     Codes codes_;
     std::vector<TerminalReply> replies_;
 };
@@ -338,6 +345,47 @@ TEST(KeyDecoder, LoneEscapeWaitsForAnAnswerStillDue) {
     const DecodeResult waiting = decoder.decode(esc, 0, DUE_MS);
     EXPECT_EQ(waiting.status, DecodeResult::NEED_MORE);
     EXPECT_EQ(waiting.settles_after_ms, DUE_MS);
+}
+
+// Keys typed after an Escape key (or Alt+[) that is waiting for an answer
+// still due come later than the Escape delay. They join it only where
+// together they may still be an answer; otherwise they read as typed, each
+// on its own, as they would with no answer due.
+TEST(KeyDecoder, BytesComingLateJoinAnEscOnlyAsAnAnswer) {
+    constexpr int DUE_MS = 600;
+    const struct {
+        const char* name;
+        std::string first;
+        std::vector<std::string> late; // each later than the one before
+        Codes codes;
+        std::size_t replies;
+    } cases[] = {
+        {"Escape, then a", "\x1b", {"a"}, {27, 'a'}, 0},
+        {"Escape, then Up", "\x1b", {"\x1b[A"}, {27, 224, 72}, 0},
+        {"Escape, Escape", "\x1b", {"\x1b"}, {27, 27}, 0},
+        {"Alt+[, then a, then b", "\x1b[", {"a", "b"}, {0, 26, 'a', 'b'}, 0},
+        {"Escape, then [", "\x1b", {"["}, {27, '['}, 0},
+        {"Alt+[, then ? alone", "\x1b[", {"?"}, {0, 26, '?'}, 0},
+        {"answer split after its ESC", "\x1b", {"[?1u"}, {}, 1},
+        {"answer split after ESC [", "\x1b[", {"?1u"}, {}, 1},
+        {"answer split in three", "\x1b", {"[", "?64;1", ";2c"}, {}, 1},
+        {"modifyOtherKeys level split", "\x1b", {"[>4;2m"}, {}, 1},
+        {"mode state split", "\x1b", {"[?1036;2$y"}, {}, 1},
+        {"Escape, then an answer", "\x1b", {"\x1b[?1u"}, {27}, 1},
+        {"Escape, then an answer and a key", "\x1b", {"\x1b[?1ua"}, {27, 'a'}, 1},
+        {"answer then a key, in one piece", "\x1b", {"[?1ua"}, {'a'}, 1},
+        // Answer-shaped for a while, then not: nothing of it is lost.
+        {"breaks off in the numbers", "\x1b", {"[?5", "x"}, {27, '[', '?', '5', 'x'}, 0},
+        {"no answer of this program's", "\x1b", {"[>5;2m"}, {27, '[', '>', '5', ';', '2', 'm'}, 0},
+        {"never ends", "\x1b", {"[?1"}, {27, '[', '?', '1'}, 0},
+    };
+    for (const auto& c : cases) {
+        Feeder feeder;
+        feeder.feed(c.first, 0, DUE_MS);
+        for (const std::string& late : c.late) feeder.feed_late(late, DUE_MS);
+        EXPECT_EQ(feeder.finish(), c.codes) << c.name;
+        EXPECT_EQ(feeder.replies().size(), c.replies) << c.name;
+    }
 }
 
 TEST(KeyDecoder, EscapeTypedAloneThenAKeyAfterTheDelay) {
