@@ -13,31 +13,14 @@
 #include "dialogue/inspector.h"
 #include "keys/key_decoder.h"
 #include "support/scripted_console.h"
+#include "support/terminal_events.h"
 
 namespace keyecho {
 namespace {
 
+using testing::events_for;
 using testing::press;
 using testing::release;
-
-// The events a terminal device makes of bytes that all arrived at once and
-// were followed by nothing within the Escape delay.
-std::vector<ConsoleEvent> events_for(const std::string& bytes) {
-    KeyDecoder decoder(127);
-    std::vector<ConsoleEvent> events;
-    std::span<const unsigned char> pending(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    while (!pending.empty()) {
-        const DecodeResult result = decoder.decode(pending, ESC_DELAY_MS);
-        ConsoleEvent event;
-        event.record = result.status == DecodeResult::KEY ? result.record : KeyRecord{false, false, 0, 0, 0};
-        event.source.kept = std::min(result.consumed, event.source.bytes.size());
-        event.source.total = result.consumed;
-        std::copy_n(pending.begin(), event.source.kept, event.source.bytes.begin());
-        events.push_back(event);
-        pending = pending.subspan(result.consumed);
-    }
-    return events;
-}
 
 // The inspector's lines for the events, a character still waiting at the end
 // given up.
