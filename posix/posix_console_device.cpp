@@ -250,6 +250,7 @@ private:
         const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
 #if !defined(KEYECHO_WAIT_WITH_SELECT)
         for (;;) {
+            if (terminal_modes::has_stashed()) return true; // what a stop read first
             const int timeout_ms = poll_timeout_ms(timeout ? std::optional(deadline) : std::nullopt);
             struct pollfd readable = {fd_, POLLIN, 0};
             const int ready = poll(&readable, 1, timeout_ms);
@@ -265,6 +266,7 @@ private:
         }
 #else
         for (;;) {
+            if (terminal_modes::has_stashed()) return true; // what a stop read first
             fd_set readable;
             FD_ZERO(&readable);
             FD_SET(fd_, &readable);
@@ -321,9 +323,16 @@ private:
             bytes_end_ -= bytes_begin_;
             bytes_begin_ = 0;
         }
+        const std::size_t stashed = terminal_modes::take_stashed(std::span(bytes_).subspan(bytes_end_));
+        if (stashed > 0) {
+            bytes_end_ += stashed;
+            last_read_ = Clock::now();
+            return;
+        }
         for (;;) {
             const ssize_t got = ::read(fd_, bytes_.data() + bytes_end_, bytes_.size() - bytes_end_);
             if (got > 0) {
+                terminal_modes::bytes_read(std::span(bytes_.data() + bytes_end_, static_cast<std::size_t>(got)));
                 bytes_end_ += static_cast<std::size_t>(got);
                 last_read_ = Clock::now();
                 return;
@@ -331,6 +340,7 @@ private:
             if (got < 0 && errno == EINTR) continue;
             if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
             if (got < 0 && errno == EIO && tcgetpgrp(fd_) != getpgrp()) {
+                posix_terminal::read_refused();
                 refused_in_background_ = true;
                 return;
             }

@@ -13,7 +13,9 @@
 #include "posix/posix_terminal_modes.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,11 +37,6 @@ struct termios raw_mode;
 // The process that took raw mode: a child forked from it shares the terminal
 // and must not put its mode back under the parent when it ends.
 pid_t owner_pid = 0;
-// Set while SIGTSTP is at its default for the stop the handler is making.
-volatile sig_atomic_t stop_in_progress = 0;
-// Set when a continue found the process in the background: the terminal
-// stays given back until it is in the foreground again.
-std::atomic<bool> given_back{false};
 // Every signal keyecho may handle, and SIGTTOU and SIGTTIN: blocked while a
 // handler works, so that putting the mode back from the background does not
 // stop the process, and no other handler of keyecho's runs in between.
@@ -47,7 +44,6 @@ sigset_t handled_signals;
 // Wakes a close waiting for a handler in another thread to let go of the
 // terminal. Kept open for good: a handler may still write to it.
 int wake_pipe[2] = {-1, -1};
-std::atomic<int> waiting_for_claim{0};
 // Readable after each continue: wakes a read waiting in the background.
 int continue_pipe[2] = {-1, -1};
 
@@ -117,21 +113,6 @@ void set_mode(const struct termios& mode) {
     if (owned_here()) tcsetattr(terminal_fd, TCSANOW, &mode);
 }
 
-// The modes written as escape sequences go with the termios mode: off
-// before it is put back, on again after raw mode is.
-void undo_modes() {
-    if (owned_here()) terminal_modes::undo();
-}
-void redo_modes() {
-    if (owned_here()) terminal_modes::redo();
-}
-
-// Answers still on their way would otherwise reach the shell as typed text.
-// Read while raw: in the saved mode they would wait for a newline, echoed.
-void read_answers_due() {
-    if (owned_here()) terminal_modes::read_to_fence(terminal_fd);
-}
-
 bool in_foreground() { return tcgetpgrp(terminal_fd) == getpgrp(); }
 
 void on_signal(int);
@@ -178,11 +159,9 @@ void remove_own(int signal_number) {
     if (handled_by(signal_number, on_signal)) set_default(signal_number);
 }
 
-// Puts the terminal back, then dies of the same signal the default way.
-void end_by_signal(int signal_number) {
-    undo_modes();
-    read_answers_due();
-    set_mode(saved_mode);
+// Dies of the signal the default way, the terminal given back (or not
+// held) already.
+void die_of(int signal_number) {
     set_default(signal_number);
     unblock(signal_number);
     raise(signal_number);
@@ -193,71 +172,61 @@ void tell_continued() {
     if (continue_pipe[1] >= 0 && ::write(continue_pipe[1], &byte, 1) < 0) {} // full: readable already
 }
 
-// Raw again after a stop, and ready for the next; raw only in the
-// foreground, where putting the mode does not stop the process.
-void end_stop() {
-    if (stop_in_progress != 0) {
-        stop_in_progress = 0;
-        install(SIGTSTP, on_signal);
-    }
-    if (terminal_fd < 0) return;
-    if (!in_foreground()) {
-        given_back.store(true);
-        return;
-    }
-    given_back.store(false);
-    set_mode(raw_mode);
-    redo_modes();
+// A continue, or a stop the kernel discarded: raw again in the foreground,
+// where putting the mode does not stop the process; given back in the
+// background.
+void continued() {
+    terminal_modes::handle(in_foreground() ? OwnerEvent::CONTINUE_FOREGROUND : OwnerEvent::CONTINUE_BACKGROUND);
 }
 
 // The shell gets its terminal back while this program is stopped.
 void stop() {
-    undo_modes();
-    set_mode(saved_mode);
-    stop_in_progress = 1;
+    terminal_modes::handle(OwnerEvent::STOP);
     set_default(SIGTSTP);
     unblock(SIGTSTP);
     raise(SIGTSTP); // stops here until SIGCONT
+    install(SIGTSTP, on_signal);
     // The kernel discards the stop when nothing could resume the process (it
     // leads its own session, or its process group is orphaned); then no
     // SIGCONT comes, and keys must still be read raw. After a real stop the
-    // SIGCONT handler, when keyecho has it, does this again, to no effect.
-    end_stop();
+    // SIGCONT handler, when keyecho has it, finds the terminal held already.
+    continued();
+}
+
+// Faults the thread caused itself: its handler cannot leave them to another
+// thread, as returning would only fault again (or, for abort(), die with the
+// terminal raw).
+bool is_crash(int signal_number) {
+    switch (signal_number) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGILL:
+    case SIGABRT:
+    case SIGTRAP:
+    case SIGSYS:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Every signal keyecho handles comes here. The work is done by whoever holds
 // the claim on the terminal: this handler when it is free, else the holder
 // (the reading thread turning a mode on, the close, or a handler in another
-// thread) as it lets go, moments later.
+// thread) as it lets go, moments later. A crash is handled in its own thread.
 void on_signal(int signal_number) {
     const int saved_errno = errno;
     if (getpid() != owner_pid) {
         // A forked child: the terminal is its parent's, and the claim may
         // have been held by a thread the child does not have.
-        if (signal_number != SIGCONT) {
-            set_default(signal_number);
-            unblock(signal_number);
-            raise(signal_number);
-        }
-    } else if (terminal_modes::claim()) {
-        posix_terminal::take_up_signal(signal_number);
-        terminal_modes::release();
+        if (signal_number != SIGCONT) die_of(signal_number);
+    } else if (is_crash(signal_number)) {
+        terminal_modes::crash_arrived(signal_number);
     } else {
-        terminal_modes::leave_signal(signal_number);
+        terminal_modes::signal_arrived(signal_number);
     }
     errno = saved_errno;
-}
-
-// Waits, blocked in read(), until a handler in another thread lets go of
-// the claim. Not for signal handlers.
-void claim_waiting() {
-    if (terminal_modes::claim()) return;
-    waiting_for_claim.fetch_add(1);
-    while (!terminal_modes::claim()) {
-        char byte = 0;
-        if (wake_pipe[0] < 0 || (::read(wake_pipe[0], &byte, 1) < 0 && errno != EINTR)) break;
-    }
-    waiting_for_claim.fetch_sub(1);
 }
 
 // The write end never blocks: a handler writes to it.
@@ -347,7 +316,6 @@ void let_go_in_child() {
     remove_handlers();
     close(terminal_fd);
     terminal_fd = -1;
-    given_back.store(false);
     terminal_modes::reset_in_child();
     terminal_modes::attach(-1);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -368,14 +336,13 @@ int open_raw() {
     make_pipe(wake_pipe, true);
     make_pipe(continue_pipe, false);
     raw_mode = make_raw(saved_mode);
-    claim_waiting();
+    terminal_modes::claim_waiting();
     terminal_fd = fd;
     owner_pid = getpid();
-    given_back.store(false);
     terminal_modes::attach(fd);
     restore_at_exit_once();
     install_handlers();
-    set_mode(raw_mode);
+    terminal_modes::handle(OwnerEvent::OPEN);
     terminal_modes::release();
     return terminal_fd;
 }
@@ -387,15 +354,22 @@ unsigned char erase_character() {
 }
 
 void take_back_if_given_back() {
-    if (!given_back.load()) return;
+    if (terminal_modes::state() != OwnerState::GIVEN_BACK) return;
     sigset_t previous;
     sigprocmask(SIG_BLOCK, &handled_signals, &previous);
     if (terminal_modes::claim()) {
-        if (given_back.load() && terminal_fd >= 0 && in_foreground()) {
-            given_back.store(false);
-            set_mode(raw_mode);
-            redo_modes();
-        }
+        if (terminal_fd >= 0 && in_foreground()) terminal_modes::handle(OwnerEvent::READ_IN_FOREGROUND);
+        terminal_modes::release();
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void read_refused() {
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &handled_signals, &previous);
+    if (terminal_modes::claim()) {
+        // A continue in the foreground may have come since the read.
+        if (terminal_fd >= 0 && !in_foreground()) terminal_modes::handle(OwnerEvent::READ_REFUSED);
         terminal_modes::release();
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -413,23 +387,42 @@ void take_up_signal(int signal_number) {
         // away: the signal takes its course as if keyecho had never had it.
         if (signal_number != SIGCONT) raise(signal_number);
     } else if (signal_number == SIGCONT) {
-        end_stop();
+        continued();
         tell_continued();
     } else if (signal_number == SIGTSTP) {
         stop();
     } else {
-        end_by_signal(signal_number);
+        terminal_modes::handle(OwnerEvent::FATAL_SIGNAL);
+        die_of(signal_number);
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void claim_released() {
-    if (waiting_for_claim.load() == 0 || wake_pipe[1] < 0) return;
+    if (wake_pipe[1] < 0) return;
     const char byte = 0;
     const int saved_errno = errno;
     if (::write(wake_pipe[1], &byte, 1) < 0) {} // a full pipe wakes the waiter already
     errno = saved_errno;
 }
+
+bool wait_for_release() {
+    const int saved_errno = errno;
+    char byte = 0;
+    const bool waited = wake_pipe[0] >= 0 && (::read(wake_pipe[0], &byte, 1) >= 0 || errno == EINTR);
+    errno = saved_errno;
+    return waited;
+}
+
+long thread_id() {
+#if defined(__linux__)
+    return static_cast<long>(syscall(SYS_gettid));
+#else
+    return reinterpret_cast<long>(pthread_self());
+#endif
+}
+
+void put_mode(bool raw) { set_mode(raw ? raw_mode : saved_mode); }
 
 void restore_and_close() {
     if (terminal_fd < 0) return;
@@ -445,17 +438,13 @@ void restore_and_close() {
     sigset_t previous;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
-    claim_waiting();
+    terminal_modes::claim_waiting();
     if (terminal_fd >= 0) {
-        undo_modes();
-        read_answers_due();
-        terminal_modes::forget();
-        set_mode(saved_mode);
+        terminal_modes::handle(OwnerEvent::CLOSE);
         remove_handlers();
         terminal_modes::attach(-1);
         close(terminal_fd);
         terminal_fd = -1;
-        given_back.store(false);
         take_back_signal_stack();
     }
     terminal_modes::release();

@@ -25,6 +25,10 @@ void restore_and_close();
 // and the process is in the foreground now. Cheap when nothing is to be done.
 void take_back_if_given_back();
 
+// A read was refused with EIO in the background: the terminal is someone
+// else's until the process is in the foreground again.
+void read_refused();
+
 // Readable once the process has been continued (SIGCONT, when keyecho
 // handles it), as a shell does when it brings a job to the foreground; for a
 // read refused in the background to wait on. Never closed; -1 before the
@@ -36,5 +40,13 @@ int continued_descriptor();
 void take_up_signal(int signal_number);
 // For the mode owner: the claim was let go. Async-signal-safe.
 void claim_released();
+// For the mode owner: blocks until the claim is let go; false when it cannot
+// wait. Async-signal-safe.
+bool wait_for_release();
+// For the mode owner: the calling thread. Async-signal-safe.
+long thread_id();
+// For the mode owner, with the claim held: writes raw mode, or the mode the
+// terminal had at the open. Async-signal-safe.
+void put_mode(bool raw);
 
 } // namespace keyecho::posix_terminal

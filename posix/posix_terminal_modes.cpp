@@ -7,9 +7,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "keys/mode_owner.h"
@@ -102,15 +105,31 @@ namespace {
 
 void take_up_signal(int signal_number) { posix_terminal::take_up_signal(signal_number); }
 void claim_released() { posix_terminal::claim_released(); }
-
-constinit ModeOwner owner{{terminal_modes::write_whole, take_up_signal, claim_released}};
+bool wait_for_release() { return posix_terminal::wait_for_release(); }
+long thread_id() { return posix_terminal::thread_id(); }
+void put_mode(bool raw) { posix_terminal::put_mode(raw); }
+void read_answers_due(int terminal_fd) { terminal_modes::read_to_fence(terminal_fd); }
 
 // The answers are due from when the questions go out.
-void ask(int fd, std::string_view questions) {
+void questions_going_out() {
     asked_at_ms.store(monotonic_ms());
     answers_due.store(true);
-    terminal_modes::write_whole(fd, questions);
 }
+
+void no_switch() {}
+
+constinit ModeOwner owner{{terminal_modes::write_whole, put_mode, read_answers_due, questions_going_out, take_up_signal,
+                           claim_released, wait_for_release, thread_id, no_switch}};
+
+// What bytes read by the console device say about the fence: scanned only
+// while an answer is due.
+FenceScanner device_scanner;
+
+// What a stop read to get the answers out of the shell's way: the answers
+// and any key typed before them, for the console device to decode first.
+// Written and taken with the claim held. Gone with the close.
+std::array<unsigned char, 4096> stash{};
+std::atomic<std::size_t> stashed{0};
 
 } // namespace
 
@@ -121,13 +140,17 @@ namespace terminal_modes {
 void start(int terminal_fd, const char* term) {
     conversation = TerminalConversation(term);
     protocol_in_effect.store(KeyProtocol::LEGACY);
-    ask(terminal_fd, TerminalConversation::opening());
+    static_cast<void>(terminal_fd);
+    device_scanner = FenceScanner{};
+    stashed.store(0);
+    owner.ask(TerminalConversation::opening());
 }
 
 void on_reply(int terminal_fd, const TerminalReply& reply) {
     const TerminalConversation::Step step = conversation.on_reply(reply);
+    static_cast<void>(terminal_fd);
     owner.turn_on(step.turn_on);
-    if (!step.ask.empty()) ask(terminal_fd, step.ask);
+    if (!step.ask.empty()) owner.ask(step.ask);
     if (!conversation.awaiting_answers()) answers_due.store(false);
     protocol_in_effect.store(conversation.protocol());
 }
@@ -158,6 +181,11 @@ void read_to_fence(int terminal_fd) {
         const ssize_t got = ::read(terminal_fd, &byte, 1); // one at a time: nothing past the fence
         if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (got <= 0) return;
+        const std::size_t kept = stashed.load();
+        if (kept < stash.size()) {
+            stash[kept] = byte;
+            stashed.store(kept + 1);
+        }
         if (scanner.fence_ends_with(byte)) {
             answers_due.store(false);
             return;
@@ -165,17 +193,41 @@ void read_to_fence(int terminal_fd) {
     }
 }
 
-bool claim() { return owner.claim(); }
-void release() { owner.release(); }
-void leave_signal(int signal_number) { owner.leave_signal(signal_number); }
-void attach(int terminal_fd) { owner.attach(terminal_fd); }
-void undo() { owner.undo(); }
-void redo() { owner.redo(); }
-void forget() {
-    answers_due.store(false);
-    protocol_in_effect.store(KeyProtocol::LEGACY);
-    owner.forget();
+void bytes_read(std::span<const unsigned char> bytes) {
+    if (!answers_due.load()) return;
+    for (const unsigned char byte : bytes)
+        if (device_scanner.fence_ends_with(byte)) answers_due.store(false);
 }
+
+bool has_stashed() { return stashed.load() != 0; }
+
+std::size_t take_stashed(std::span<unsigned char> room) {
+    if (stashed.load() == 0 || !owner.claim_waiting()) return 0;
+    const std::size_t kept = stashed.load();
+    const std::size_t taken = std::min(kept, room.size());
+    std::copy_n(stash.begin(), taken, room.begin());
+    std::copy(stash.begin() + static_cast<std::ptrdiff_t>(taken), stash.begin() + static_cast<std::ptrdiff_t>(kept),
+              stash.begin());
+    stashed.store(kept - taken);
+    owner.release();
+    return taken;
+}
+
+bool claim() { return owner.claim(); }
+bool claim_waiting() { return owner.claim_waiting(); }
+void release() { owner.release(); }
+void signal_arrived(int signal_number) { owner.signal_arrived(signal_number); }
+void crash_arrived(int signal_number) { owner.crash_arrived(signal_number); }
+void handle(OwnerEvent event) {
+    owner.handle(event);
+    if (owner.state() == OwnerState::NOT_OPEN) {
+        answers_due.store(false);
+        stashed.store(0);
+        protocol_in_effect.store(KeyProtocol::LEGACY);
+    }
+}
+OwnerState state() { return owner.state(); }
+void attach(int terminal_fd) { owner.attach(terminal_fd); }
 void reset_in_child() {
     answers_due.store(false);
     owner.reset_in_child();

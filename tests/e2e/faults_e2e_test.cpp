@@ -82,7 +82,8 @@ TEST_P(FatalSignal, RestoresTheTerminalThenDiesOfIt) {
     EXPECT_TRUE(ending->killed_by(GetParam().signal_number)) << *ending;
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
     const std::string keypad_off = "\x1b[?1l\x1b>";
-    EXPECT_TRUE(session.controls().ends_with(keypad_off)) << "keypad-transmit left on";
+    EXPECT_TRUE(session.controls().ends_with(keypad_off))
+        << "keypad-transmit left on" << ::testing::PrintToString(session.controls());
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, FatalSignal, ::testing::ValuesIn(FATAL_SIGNAL_CASES),
