@@ -72,7 +72,7 @@ void answer_like_xterm(PtySession& session) {
 }
 
 TEST_P(FatalSignal, RestoresTheTerminalThenDiesOfIt) {
-    PtySession session;
+    PtySession session({.answers = Answers::SCRIPTED});
     ASSERT_NO_FATAL_FAILURE(start_typing(session));
     ASSERT_NO_FATAL_FAILURE(answer_like_xterm(session));
     session.send_signal(GetParam().signal_number);

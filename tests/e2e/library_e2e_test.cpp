@@ -219,7 +219,7 @@ TEST(HostThreads, StackOverflowInTheReadingThreadGivesTheTerminalBack) {
 // protocol: however they fall, each push of its flags meets one pop.
 
 TEST(HostStopStorm, KittyPushesMeetTheirPops) {
-    PtySession session({.command = host({"timeout", "return"})});
+    PtySession session({.answers = Answers::SCRIPTED, .command = host({"timeout", "return"})});
     ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
     ASSERT_TRUE(session.wait_for_control("\x1b[?u"));
     // The far end's answers: kitty flags 0, its kind, and the fence.
