@@ -1,6 +1,8 @@
 // keyecho: reads the keyboard one key press at a time and echoes, edits and
 // reports what it delivered; with --keys, shows what each key press gives.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <span>
 
 #include "dialogue/dialogue.h"
@@ -11,7 +13,19 @@
 #include "keys/console_device.h"
 #include "keys/key_input.h"
 
+namespace {
+
+// KEYECHO_NO_QUERIES set to anything but empty or 0: nothing asked of the
+// terminal, nothing turned on.
+bool queries_refused() {
+    const char* setting = std::getenv("KEYECHO_NO_QUERIES");
+    return setting != nullptr && setting[0] != '\0' && std::strcmp(setting, "0") != 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (queries_refused()) keyecho::legacy_only();
     const std::span<const char* const> arguments(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
     const keyecho::CommandLine line = keyecho::parse_command_line(arguments);
     switch (line.command) {

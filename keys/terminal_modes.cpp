@@ -3,6 +3,7 @@
 #include "keys/terminal_modes.h"
 
 #include <array>
+#include <atomic>
 #include <string_view>
 
 #include "keys/escape_sequences.h"
@@ -151,6 +152,13 @@ TerminalConversation::Step TerminalConversation::end_of_stage() {
 void TerminalConversation::on_other_keys_form() {
     if (other_keys_unchecked_) protocol_ = KeyProtocol::MODIFY_OTHER_KEYS;
 }
+
+namespace {
+std::atomic<bool> legacy_only_set{false};
+} // namespace
+
+void set_legacy_only() { legacy_only_set.store(true); }
+bool legacy_only_chosen() { return legacy_only_set.load(); }
 
 const char* key_protocol_name(KeyProtocol protocol) {
     switch (protocol) {

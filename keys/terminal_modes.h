@@ -128,4 +128,11 @@ private:
 // opened and until the terminal has shown another is in effect.
 KeyProtocol active_key_protocol();
 
+// A host's no to the conversation: from the next open on, the terminal is
+// asked nothing and no mode is turned on (legacy decoding only), so nothing
+// is written to it, and no close waits for an answer. For a host that
+// negotiates with the terminal itself, or where any output to it is unwelcome.
+void set_legacy_only();
+bool legacy_only_chosen();
+
 } // namespace keyecho

@@ -103,7 +103,13 @@ public:
         }
     }
 
-    int input_descriptor() const override { return fd_; }
+    // Refused in the background, the terminal polls readable but gives
+    // nothing: a caller's loop waits for the continue instead, which comes
+    // with the foreground.
+    int input_descriptor() const override {
+        const int continued = posix_terminal::continued_descriptor();
+        return refused_in_background_ && continued >= 0 ? continued : fd_;
+    }
 
     // Bytes already read that begin a sequence are decided by time, and the
     // descriptor will not show them again.
@@ -111,6 +117,7 @@ public:
         std::size_t waiting = 0;
         count_waiting(waiting);
         if (waiting > 0 || input_ended_) return 0;
+        if (refused_in_background_) return -1; // on the continue: see input_descriptor()
         const std::optional<Clock::duration> left = delay_left();
         if (!left) return -1;
         const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(*left).count();
@@ -118,7 +125,9 @@ public:
     }
 
     bool count_waiting(std::size_t& count) override {
-        const bool more_arrived = !input_ended_ && has_room() && wait_readable(Clock::duration::zero());
+        if (refused_in_background_) wait_continued(Clock::duration::zero());
+        const bool more_arrived =
+            !input_ended_ && !refused_in_background_ && has_room() && wait_readable(Clock::duration::zero());
         if (more_arrived) read_available();
         decode_buffered(false);
         if (!more_arrived && delay_over()) decode_buffered(true);

@@ -42,9 +42,11 @@ pid_t owner_pid = 0;
 // stop the process, and no other handler of keyecho's runs in between.
 sigset_t handled_signals;
 // Wakes a close waiting for a handler in another thread to let go of the
-// terminal. Kept open for good: a handler may still write to it.
+// terminal. Kept open for good: a handler in another thread letting go of the
+// claim may still be about to write to it when the close takes the claim.
 int wake_pipe[2] = {-1, -1};
 // Readable after each continue: wakes a read waiting in the background.
+// Written only with the claim held, so closed with the terminal.
 int continue_pipe[2] = {-1, -1};
 
 // Signals whose default action ends the process, at a fixed number
@@ -229,12 +231,34 @@ void on_signal(int signal_number) {
     errno = saved_errno;
 }
 
+// Keeps keyecho's descriptors off 0-2: with standard output closed, a newly
+// opened terminal would otherwise become standard output, and with standard
+// input closed, a host's read(0) would block on a pipe of keyecho's.
+int move_above_standard_streams(int fd) {
+    if (fd > STDERR_FILENO) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    return moved;
+}
+
 // The write end never blocks: a handler writes to it.
 void make_pipe(int (&ends)[2], bool read_end_blocks) {
     if (ends[0] >= 0 || pipe(ends) != 0) return;
-    for (const int fd : ends) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    for (int& fd : ends) {
+        if (fd <= STDERR_FILENO)
+            fd = move_above_standard_streams(fd);
+        else
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
     for (const int fd : ends)
         if (fd == ends[1] || !read_end_blocks) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+void close_pipe(int (&ends)[2]) {
+    for (int& fd : ends) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
 }
 
 // A stack of the program's own, or one given before, is left in place.
@@ -297,15 +321,6 @@ void restore_at_exit_once() {
     if (!registered) registered = std::atexit(restore_at_exit) == 0;
 }
 
-// Keeps the terminal off descriptors 0-2: with standard output closed, a
-// newly opened terminal would otherwise become standard output.
-int move_above_standard_streams(int fd) {
-    if (fd > STDERR_FILENO) return fd;
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    close(fd);
-    return moved;
-}
-
 // A forked child lets go of its copy of the terminal and of the handlers,
 // leaving the terminal's mode and modes to the parent.
 void let_go_in_child() {
@@ -315,6 +330,7 @@ void let_go_in_child() {
     sigprocmask(SIG_BLOCK, &all, &previous);
     remove_handlers();
     close(terminal_fd);
+    close_pipe(continue_pipe);
     terminal_fd = -1;
     terminal_modes::reset_in_child();
     terminal_modes::attach(-1);
@@ -442,6 +458,7 @@ void restore_and_close() {
     if (terminal_fd >= 0) {
         terminal_modes::handle(OwnerEvent::CLOSE);
         remove_handlers();
+        close_pipe(continue_pipe);
         terminal_modes::attach(-1);
         close(terminal_fd);
         terminal_fd = -1;

@@ -31,8 +31,8 @@ void read_refused();
 
 // Readable once the process has been continued (SIGCONT, when keyecho
 // handles it), as a shell does when it brings a job to the foreground; for a
-// read refused in the background to wait on. Never closed; -1 before the
-// first open.
+// read refused in the background to wait on. -1 while the terminal is not
+// open.
 int continued_descriptor();
 
 // For the mode owner (see mode_owner.h), with the claim held: does what a

@@ -4,6 +4,7 @@
 #include "posix/posix_terminal_modes.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -131,6 +132,33 @@ FenceScanner device_scanner;
 std::array<unsigned char, 4096> stash{};
 std::atomic<std::size_t> stashed{0};
 
+// What an earlier open of the same terminal learnt, for a later open in this
+// process to ask nothing it already knows and wait for nothing that will not
+// come. Touched by the reading thread and the close, never by a handler.
+struct Known {
+    bool valid = false;
+    dev_t device = 0;
+    bool silent = false; // asked, and nothing answered within the bound
+    ModeSet modes = 0;   // what the answers turned on
+    KeyProtocol protocol = KeyProtocol::LEGACY;
+};
+Known known;
+dev_t open_device = 0;
+bool any_reply = false;
+ModeSet modes_asked = 0;
+
+dev_t device_of(int fd) {
+    struct stat status = {};
+    return fstat(fd, &status) == 0 ? status.st_rdev : 0;
+}
+
+// At the close, with the answers due read: a terminal that answered nothing
+// by the bound never will.
+void learn_at_close() {
+    if (!any_reply && answers_due.load() && terminal_modes::answer_due_ms() == 0)
+        known = {true, open_device, true, 0, KeyProtocol::LEGACY};
+}
+
 } // namespace
 
 KeyProtocol active_key_protocol() { return protocol_in_effect.load(); }
@@ -143,20 +171,35 @@ void start(int terminal_fd, const char* term) {
     static_cast<void>(terminal_fd);
     device_scanner = FenceScanner{};
     stashed.store(0);
+    any_reply = false;
+    modes_asked = 0;
+    open_device = device_of(terminal_fd);
+    if (legacy_only_chosen()) return;
+    if (known.valid && known.device == open_device) {
+        owner.turn_on(known.modes);
+        protocol_in_effect.store(known.protocol);
+        return;
+    }
     owner.ask(TerminalConversation::opening());
 }
 
 void on_reply(int terminal_fd, const TerminalReply& reply) {
     const TerminalConversation::Step step = conversation.on_reply(reply);
     static_cast<void>(terminal_fd);
+    any_reply = true;
+    modes_asked |= step.turn_on;
     owner.turn_on(step.turn_on);
     if (!step.ask.empty()) owner.ask(step.ask);
-    if (!conversation.awaiting_answers()) answers_due.store(false);
+    if (!conversation.awaiting_answers()) {
+        answers_due.store(false);
+        known = {true, open_device, false, modes_asked, conversation.protocol()};
+    }
     protocol_in_effect.store(conversation.protocol());
 }
 
 void on_other_keys_form() {
     conversation.on_other_keys_form();
+    if (known.valid && known.device == open_device) known.protocol = conversation.protocol();
     protocol_in_effect.store(conversation.protocol());
 }
 
@@ -219,7 +262,9 @@ void release() { owner.release(); }
 void signal_arrived(int signal_number) { owner.signal_arrived(signal_number); }
 void crash_arrived(int signal_number) { owner.crash_arrived(signal_number); }
 void handle(OwnerEvent event) {
+    const bool closing = event == OwnerEvent::CLOSE && owner.state() == OwnerState::HELD;
     owner.handle(event);
+    if (closing) learn_at_close();
     if (owner.state() == OwnerState::NOT_OPEN) {
         answers_due.store(false);
         stashed.store(0);

@@ -118,10 +118,15 @@ KEYECHO_API void keyecho_close_console_input(void);
  * always mean a whole key, and keyecho may already hold keys, or the start of
  * a key sequence, that the descriptor will not show again. So wait on it with
  * keyecho_input_wait_ms() as the time limit, and after each wait read with
- * keyecho_read_key_timeout(0) until it gives KEYECHO_TIMED_OUT:
+ * keyecho_read_key_timeout(0) until it gives KEYECHO_TIMED_OUT. Ask for the
+ * descriptor again before each wait: in the background, where the terminal
+ * refuses reads (SIGTTIN ignored) yet polls readable, it is one that becomes
+ * readable when the process is continued in the foreground (this needs
+ * SIGCONT at its default, for keyecho to hear of it), so that the loop
+ * sleeps meanwhile instead of spinning:
  *
- *     struct pollfd watch = {keyecho_input_fd(), POLLIN, 0};
  *     for (;;) {
+ *         struct pollfd watch = {keyecho_input_fd(), POLLIN, 0};
  *         poll(&watch, 1, keyecho_input_wait_ms());  (with your own descriptors)
  *         int code;
  *         while ((code = keyecho_read_key_timeout(0)) >= 0) handle(code);
@@ -135,6 +140,15 @@ KEYECHO_API int keyecho_input_fd(void);
  * (a lone ESC is the Escape key once nothing has followed it for 25 ms).
  * Never blocks. */
 KEYECHO_API int keyecho_input_wait_ms(void);
+
+/* POSIX: keeps keyecho to the terminal's own key sequences (legacy decoding)
+ * from the next time the console is opened (call it before the first read):
+ * the terminal is asked nothing and no mode is turned on, so keyecho writes
+ * nothing to it but its termios mode, and the close waits for no answer. For
+ * a host that negotiates with the terminal itself (its own kitty flags, its
+ * own queries), or runs where any output to the terminal is unwelcome. Cannot
+ * be undone. Nothing changes on Windows, where nothing is asked anyway. */
+KEYECHO_API void keyecho_legacy_only(void);
 
 /* Control-key flags for keyecho_key_name(): the Windows console's own. */
 #define KEYECHO_RIGHT_ALT 0x0001UL
@@ -167,6 +181,7 @@ inline int key_waiting() noexcept { return keyecho_key_waiting(); }
 inline void close_console_input() noexcept { keyecho_close_console_input(); }
 inline int input_fd() noexcept { return keyecho_input_fd(); }
 inline int input_wait_ms() noexcept { return keyecho_input_wait_ms(); }
+inline void legacy_only() noexcept { keyecho_legacy_only(); }
 
 } // namespace keyecho
 #endif

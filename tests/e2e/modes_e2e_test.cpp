@@ -398,7 +398,8 @@ TEST(HangUpWithModes, EndsPromptly) {
 // 25 ms would have settled the ESC as the Escape key.
 TEST(EscapeDelay, IsTakenFromTheEnvironment) {
     ::setenv("ESCDELAY", "1000", 1);
-    PtySession session({.answers = Answers::SCRIPTED});
+    PtySession session({.answers = Answers::SCRIPTED}); // an answer would end the wait at once
+
     ::unsetenv("ESCDELAY");
     ASSERT_TRUE(session.wait_until_raw());
     ASSERT_TRUE(session.type("\x1b"));

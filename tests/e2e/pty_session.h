@@ -100,6 +100,8 @@ struct Options {
     // The terminal's name (TERM), which decides the modes turned on at
     // start; likewise never the one the tests happen to run in.
     const char* term = "xterm-256color";
+    // More of the program's environment, as NAME=value.
+    std::vector<std::string> environment = {};
 };
 
 // How the program ended.
@@ -189,6 +191,9 @@ public:
     PtySession& operator=(const PtySession&) = delete;
 
     bool started() const { return supervisor_ > 0; }
+
+    // The terminal's mode set as a shell sets its own.
+    void set_mode(const termios& mode) { tcsetattr(slave_, TCSANOW, &mode); }
 
     // The mode the terminal had before the program started, and has now.
     const termios& mode_before() const { return mode_before_; }
@@ -465,6 +470,7 @@ private:
         }
         environment_.push_back(std::string("LC_ALL=") + options_.locale);
         environment_.push_back(std::string("TERM=") + options_.term);
+        for (const std::string& entry : options_.environment) environment_.push_back(entry);
         for (std::string& entry : environment_) environment_pointers_.push_back(entry.data());
         environment_pointers_.push_back(nullptr);
     }

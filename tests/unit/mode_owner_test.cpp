@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "keys/mode_owner.h"
@@ -73,10 +74,16 @@ private:
 enum class Tty { FOUND, RAW, SHELLS_OWN };
 enum class Holder { KEYECHO, SHELL };
 
+// How much one run may hold: signals delivered, and switches of threads
+// where the running one could have gone on.
 struct Bounds {
     int signals;
     int preemptions;
 };
+
+void PrintTo(const Bounds& bounds, std::ostream* os) {
+    *os << bounds.signals << " signals, " << bounds.preemptions << " switches";
+}
 
 class World;
 World* world = nullptr;
@@ -577,26 +584,31 @@ Exploration explore(const Scenario& scenario, Bounds bounds) {
 
 void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.name; }
 
-class OwnerExplorer : public ::testing::TestWithParam<Scenario> {};
+// Two signals between any two steps of one thread, or one signal and one
+// switch of threads at any point.
+const Bounds BOUNDS[] = {{2, 0}, {1, 1}};
+
+class OwnerExplorer : public ::testing::TestWithParam<std::tuple<Scenario, Bounds>> {};
 
 TEST_P(OwnerExplorer, EveryInterleavingKeepsTheTerminalAsFound) {
-    for (const Bounds bounds : {Bounds{2, 0}, Bounds{1, 1}}) {
-        const Exploration result = explore(GetParam(), bounds);
-        std::string trace;
-        for (const std::string& line : result.trace) trace += "\n  " + line;
-        EXPECT_EQ(result.failure, "") << "with " << bounds.signals << " signals and " << bounds.preemptions
-                                      << " thread switches, after:" << trace;
-        std::cerr << "[ figures  ] " << GetParam().name << ", " << bounds.signals << " signals, " << bounds.preemptions
-                  << " switches: " << result.runs << " runs\n";
-    }
+    const auto& [scenario, bounds] = GetParam();
+    const Exploration result = explore(scenario, bounds);
+    std::string trace;
+    for (const std::string& line : result.trace) trace += "\n  " + line;
+    EXPECT_EQ(result.failure, "") << "after:" << trace;
+    std::cerr << "[ figures  ] " << result.runs << " interleavings\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Explored, OwnerExplorer, ::testing::ValuesIn(SCENARIOS), [](const auto& info) {
-    std::string name;
-    for (const char c : std::string_view(info.param.name))
-        if (c != ' ') name += c;
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Explored, OwnerExplorer,
+                         ::testing::Combine(::testing::ValuesIn(SCENARIOS), ::testing::ValuesIn(BOUNDS)),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char c : std::string_view(std::get<0>(info.param).name))
+                                 if (c != ' ') name += c;
+                             const Bounds bounds = std::get<1>(info.param);
+                             return name + "_" + std::to_string(bounds.signals) + "Signals" +
+                                    std::to_string(bounds.preemptions) + "Switches";
+                         });
 
 } // namespace
 } // namespace keyecho
