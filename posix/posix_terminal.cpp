@@ -143,22 +143,37 @@ void unblock(int signal_number) {
 
 using Handler = void (*)(int);
 
-// Whether the signal's handler is exactly this one (SIG_DFL: the default).
-bool handled_by(int signal_number, Handler handler) {
-    struct sigaction current = {};
-    if (sigaction(signal_number, nullptr, &current) != 0) return false;
-    return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == handler;
+// Whether a disposition is exactly this handler (SIG_DFL: the default).
+bool is_handler(const struct sigaction& action, Handler handler) {
+    return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == handler;
+}
+
+// Puts a disposition in and, unless what it replaced was the one expected,
+// that one back: one system call for the usual case, two for the rare one.
+// Only with every signal blocked, so that none meets the wrong disposition
+// in between.
+void swap_if_was(int signal_number, const struct sigaction& replacement, Handler expected) {
+    struct sigaction previous = {};
+    if (sigaction(signal_number, &replacement, &previous) != 0) return;
+    if (!is_handler(previous, expected)) sigaction(signal_number, &previous, nullptr);
 }
 
 // Takes a signal only from its default disposition.
 void install_over_default(int signal_number) {
-    if (handled_by(signal_number, SIG_DFL)) install(signal_number, on_signal);
+    struct sigaction ours = {};
+    ours.sa_handler = on_signal;
+    ours.sa_mask = handled_signals;
+    ours.sa_flags = SA_ONSTACK | SA_RESTART;
+    swap_if_was(signal_number, ours, SIG_DFL);
 }
 
 // Gives a signal back its default only while the handler is still keyecho's:
 // the program may have installed its own since.
 void remove_own(int signal_number) {
-    if (handled_by(signal_number, on_signal)) set_default(signal_number);
+    struct sigaction default_action = {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    swap_if_was(signal_number, default_action, on_signal);
 }
 
 // Dies of the signal the default way, the terminal given back (or not
@@ -301,9 +316,14 @@ void install_handlers() {
     for_each_fatal_signal([](int signal_number) { sigaddset(&handled_signals, signal_number); });
     for (const int signal_number : {SIGTSTP, SIGCONT, SIGTTOU, SIGTTIN}) sigaddset(&handled_signals, signal_number);
     provide_signal_stack();
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
     for_each_fatal_signal(install_over_default);
     install_over_default(SIGTSTP);
     install_over_default(SIGCONT);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void remove_handlers() {
