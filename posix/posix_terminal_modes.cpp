@@ -111,8 +111,15 @@ long thread_id() { return posix_terminal::thread_id(); }
 void put_mode(bool raw) { posix_terminal::put_mode(raw); }
 void read_answers_due(int terminal_fd) { terminal_modes::read_to_fence(terminal_fd); }
 
+// Where the answer ending the last questions stands in what was read of it,
+// by the console device and then by whoever reads to the fence: an answer
+// the device read half of is finished by the rest. Scanned only while an
+// answer is due; started afresh with each stage of questions.
+FenceScanner fence_scanner;
+
 // The answers are due from when the questions go out.
 void questions_going_out() {
+    fence_scanner = FenceScanner{};
     asked_at_ms.store(monotonic_ms());
     answers_due.store(true);
 }
@@ -121,10 +128,6 @@ void no_switch() {}
 
 constinit ModeOwner owner{{terminal_modes::write_whole, put_mode, read_answers_due, questions_going_out, take_up_signal,
                            claim_released, wait_for_release, thread_id, no_switch}};
-
-// What bytes read by the console device say about the fence: scanned only
-// while an answer is due.
-FenceScanner device_scanner;
 
 // What a stop read to get the answers out of the shell's way: the answers
 // and any key typed before them, for the console device to decode first.
@@ -169,7 +172,7 @@ void start(int terminal_fd, const char* term) {
     conversation = TerminalConversation(term);
     protocol_in_effect.store(KeyProtocol::LEGACY);
     static_cast<void>(terminal_fd);
-    device_scanner = FenceScanner{};
+    fence_scanner = FenceScanner{};
     stashed.store(0);
     any_reply = false;
     modes_asked = 0;
@@ -212,7 +215,7 @@ int answer_due_ms() {
 void read_to_fence(int terminal_fd) {
     if (terminal_fd < 0 || !answers_due.load() || tcgetpgrp(terminal_fd) != getpgrp()) return;
     const long long deadline_ms = answer_deadline_ms();
-    FenceScanner scanner;
+    FenceScanner& scanner = fence_scanner;
     for (;;) {
         const long long left_ms = deadline_ms - monotonic_ms();
         if (left_ms <= 0) return;
@@ -239,7 +242,7 @@ void read_to_fence(int terminal_fd) {
 void bytes_read(std::span<const unsigned char> bytes) {
     if (!answers_due.load()) return;
     for (const unsigned char byte : bytes)
-        if (device_scanner.fence_ends_with(byte)) answers_due.store(false);
+        if (fence_scanner.fence_ends_with(byte)) answers_due.store(false);
 }
 
 bool has_stashed() { return stashed.load() != 0; }

@@ -160,10 +160,11 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, TwoOpens,
                                            TwoOpensCase{"Silent", Answers::SCRIPTED}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// --- A reader thread that took the answer along with keys: the exit waits
-// for nothing, so keys typed as the host ends stay for the shell.
+// --- What the reader took of the answers counts: the exit waits for nothing
+// already read, and reads no further than the fence, so keys typed as the
+// host ends stay for the shell.
 
-TEST(ReaderThread, ExitDoesNotWaitForAnAnswerAlreadyRead) {
+TEST(ReadByTheReader, ExitDoesNotWaitForAnAnswerAlreadyRead) {
     PtySession session({.answers = Answers::SCRIPTED, .command = host({"thread", "return"})});
     ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
     ASSERT_TRUE(session.type("a\x1b[?62;c"));
@@ -174,6 +175,22 @@ TEST(ReaderThread, ExitDoesNotWaitForAnAnswerAlreadyRead) {
     const auto ending = session.wait_for_end();
     ASSERT_TRUE(ending) << "the host did not end";
     EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    EXPECT_EQ(session.unread_input(), "ls");
+}
+
+// The reader has the start of the answer when a signal ends the host: the
+// rest ends it.
+TEST(ReadByTheReader, AnswerHalfReadIsFinishedByTheRest) {
+    PtySession session({.answers = Answers::SCRIPTED, .command = host({"read", "return"})});
+    ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
+    ASSERT_TRUE(session.type("a\x1b[?6"));
+    ASSERT_TRUE(shows_keys(session, {'a'}));
+    session.send_signal(SIGTERM);
+    ASSERT_TRUE(session.type("2;cls"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "the host did not end";
+    EXPECT_TRUE(ending->killed_by(SIGTERM)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
     EXPECT_EQ(session.unread_input(), "ls");
 }
 
