@@ -258,7 +258,15 @@ int move_above_standard_streams(int fd) {
 
 // The write end never blocks: a handler writes to it.
 void make_pipe(int (&ends)[2], bool read_end_blocks) {
-    if (ends[0] >= 0 || pipe(ends) != 0) return;
+    if (ends[0] >= 0) return;
+#if defined(__linux__)
+    // In one call where the read end need not block (the flags cover both).
+    if (pipe2(ends, O_CLOEXEC | (read_end_blocks ? 0 : O_NONBLOCK)) != 0) return;
+    for (int& fd : ends)
+        if (fd <= STDERR_FILENO) fd = move_above_standard_streams(fd);
+    if (read_end_blocks) fcntl(ends[1], F_SETFL, O_NONBLOCK);
+#else
+    if (pipe(ends) != 0) return;
     for (int& fd : ends) {
         if (fd <= STDERR_FILENO)
             fd = move_above_standard_streams(fd);
@@ -267,6 +275,7 @@ void make_pipe(int (&ends)[2], bool read_end_blocks) {
     }
     for (const int fd : ends)
         if (fd == ends[1] || !read_end_blocks) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+#endif
 }
 
 void close_pipe(int (&ends)[2]) {

@@ -4,6 +4,7 @@
 #include "posix/posix_terminal_modes.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -135,24 +136,40 @@ constinit ModeOwner owner{{terminal_modes::write_whole, put_mode, read_answers_d
 std::array<unsigned char, 4096> stash{};
 std::atomic<std::size_t> stashed{0};
 
+struct TerminalIdentity {
+    unsigned long long device = 0;
+    pid_t session = 0;
+    bool operator==(const TerminalIdentity&) const = default;
+};
+
 // What an earlier open of the same terminal learnt, for a later open in this
 // process to ask nothing it already knows and wait for nothing that will not
 // come. Touched by the reading thread and the close, never by a handler.
 struct Known {
     bool valid = false;
-    dev_t device = 0;
+    TerminalIdentity device;
     bool silent = false; // asked, and nothing answered within the bound
     ModeSet modes = 0;   // what the answers turned on
     KeyProtocol protocol = KeyProtocol::LEGACY;
 };
 Known known;
-dev_t open_device = 0;
+TerminalIdentity open_device;
 bool any_reply = false;
 ModeSet modes_asked = 0;
 
-dev_t device_of(int fd) {
+// The terminal behind /dev/tty, whose own device number is the same for
+// every terminal: Linux tells the real one; elsewhere the session stands in
+// for it (a process changes terminals only by starting a session).
+TerminalIdentity device_of(int fd) {
+    TerminalIdentity identity{0, getsid(0)};
+#if defined(TIOCGDEV)
+    unsigned int device = 0;
+    if (ioctl(fd, TIOCGDEV, &device) == 0) identity.device = device;
+#else
     struct stat status = {};
-    return fstat(fd, &status) == 0 ? status.st_rdev : 0;
+    if (fstat(fd, &status) == 0) identity.device = status.st_rdev;
+#endif
+    return identity;
 }
 
 // At the close, with the answers due read: a terminal that answered nothing
