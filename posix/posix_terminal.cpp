@@ -10,6 +10,7 @@
 // raise, getpid, write, poll, read).
 #include "posix/posix_terminal.h"
 
+#include "posix/posix_signals.h"
 #include "posix/posix_terminal_modes.h"
 
 #include <fcntl.h>
@@ -37,10 +38,6 @@ struct termios raw_mode;
 // The process that took raw mode: a child forked from it shares the terminal
 // and must not put its mode back under the parent when it ends.
 pid_t owner_pid = 0;
-// Every signal keyecho may handle, and SIGTTOU and SIGTTIN: blocked while a
-// handler works, so that putting the mode back from the background does not
-// stop the process, and no other handler of keyecho's runs in between.
-sigset_t handled_signals;
 // Wakes a close waiting for a handler in another thread to let go of the
 // terminal. Kept open for good: a handler in another thread letting go of the
 // claim may still be about to write to it when the close takes the claim.
@@ -48,42 +45,6 @@ int wake_pipe[2] = {-1, -1};
 // Readable after each continue: wakes a read waiting in the background.
 // Written only with the claim held, so closed with the terminal.
 int continue_pipe[2] = {-1, -1};
-
-// Signals whose default action ends the process, at a fixed number
-// everywhere. SIGIO, SIGPWR and SIGSTKFLT end it on Linux only (SIGIO is
-// ignored by default on the BSDs and macOS, SIGPWR on Solaris).
-constexpr std::array FATAL_SIGNALS {
-    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,
-        SIGTERM, SIGXCPU, SIGXFSZ, SIGSYS, SIGVTALRM, SIGPROF,
-#if defined(__linux__)
-        SIGIO, SIGPWR, SIGSTKFLT,
-#endif
-#if defined(SIGEMT)
-        SIGEMT,
-#endif
-#if defined(SIGLOST)
-        SIGLOST,
-#endif
-};
-
-// Calls f with each signal whose default action ends the process: the fixed
-// ones and the real-time signals (numbered at run time by the C library).
-template <typename F> void for_each_fatal_signal(F f) {
-    for (const int signal_number : FATAL_SIGNALS) f(signal_number);
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) f(signal_number);
-#endif
-}
-
-// Each thread that opens the console gets a stack of its own for crashes
-// from a stack overflow: one stack shared by two threads would be written by
-// both when both crash. A stack is never freed while its thread may still
-// run on it, so one given to a thread that did not close is kept.
-constexpr std::size_t SIGNAL_STACK_SIZE = std::size_t{64} * 1024;
-void* given_stack = nullptr;
-// Stacks given to threads that did not close: kept for as long as the
-// process lives (and known, so that no leak checker takes them for lost).
-std::vector<void*> kept_stacks;
 
 struct termios make_raw(const struct termios& mode) {
     struct termios raw = mode;
@@ -119,71 +80,6 @@ bool in_foreground() { return tcgetpgrp(terminal_fd) == getpgrp(); }
 
 void on_signal(int);
 
-void install(int signal_number, void (*handler)(int)) {
-    struct sigaction action = {};
-    action.sa_handler = handler;
-    action.sa_mask = handled_signals;
-    action.sa_flags = SA_ONSTACK | SA_RESTART;
-    sigaction(signal_number, &action, nullptr);
-}
-
-void set_default(int signal_number) {
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-}
-
-void unblock(int signal_number) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal_number);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-using Handler = void (*)(int);
-
-// Whether a disposition is exactly this handler (SIG_DFL: the default).
-bool is_handler(const struct sigaction& action, Handler handler) {
-    return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == handler;
-}
-
-// Puts a disposition in and, unless what it replaced was the one expected,
-// that one back: one system call for the usual case, two for the rare one.
-// Only with every signal blocked, so that none meets the wrong disposition
-// in between.
-void swap_if_was(int signal_number, const struct sigaction& replacement, Handler expected) {
-    struct sigaction previous = {};
-    if (sigaction(signal_number, &replacement, &previous) != 0) return;
-    if (!is_handler(previous, expected)) sigaction(signal_number, &previous, nullptr);
-}
-
-// Takes a signal only from its default disposition.
-void install_over_default(int signal_number) {
-    struct sigaction ours = {};
-    ours.sa_handler = on_signal;
-    ours.sa_mask = handled_signals;
-    ours.sa_flags = SA_ONSTACK | SA_RESTART;
-    swap_if_was(signal_number, ours, SIG_DFL);
-}
-
-// Gives a signal back its default only while the handler is still keyecho's:
-// the program may have installed its own since.
-void remove_own(int signal_number) {
-    struct sigaction default_action = {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    swap_if_was(signal_number, default_action, on_signal);
-}
-
-// Dies of the signal the default way, the terminal given back (or not
-// held) already.
-void die_of(int signal_number) {
-    set_default(signal_number);
-    unblock(signal_number);
-    raise(signal_number);
-}
-
 void tell_continued() {
     const char byte = 0;
     if (continue_pipe[1] >= 0 && ::write(continue_pipe[1], &byte, 1) < 0) {} // full: readable already
@@ -199,33 +95,15 @@ void continued() {
 // The shell gets its terminal back while this program is stopped.
 void stop() {
     terminal_modes::handle(OwnerEvent::STOP);
-    set_default(SIGTSTP);
-    unblock(SIGTSTP);
+    posix_signals::set_default(SIGTSTP);
+    posix_signals::unblock(SIGTSTP);
     raise(SIGTSTP); // stops here until SIGCONT
-    install(SIGTSTP, on_signal);
+    posix_signals::install(SIGTSTP, on_signal);
     // The kernel discards the stop when nothing could resume the process (it
     // leads its own session, or its process group is orphaned); then no
     // SIGCONT comes, and keys must still be read raw. After a real stop the
     // SIGCONT handler, when keyecho has it, finds the terminal held already.
     continued();
-}
-
-// Faults the thread caused itself: its handler cannot leave them to another
-// thread, as returning would only fault again (or, for abort(), die with the
-// terminal raw).
-bool is_crash(int signal_number) {
-    switch (signal_number) {
-    case SIGSEGV:
-    case SIGBUS:
-    case SIGFPE:
-    case SIGILL:
-    case SIGABRT:
-    case SIGTRAP:
-    case SIGSYS:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // Every signal keyecho handles comes here. The work is done by whoever holds
@@ -237,8 +115,8 @@ void on_signal(int signal_number) {
     if (getpid() != owner_pid) {
         // A forked child: the terminal is its parent's, and the claim may
         // have been held by a thread the child does not have.
-        if (signal_number != SIGCONT) die_of(signal_number);
-    } else if (is_crash(signal_number)) {
+        if (signal_number != SIGCONT) posix_signals::die_of(signal_number);
+    } else if (posix_signals::is_crash(signal_number)) {
         terminal_modes::crash_arrived(signal_number);
     } else {
         terminal_modes::signal_arrived(signal_number);
@@ -285,62 +163,6 @@ void close_pipe(int (&ends)[2]) {
     }
 }
 
-// A stack of the program's own, or one given before, is left in place.
-void provide_signal_stack() {
-    stack_t current = {};
-    if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
-    void* memory = std::malloc(SIGNAL_STACK_SIZE);
-    if (memory == nullptr) return;
-    stack_t stack = {};
-    stack.ss_sp = memory;
-    stack.ss_size = SIGNAL_STACK_SIZE;
-    if (sigaltstack(&stack, nullptr) != 0) {
-        std::free(memory);
-        return;
-    }
-    if (given_stack != nullptr) {
-        try {
-            kept_stacks.push_back(given_stack);
-        } catch (const std::bad_alloc&) {
-            // Out of memory: the stack stays with its thread all the same.
-        }
-    }
-    given_stack = memory;
-}
-
-// Taken back only from the thread it was given to (the close is on it).
-void take_back_signal_stack() {
-    stack_t current = {};
-    if (given_stack == nullptr || sigaltstack(nullptr, &current) != 0) return;
-    if (current.ss_sp != given_stack || (current.ss_flags & (SS_DISABLE | SS_ONSTACK)) != 0) return;
-    stack_t off = {};
-    off.ss_flags = SS_DISABLE;
-    if (sigaltstack(&off, nullptr) != 0) return;
-    std::free(given_stack);
-    given_stack = nullptr;
-}
-
-void install_handlers() {
-    sigemptyset(&handled_signals);
-    for_each_fatal_signal([](int signal_number) { sigaddset(&handled_signals, signal_number); });
-    for (const int signal_number : {SIGTSTP, SIGCONT, SIGTTOU, SIGTTIN}) sigaddset(&handled_signals, signal_number);
-    provide_signal_stack();
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previous);
-    for_each_fatal_signal(install_over_default);
-    install_over_default(SIGTSTP);
-    install_over_default(SIGCONT);
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-}
-
-void remove_handlers() {
-    for_each_fatal_signal(remove_own);
-    remove_own(SIGTSTP);
-    remove_own(SIGCONT);
-}
-
 // A program that never closes the console (one written for a console, where
 // nothing needs closing) still gets its terminal back when it exits.
 void restore_at_exit() { restore_and_close(); }
@@ -357,7 +179,7 @@ void let_go_in_child() {
     sigset_t previous;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
-    remove_handlers();
+    posix_signals::remove(on_signal);
     close(terminal_fd);
     close_pipe(continue_pipe);
     terminal_fd = -1;
@@ -386,7 +208,8 @@ int open_raw() {
     owner_pid = getpid();
     terminal_modes::attach(fd);
     restore_at_exit_once();
-    install_handlers();
+    posix_signals::provide_stack();
+    posix_signals::install_over_defaults(on_signal);
     terminal_modes::handle(OwnerEvent::OPEN);
     terminal_modes::release();
     return terminal_fd;
@@ -401,7 +224,7 @@ unsigned char erase_character() {
 void take_back_if_given_back() {
     if (terminal_modes::state() != OwnerState::GIVEN_BACK) return;
     sigset_t previous;
-    sigprocmask(SIG_BLOCK, &handled_signals, &previous);
+    sigprocmask(SIG_BLOCK, &posix_signals::handled(), &previous);
     if (terminal_modes::claim()) {
         if (terminal_fd >= 0 && in_foreground()) terminal_modes::handle(OwnerEvent::READ_IN_FOREGROUND);
         terminal_modes::release();
@@ -411,7 +234,7 @@ void take_back_if_given_back() {
 
 void read_refused() {
     sigset_t previous;
-    sigprocmask(SIG_BLOCK, &handled_signals, &previous);
+    sigprocmask(SIG_BLOCK, &posix_signals::handled(), &previous);
     if (terminal_modes::claim()) {
         // A continue in the foreground may have come since the read.
         if (terminal_fd >= 0 && !in_foreground()) terminal_modes::handle(OwnerEvent::READ_REFUSED);
@@ -426,7 +249,7 @@ void take_up_signal(int signal_number) {
     // Handlers run with these blocked already; a signal taken up by the
     // reading thread or the close must not be interrupted either.
     sigset_t previous;
-    sigprocmask(SIG_BLOCK, &handled_signals, &previous);
+    sigprocmask(SIG_BLOCK, &posix_signals::handled(), &previous);
     if (terminal_fd < 0) {
         // Left while the close gave the terminal back and took the handlers
         // away: the signal takes its course as if keyecho had never had it.
@@ -438,7 +261,7 @@ void take_up_signal(int signal_number) {
         stop();
     } else {
         terminal_modes::handle(OwnerEvent::FATAL_SIGNAL);
-        die_of(signal_number);
+        posix_signals::die_of(signal_number);
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -486,12 +309,12 @@ void restore_and_close() {
     terminal_modes::claim_waiting();
     if (terminal_fd >= 0) {
         terminal_modes::handle(OwnerEvent::CLOSE);
-        remove_handlers();
+        posix_signals::remove(on_signal);
         close_pipe(continue_pipe);
         terminal_modes::attach(-1);
         close(terminal_fd);
         terminal_fd = -1;
-        take_back_signal_stack();
+        posix_signals::take_back_stack();
     }
     terminal_modes::release();
     sigprocmask(SIG_SETMASK, &previous, nullptr);
