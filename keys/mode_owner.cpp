@@ -31,9 +31,10 @@ void ModeOwner::release() {
         claimed_.store(false);
         terminal_.switch_point();
         if (waiting_for_claim_.load() > 0) terminal_.claim_released();
-        if (!work_left() || !claim()) return;
+        if (!work_left() || !claim()) break;
         take_up_left_work();
     }
+    if (crashes_waiting_.load() > 0) terminal_.await_crash();
 }
 
 void ModeOwner::leave_signal(int signal_number) {
@@ -51,7 +52,10 @@ void ModeOwner::signal_arrived(int signal_number) {
 
 void ModeOwner::crash_arrived(int signal_number) {
     const bool held_here = claimed_.load() && holder_.load() == terminal_.thread_id();
-    if (!held_here) claim_waiting(); // failing that, the crash acts without it: it cannot wait
+    if (!held_here) {
+        crashes_waiting_.fetch_add(1);
+        claim_waiting(); // failing that, the crash acts without it: it cannot wait
+    }
     terminal_.take_up_signal(signal_number);
 }
 
@@ -146,6 +150,7 @@ void ModeOwner::reset_in_child() {
     state_.store(OwnerState::NOT_OPEN);
     holder_.store(0);
     waiting_for_claim_.store(0);
+    crashes_waiting_.store(0);
     claimed_.store(false);
 }
 

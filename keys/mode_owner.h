@@ -50,6 +50,9 @@ public:
         bool (*wait_for_release)();
         // The calling thread, told apart from the others.
         long (*thread_id)();
+        // Never returns: the thread waits for the process to die of a crash
+        // in another thread, which waits for the claim just let go.
+        void (*await_crash)();
         // Where another thread, or a signal, may come in: before and after
         // each step on the claim. Nothing in the program; the tests' explorer
         // switches threads and delivers signals here.
@@ -79,6 +82,8 @@ public:
     void signal_arrived(int signal_number);
     // From the handler of a crash: taken up in this thread, after waiting for
     // a holder in another thread, at once when this thread holds the claim.
+    // The holder, once it has let go, goes no further (it might end the
+    // process first, the crash lost): the crash ends it.
     void crash_arrived(int signal_number);
 
     // With the claim held: does what the table says for the event in the
@@ -117,6 +122,7 @@ private:
     std::atomic<bool> claimed_{false};
     std::atomic<long> holder_{0};
     std::atomic<int> waiting_for_claim_{0};
+    std::atomic<int> crashes_waiting_{0};
     // The modes that are on (their enable written, or due at the redo).
     std::atomic<ModeSet> active_{0};
     // Whether the terminal has them on now: false from an undo to the redo.

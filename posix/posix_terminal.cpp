@@ -290,6 +290,13 @@ long thread_id() {
 #endif
 }
 
+void await_crash() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+    for (;;) sigsuspend(&all);
+}
+
 void put_mode(bool raw) { set_mode(raw ? raw_mode : saved_mode); }
 
 void restore_and_close() {

@@ -45,6 +45,9 @@ void claim_released();
 bool wait_for_release();
 // For the mode owner: the calling thread. Async-signal-safe.
 long thread_id();
+// For the mode owner: waits, every signal blocked, for the process to die of
+// a crash in another thread. Never returns. Async-signal-safe.
+[[noreturn]] void await_crash();
 // For the mode owner, with the claim held: writes raw mode, or the mode the
 // terminal had at the open. Async-signal-safe.
 void put_mode(bool raw);

@@ -109,6 +109,7 @@ void take_up_signal(int signal_number) { posix_terminal::take_up_signal(signal_n
 void claim_released() { posix_terminal::claim_released(); }
 bool wait_for_release() { return posix_terminal::wait_for_release(); }
 long thread_id() { return posix_terminal::thread_id(); }
+void await_crash() { posix_terminal::await_crash(); }
 void put_mode(bool raw) { posix_terminal::put_mode(raw); }
 void read_answers_due(int terminal_fd) { terminal_modes::read_to_fence(terminal_fd); }
 
@@ -128,7 +129,7 @@ void questions_going_out() {
 void no_switch() {}
 
 constinit ModeOwner owner{{terminal_modes::write_whole, put_mode, read_answers_due, questions_going_out, take_up_signal,
-                           claim_released, wait_for_release, thread_id, no_switch}};
+                           claim_released, wait_for_release, thread_id, await_crash, no_switch}};
 
 // What a stop read to get the answers out of the shell's way: the answers
 // and any key typed before them, for the console device to decode first.

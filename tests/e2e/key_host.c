@@ -30,6 +30,8 @@
  *   legacy:0  keyecho_legacy_only() before keyecho is used
  *   drop:0    after the first code of a two-code key, the console is closed
  *             and "waiting N" printed, N from keyecho_key_waiting()
+ *   crash:0   with the ending close, a second thread faults (a write through
+ *             a null pointer) as the close begins
  * and, after the first key is read:
  *   fork:0    a child is forked and ends at once by exit(); "child ended"
  *
@@ -202,6 +204,12 @@ static int read_keys(const char* loop) {
     }
 }
 
+static void* fault(void* unused) {
+    volatile int* volatile nowhere = NULL;
+    *nowhere = 1;
+    return unused;
+}
+
 static void* read_keys_in_thread(void* loop) {
     read_keys((const char*)loop);
     return NULL;
@@ -232,6 +240,8 @@ int main(int argc, char** argv) {
     }
     if (strcmp(ending, "exit") == 0) exit(0);
     if (strcmp(ending, "close") == 0) {
+        pthread_t crashing = {0};
+        if (has_disposition("crash") && pthread_create(&crashing, NULL, fault, NULL) != 0) return 4;
         keyecho_close_console_input();
         for (int i = 0; i < disposition_count; ++i)
             if (strcmp(dispositions[i].kind, "late") == 0) raise(dispositions[i].signal_number);

@@ -101,6 +101,22 @@ TEST(EventLoopInTheBackground, SleepsUntilTheForegroundAndLosesNoKey) {
     EXPECT_LT(ending->cpu_seconds, 0.25);
 }
 
+// --- A crash in another thread while the close holds the terminal: it waits
+// for the close, without spinning, and the process dies of it.
+
+TEST(CrashDuringTheClose, WaitsForTheCloseWithoutSpinningAndDies) {
+    PtySession session({.answers = Answers::SCRIPTED, .command = host({"read", "close", "crash:0"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("q"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "the host did not end";
+    EXPECT_TRUE(ending->killed_by(SIGSEGV)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    // A handler that returned would fault again at once, for as long as the
+    // close reads to the fence (up to its bound: the far end is silent).
+    EXPECT_LT(ending->cpu_seconds, 0.25);
+}
+
 // --- keyecho's own descriptors never take 0-2: a host started with standard
 // input closed still finds it closed.
 

@@ -95,7 +95,7 @@ class World {
 public:
     World(Choices& choices, Bounds bounds)
         : owner({write_whole, put_mode, read_to_fence, questions_going_out, take_up_signal, claim_released,
-                 wait_for_release, thread_id, switch_point}),
+                 wait_for_release, thread_id, await_crash, switch_point}),
           choices_(choices), left_(bounds) {}
 
     ModeOwner owner;
@@ -120,7 +120,6 @@ public:
         changed_.wait(lock, [&] { return finished_; });
         lock.unlock();
         for (const auto& thread : threads_) thread->thread.join();
-        if (!dead_ && failure.empty()) at_exit();
     }
 
     // A point where another thread may run or a signal arrive.
@@ -230,6 +229,8 @@ public:
         throw RunEnded{};
     }
 
+    void set_exit_handler(void (*handler)()) { exit_handler_ = handler; }
+
     void signal_taken(int signal_number) { std::erase(pending_signals_, signal_number); }
 
     void fail(const std::string& what) {
@@ -245,6 +246,7 @@ private:
         std::thread thread;
         bool done = false;
         bool blocked = false;
+        bool forever = false; // blocked for good: never woken
         int masked = 0;
         int in_owner = 0;
     };
@@ -259,6 +261,7 @@ private:
         }
         try {
             if (!ended_) threads_[static_cast<std::size_t>(me)]->script();
+            if (me == 0 && !ended_) exit_process();
         } catch (const RunEnded&) {}
         std::lock_guard lock(mutex_);
         threads_[static_cast<std::size_t>(me)]->done = true;
@@ -325,11 +328,14 @@ private:
         holder_ = Holder::SHELL;
     }
 
-    void at_exit() {
-        try {
-            hand_over("the exit");
-            if (!pending_signals_.empty() || owner.signals_waiting()) fail("a signal was never acted on");
-        } catch (const RunEnded&) {}
+    // The first thread returns from main(): the exit handler closes, and the
+    // process ends with every thread in it.
+    void exit_process() {
+        exit_handler_();
+        hand_over("the exit");
+        if (!pending_signals_.empty() || owner.signals_waiting()) fail("a signal was never acted on");
+        std::lock_guard lock(mutex_);
+        end_run();
     }
 
     // What is written lands on the terminal; each sequence is known.
@@ -418,7 +424,7 @@ private:
         world->trace.push_back("thread " + std::to_string(me) + " wakes the waiters");
         std::lock_guard lock(world->mutex_);
         ++world->wakeups_; // as a byte in a pipe: kept for a waiter still to come
-        for (const auto& thread : world->threads_) thread->blocked = false;
+        for (const auto& thread : world->threads_) thread->blocked = thread->forever;
     }
     static bool wait_for_release() {
         world->trace.push_back("thread " + std::to_string(me) + " waits for the claim");
@@ -436,7 +442,25 @@ private:
         world->switch_to(next);
         return true;
     }
+    // Hands over to a thread that can run, this one blocked.
+    void wait_blocked() {
+        int next = -1;
+        {
+            std::lock_guard lock(mutex_);
+            next = next_runnable();
+        }
+        if (next < 0) fail("every thread waits for good");
+        switch_to(next);
+    }
     static long thread_id() { return me + 1; }
+    [[noreturn]] static void await_crash() {
+        {
+            std::lock_guard lock(world->mutex_);
+            world->threads_[static_cast<std::size_t>(me)]->blocked = true;
+            world->threads_[static_cast<std::size_t>(me)]->forever = true;
+        }
+        for (;;) world->wait_blocked();
+    }
     static void switch_point() { world->point(); }
 
     Choices& choices_;
@@ -450,6 +474,7 @@ private:
     bool finished_ = false;
     bool dead_ = false;
     int wakeups_ = 0;
+    void (*exit_handler_)() = nullptr;
 
     Holder holder_ = Holder::KEYECHO;
     Tty tty_ = Tty::FOUND;
@@ -569,6 +594,7 @@ Exploration explore(const Scenario& scenario, Bounds bounds) {
     do {
         World run_world(choices, bounds);
         world = &run_world;
+        run_world.set_exit_handler(close);
         run_world.spawn(scenario.reader);
         run_world.run();
         world = nullptr;
