@@ -10,6 +10,7 @@
 // raise, getpid, write, poll, read).
 #include "posix/posix_terminal.h"
 
+#include "posix/posix_pipes.h"
 #include "posix/posix_signals.h"
 #include "posix/posix_terminal_modes.h"
 
@@ -38,14 +39,6 @@ struct termios raw_mode;
 // The process that took raw mode: a child forked from it shares the terminal
 // and must not put its mode back under the parent when it ends.
 pid_t owner_pid = 0;
-// Wakes a close waiting for a handler in another thread to let go of the
-// terminal. Kept open for good: a handler in another thread letting go of the
-// claim may still be about to write to it when the close takes the claim.
-int wake_pipe[2] = {-1, -1};
-// Readable after each continue: wakes a read waiting in the background.
-// Written only with the claim held, so closed with the terminal.
-int continue_pipe[2] = {-1, -1};
-
 struct termios make_raw(const struct termios& mode) {
     struct termios raw = mode;
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);  // Enter arrives as 13, not 10
@@ -79,11 +72,6 @@ void set_mode(const struct termios& mode) {
 bool in_foreground() { return tcgetpgrp(terminal_fd) == getpgrp(); }
 
 void on_signal(int);
-
-void tell_continued() {
-    const char byte = 0;
-    if (continue_pipe[1] >= 0 && ::write(continue_pipe[1], &byte, 1) < 0) {} // full: readable already
-}
 
 // A continue, or a stop the kernel discarded: raw again in the foreground,
 // where putting the mode does not stop the process; given back in the
@@ -124,45 +112,6 @@ void on_signal(int signal_number) {
     errno = saved_errno;
 }
 
-// Keeps keyecho's descriptors off 0-2: with standard output closed, a newly
-// opened terminal would otherwise become standard output, and with standard
-// input closed, a host's read(0) would block on a pipe of keyecho's.
-int move_above_standard_streams(int fd) {
-    if (fd > STDERR_FILENO) return fd;
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    close(fd);
-    return moved;
-}
-
-// The write end never blocks: a handler writes to it.
-void make_pipe(int (&ends)[2], bool read_end_blocks) {
-    if (ends[0] >= 0) return;
-#if defined(__linux__)
-    // In one call where the read end need not block (the flags cover both).
-    if (pipe2(ends, O_CLOEXEC | (read_end_blocks ? 0 : O_NONBLOCK)) != 0) return;
-    for (int& fd : ends)
-        if (fd <= STDERR_FILENO) fd = move_above_standard_streams(fd);
-    if (read_end_blocks) fcntl(ends[1], F_SETFL, O_NONBLOCK);
-#else
-    if (pipe(ends) != 0) return;
-    for (int& fd : ends) {
-        if (fd <= STDERR_FILENO)
-            fd = move_above_standard_streams(fd);
-        else
-            fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-    for (const int fd : ends)
-        if (fd == ends[1] || !read_end_blocks) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-#endif
-}
-
-void close_pipe(int (&ends)[2]) {
-    for (int& fd : ends) {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
-}
-
 // A program that never closes the console (one written for a console, where
 // nothing needs closing) still gets its terminal back when it exits.
 void restore_at_exit() { restore_and_close(); }
@@ -181,7 +130,7 @@ void let_go_in_child() {
     sigprocmask(SIG_BLOCK, &all, &previous);
     posix_signals::remove(on_signal);
     close(terminal_fd);
-    close_pipe(continue_pipe);
+    posix_pipes::close_continue_pipe();
     terminal_fd = -1;
     terminal_modes::reset_in_child();
     terminal_modes::attach(-1);
@@ -194,14 +143,13 @@ int open_raw() {
     if (terminal_fd >= 0) return terminal_fd;
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    fd = move_above_standard_streams(fd);
+    fd = posix_pipes::move_above_standard_streams(fd);
     if (fd < 0) return -1;
     if (tcgetattr(fd, &saved_mode) != 0) {
         close(fd);
         return -1;
     }
-    make_pipe(wake_pipe, true);
-    make_pipe(continue_pipe, false);
+    posix_pipes::open_pipes();
     raw_mode = make_raw(saved_mode);
     terminal_modes::claim_waiting();
     terminal_fd = fd;
@@ -243,7 +191,7 @@ void read_refused() {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-int continued_descriptor() { return continue_pipe[0]; }
+int continued_descriptor() { return posix_pipes::continued_descriptor(); }
 
 void take_up_signal(int signal_number) {
     // Handlers run with these blocked already; a signal taken up by the
@@ -256,7 +204,7 @@ void take_up_signal(int signal_number) {
         if (signal_number != SIGCONT) raise(signal_number);
     } else if (signal_number == SIGCONT) {
         continued();
-        tell_continued();
+        posix_pipes::tell_continued();
     } else if (signal_number == SIGTSTP) {
         stop();
     } else {
@@ -266,21 +214,8 @@ void take_up_signal(int signal_number) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-void claim_released() {
-    if (wake_pipe[1] < 0) return;
-    const char byte = 0;
-    const int saved_errno = errno;
-    if (::write(wake_pipe[1], &byte, 1) < 0) {} // a full pipe wakes the waiter already
-    errno = saved_errno;
-}
-
-bool wait_for_release() {
-    const int saved_errno = errno;
-    char byte = 0;
-    const bool waited = wake_pipe[0] >= 0 && (::read(wake_pipe[0], &byte, 1) >= 0 || errno == EINTR);
-    errno = saved_errno;
-    return waited;
-}
+void claim_released() { posix_pipes::wake_waiter(); }
+bool wait_for_release() { return posix_pipes::wait_for_wake(); }
 
 long thread_id() {
 #if defined(__linux__)
@@ -317,7 +252,7 @@ void restore_and_close() {
     if (terminal_fd >= 0) {
         terminal_modes::handle(OwnerEvent::CLOSE);
         posix_signals::remove(on_signal);
-        close_pipe(continue_pipe);
+        posix_pipes::close_continue_pipe();
         terminal_modes::attach(-1);
         close(terminal_fd);
         terminal_fd = -1;

@@ -19,6 +19,7 @@
 
 #include "keys/mode_owner.h"
 #include "keys/terminal_modes.h"
+#include "posix/answer_fence.h"
 #include "posix/posix_terminal.h"
 
 namespace keyecho {
@@ -40,44 +41,7 @@ long long monotonic_ms() {
 // The conversation belongs to the thread that decodes the replies; what the
 // exit paths and signal handlers need of it is kept in atomics.
 TerminalConversation conversation{nullptr};
-std::atomic<bool> answers_due{false};
-std::atomic<long long> asked_at_ms{0};
 std::atomic<KeyProtocol> protocol_in_effect{KeyProtocol::LEGACY};
-static_assert(std::atomic<long long>::is_always_lock_free, "read from signal handlers");
-
-long long answer_deadline_ms() { return asked_at_ms.load() + ANSWER_BOUND_MS; }
-
-// Finds the end of a primary device attributes answer, "ESC [ ? digits and
-// ';' c", one byte at a time.
-class FenceScanner {
-public:
-    bool fence_ends_with(unsigned char byte) {
-        constexpr unsigned char ESC = 0x1b;
-        if (byte == ESC) {
-            state_ = AFTER_ESC;
-            return false;
-        }
-        switch (state_) {
-        case AFTER_ESC:
-            state_ = byte == '[' ? AFTER_CSI : OUTSIDE;
-            return false;
-        case AFTER_CSI:
-            state_ = byte == '?' ? IN_ANSWER : OUTSIDE;
-            return false;
-        case IN_ANSWER:
-            if ((byte >= '0' && byte <= '9') || byte == ';') return false;
-            state_ = OUTSIDE;
-            return byte == 'c';
-        case OUTSIDE:
-            break;
-        }
-        return false;
-    }
-
-private:
-    enum State { OUTSIDE, AFTER_ESC, AFTER_CSI, IN_ANSWER } state_ = OUTSIDE;
-};
-
 } // namespace
 
 namespace terminal_modes {
@@ -111,31 +75,14 @@ bool wait_for_release() { return posix_terminal::wait_for_release(); }
 long thread_id() { return posix_terminal::thread_id(); }
 void await_crash() { posix_terminal::await_crash(); }
 void put_mode(bool raw) { posix_terminal::put_mode(raw); }
-void read_answers_due(int terminal_fd) { terminal_modes::read_to_fence(terminal_fd); }
-
-// Where the answer ending the last questions stands in what was read of it,
-// by the console device and then by whoever reads to the fence: an answer
-// the device read half of is finished by the rest. Scanned only while an
-// answer is due; started afresh with each stage of questions.
-FenceScanner fence_scanner;
-
-// The answers are due from when the questions go out.
-void questions_going_out() {
-    fence_scanner = FenceScanner{};
-    asked_at_ms.store(monotonic_ms());
-    answers_due.store(true);
-}
+void read_answers_due(int terminal_fd) { answer_fence::read_to_fence(terminal_fd); }
 
 void no_switch() {}
 
+void questions_going_out() { answer_fence::asked(); }
+
 constinit ModeOwner owner{{terminal_modes::write_whole, put_mode, read_answers_due, questions_going_out, take_up_signal,
                            claim_released, wait_for_release, thread_id, await_crash, no_switch}};
-
-// What a stop read to get the answers out of the shell's way: the answers
-// and any key typed before them, for the console device to decode first.
-// Written and taken with the claim held. Gone with the close.
-std::array<unsigned char, 4096> stash{};
-std::atomic<std::size_t> stashed{0};
 
 struct TerminalIdentity {
     unsigned long long device = 0;
@@ -176,7 +123,7 @@ TerminalIdentity device_of(int fd) {
 // At the close, with the answers due read: a terminal that answered nothing
 // by the bound never will.
 void learn_at_close() {
-    if (!any_reply && answers_due.load() && terminal_modes::answer_due_ms() == 0)
+    if (!any_reply && answer_fence::due() && answer_fence::due_ms() == 0)
         known = {true, open_device, true, 0, KeyProtocol::LEGACY};
 }
 
@@ -189,9 +136,7 @@ namespace terminal_modes {
 void start(int terminal_fd, const char* term) {
     conversation = TerminalConversation(term);
     protocol_in_effect.store(KeyProtocol::LEGACY);
-    static_cast<void>(terminal_fd);
-    fence_scanner = FenceScanner{};
-    stashed.store(0);
+    answer_fence::forget();
     any_reply = false;
     modes_asked = 0;
     open_device = device_of(terminal_fd);
@@ -212,7 +157,7 @@ void on_reply(int terminal_fd, const TerminalReply& reply) {
     owner.turn_on(step.turn_on);
     if (!step.ask.empty()) owner.ask(step.ask);
     if (!conversation.awaiting_answers()) {
-        answers_due.store(false);
+        answer_fence::settled();
         known = {true, open_device, false, modes_asked, conversation.protocol()};
     }
     protocol_in_effect.store(conversation.protocol());
@@ -224,55 +169,14 @@ void on_other_keys_form() {
     protocol_in_effect.store(conversation.protocol());
 }
 
-int answer_due_ms() {
-    if (!answers_due.load()) return 0;
-    const long long left = answer_deadline_ms() - monotonic_ms();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-void read_to_fence(int terminal_fd) {
-    if (terminal_fd < 0 || !answers_due.load() || tcgetpgrp(terminal_fd) != getpgrp()) return;
-    const long long deadline_ms = answer_deadline_ms();
-    FenceScanner& scanner = fence_scanner;
-    for (;;) {
-        const long long left_ms = deadline_ms - monotonic_ms();
-        if (left_ms <= 0) return;
-        struct pollfd readable = {terminal_fd, POLLIN, 0};
-        const int ready = poll(&readable, 1, static_cast<int>(left_ms));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || (readable.revents & POLLIN) == 0) return; // the bound, or a hang-up
-        unsigned char byte = 0;
-        const ssize_t got = ::read(terminal_fd, &byte, 1); // one at a time: nothing past the fence
-        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        if (got <= 0) return;
-        const std::size_t kept = stashed.load();
-        if (kept < stash.size()) {
-            stash[kept] = byte;
-            stashed.store(kept + 1);
-        }
-        if (scanner.fence_ends_with(byte)) {
-            answers_due.store(false);
-            return;
-        }
-    }
-}
-
-void bytes_read(std::span<const unsigned char> bytes) {
-    if (!answers_due.load()) return;
-    for (const unsigned char byte : bytes)
-        if (fence_scanner.fence_ends_with(byte)) answers_due.store(false);
-}
-
-bool has_stashed() { return stashed.load() != 0; }
+int answer_due_ms() { return answer_fence::due_ms(); }
+void read_to_fence(int terminal_fd) { answer_fence::read_to_fence(terminal_fd); }
+void bytes_read(std::span<const unsigned char> bytes) { answer_fence::bytes_read(bytes); }
+bool has_stashed() { return answer_fence::kept(); }
 
 std::size_t take_stashed(std::span<unsigned char> room) {
-    if (stashed.load() == 0 || !owner.claim_waiting()) return 0;
-    const std::size_t kept = stashed.load();
-    const std::size_t taken = std::min(kept, room.size());
-    std::copy_n(stash.begin(), taken, room.begin());
-    std::copy(stash.begin() + static_cast<std::ptrdiff_t>(taken), stash.begin() + static_cast<std::ptrdiff_t>(kept),
-              stash.begin());
-    stashed.store(kept - taken);
+    if (!answer_fence::kept() || !owner.claim_waiting()) return 0;
+    const std::size_t taken = answer_fence::take(room);
     owner.release();
     return taken;
 }
@@ -287,15 +191,14 @@ void handle(OwnerEvent event) {
     owner.handle(event);
     if (closing) learn_at_close();
     if (owner.state() == OwnerState::NOT_OPEN) {
-        answers_due.store(false);
-        stashed.store(0);
+        answer_fence::forget();
         protocol_in_effect.store(KeyProtocol::LEGACY);
     }
 }
 OwnerState state() { return owner.state(); }
 void attach(int terminal_fd) { owner.attach(terminal_fd); }
 void reset_in_child() {
-    answers_due.store(false);
+    answer_fence::forget();
     owner.reset_in_child();
 }
 
