@@ -193,7 +193,7 @@ public:
     bool started() const { return supervisor_ > 0; }
 
     // The terminal's mode set as a shell sets its own.
-    void set_mode(const termios& mode) { tcsetattr(slave_, TCSANOW, &mode); }
+    void set_mode(const termios& mode) const { tcsetattr(slave_, TCSANOW, &mode); }
 
     // The mode the terminal had before the program started, and has now.
     const termios& mode_before() const { return mode_before_; }

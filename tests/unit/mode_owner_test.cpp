@@ -210,7 +210,7 @@ public:
     void stopped() {
         hand_over("the stop");
         const bool background = choices_.choose(2) == 1;
-        trace.push_back(background ? "continued in the background" : "continued in the foreground");
+        trace.emplace_back(background ? "continued in the background" : "continued in the foreground");
         if (background) {
             tty_ = Tty::SHELLS_OWN;
             shell_expects_ = Tty::SHELLS_OWN;
@@ -222,7 +222,7 @@ public:
 
     [[noreturn]] void die() {
         hand_over("the death");
-        trace.push_back("died");
+        trace.emplace_back("died");
         std::lock_guard lock(mutex_);
         dead_ = true;
         end_run();
