@@ -52,11 +52,16 @@ void ModeOwner::signal_arrived(int signal_number) {
 
 void ModeOwner::crash_arrived(int signal_number) {
     const bool held_here = claimed_.load() && holder_.load() == terminal_.thread_id();
+    bool claimed_here = false;
     if (!held_here) {
         crashes_waiting_.fetch_add(1);
-        claim_waiting(); // failing that, the crash acts without it: it cannot wait
+        claimed_here = claim_waiting(); // failing that, the crash acts without it: it cannot wait
     }
     terminal_.take_up_signal(signal_number);
+    // Back only when the signal went to a handler of the program's own,
+    // which let the process live on.
+    if (!held_here) crashes_waiting_.fetch_sub(1);
+    if (claimed_here) release();
 }
 
 void ModeOwner::turn_on(ModeSet modes) {

@@ -39,6 +39,12 @@ struct termios raw_mode;
 // The process that took raw mode: a child forked from it shares the terminal
 // and must not put its mode back under the parent when it ends.
 pid_t owner_pid = 0;
+// Set when the exit let go of the terminal and left keyecho's handlers in
+// place: taking them back would cost a system call each, for a process that
+// is ending anyway.
+std::atomic<bool> handlers_left_at_exit{false};
+
+void let_go(bool at_exit);
 struct termios make_raw(const struct termios& mode) {
     struct termios raw = mode;
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);  // Enter arrives as 13, not 10
@@ -114,7 +120,7 @@ void on_signal(int signal_number) {
 
 // A program that never closes the console (one written for a console, where
 // nothing needs closing) still gets its terminal back when it exits.
-void restore_at_exit() { restore_and_close(); }
+void restore_at_exit() { let_go(true); }
 
 void restore_at_exit_once() {
     static bool registered = false;
@@ -157,7 +163,8 @@ int open_raw() {
     terminal_modes::attach(fd);
     restore_at_exit_once();
     posix_signals::provide_stack();
-    posix_signals::install_over_defaults(on_signal);
+    posix_signals::install_over_defaults(on_signal); // keyecho's own, if the exit left them, stay
+    handlers_left_at_exit.store(false);
     terminal_modes::handle(OwnerEvent::OPEN);
     terminal_modes::release();
     return terminal_fd;
@@ -201,7 +208,10 @@ void take_up_signal(int signal_number) {
     if (terminal_fd < 0) {
         // Left while the close gave the terminal back and took the handlers
         // away: the signal takes its course as if keyecho had never had it.
-        if (signal_number != SIGCONT) raise(signal_number);
+        // After the exit's let-go the handler is still keyecho's, over the
+        // default.
+        if (signal_number != SIGCONT && handlers_left_at_exit.load()) posix_signals::die_of(signal_number);
+        if (signal_number != SIGCONT && !handlers_left_at_exit.load()) raise(signal_number);
     } else if (signal_number == SIGCONT) {
         continued();
         posix_pipes::tell_continued();
@@ -234,7 +244,11 @@ void await_crash() {
 
 void put_mode(bool raw) { set_mode(raw ? raw_mode : saved_mode); }
 
-void restore_and_close() {
+void restore_and_close() { let_go(false); }
+
+namespace {
+
+void let_go(bool at_exit) {
     if (terminal_fd < 0) return;
     if (getpid() != owner_pid) {
         let_go_in_child();
@@ -251,15 +265,24 @@ void restore_and_close() {
     terminal_modes::claim_waiting();
     if (terminal_fd >= 0) {
         terminal_modes::handle(OwnerEvent::CLOSE);
-        posix_signals::remove(on_signal);
-        posix_pipes::close_continue_pipe();
         terminal_modes::attach(-1);
-        close(terminal_fd);
+        if (at_exit) {
+            // The process is ending: its handlers, pipes, stack and
+            // descriptors go with it, at no cost. A signal meanwhile finds
+            // the terminal let go and takes its default course.
+            handlers_left_at_exit.store(true);
+        } else {
+            posix_signals::remove(on_signal);
+            posix_pipes::close_continue_pipe();
+            close(terminal_fd);
+            posix_signals::take_back_stack();
+        }
         terminal_fd = -1;
-        posix_signals::take_back_stack();
     }
     terminal_modes::release();
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
+
+} // namespace
 
 } // namespace keyecho::posix_terminal
