@@ -1,18 +1,17 @@
-// The terminal modes (see terminal_modes.h) on a POSIX terminal: written to
-// the terminal device, never to standard output, and put back on every path
-// that puts the termios mode back (see posix_terminal.cpp). Their owner (see
-// mode_owner.h) also holds the claim on the terminal that the signal
-// handlers and the close take turns with. Everything but start() and
-// on_reply() is async-signal-safe.
+// The owner of the terminal (see mode_owner.h) on a POSIX terminal, and the
+// conversation it writes: the questions and the modes (see terminal_modes.h),
+// written to the terminal device, never to standard output, and put back on
+// every path that puts the termios mode back (see posix_terminal.cpp); what
+// an earlier open of the same terminal learnt. Everything but start(),
+// on_reply(), on_other_keys_form() and take_stashed() is async-signal-safe.
 #pragma once
 
 #include <cstddef>
 #include <span>
 #include <string_view>
 
-#include "keys/owner_table.h"
-
 #include "keys/key_decoder.h"
+#include "keys/owner_table.h"
 
 namespace keyecho::terminal_modes {
 
@@ -23,8 +22,10 @@ namespace keyecho::terminal_modes {
 bool write_whole(int fd, std::string_view bytes);
 
 // Asks the terminal the first questions of the conversation (see
-// TerminalConversation; term as in TERM). Waits for nothing; a write that
-// fails (a hung-up terminal) is ignored.
+// TerminalConversation; term as in TERM), unless the host said no (see
+// set_legacy_only()), or an earlier open of the same terminal learnt the
+// answers (then turns on what they called for) or that none comes. Waits for
+// nothing; a write that fails (a hung-up terminal) is ignored.
 void start(int terminal_fd, const char* term);
 
 // A reply from the terminal: turns on the modes it calls for and asks the
@@ -56,10 +57,10 @@ int answer_due_ms();
 // questions (the fence) has come, and not a byte further: keys typed after
 // it stay for whoever reads the terminal next. What it read is kept for the
 // console device (see take_stashed()) until the close: a stop reads to the
-// fence too, and the keys typed before it are still to be read after it. Returns at once
-// when no answer is due, past the bound, or in the background (a read there
-// would stop the process). Blocks in poll(), within the bound; for the paths
-// that give the terminal back. Async-signal-safe.
+// fence too, and the keys typed before it are still to be read after it.
+// Returns at once when no answer is due, past the bound, or in the background
+// (a read there would stop the process). Blocks in poll(), within the bound;
+// for the paths that give the terminal back. Async-signal-safe.
 void read_to_fence(int terminal_fd);
 
 // Bytes the console device has read from the terminal: when they hold the
