@@ -14,17 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "keys/mode_owner.h"
+#include "support/interleaved_threads.h"
 
 namespace keyecho {
 namespace {
@@ -37,39 +33,6 @@ constexpr int CRASH_SIGNAL = 11;      // SIGSEGV, caused by the thread it arrive
 
 constexpr ModeSet KEYPAD = mode_bit(TerminalMode::KEYPAD_TRANSMIT);
 constexpr ModeSet KITTY = mode_bit(TerminalMode::KITTY_KEYS);
-
-// Unwinds every thread of a run once the process has died, or the run has
-// failed.
-struct RunEnded {};
-
-// The choices of one run, replayed, then the next run's, depth first.
-class Choices {
-public:
-    int choose(int options) {
-        if (options <= 1) return 0;
-        if (at_ == path_.size()) {
-            path_.push_back(0);
-            counts_.push_back(options);
-        }
-        counts_[at_] = options;
-        return path_[at_++];
-    }
-    bool next() {
-        at_ = 0;
-        while (!path_.empty() && path_.back() + 1 >= counts_.back()) {
-            path_.pop_back();
-            counts_.pop_back();
-        }
-        if (path_.empty()) return false;
-        ++path_.back();
-        return true;
-    }
-
-private:
-    std::vector<int> path_;
-    std::vector<int> counts_;
-    std::size_t at_ = 0;
-};
 
 enum class Tty { FOUND, RAW, SHELLS_OWN };
 enum class Holder { KEYECHO, SHELL };
@@ -87,46 +50,32 @@ void PrintTo(const Bounds& bounds, std::ostream* os) {
 
 class World;
 World* world = nullptr;
-thread_local int me = 0;
+
+int me() { return InterleavedThreads::current(); }
 
 // The terminal, the process, the shell and the far end, as the owner's
-// seams see them; and the scheduler of the run's threads.
+// seams see them; the run's threads hand over at those seams.
 class World {
 public:
-    World(Choices& choices, Bounds bounds)
+    World(Choices& choices, Bounds bounds, void (*exit_handler)())
         : owner({write_whole, put_mode, read_to_fence, questions_going_out, take_up_signal, claim_released,
                  wait_for_release, thread_id, await_crash, switch_point}),
-          choices_(choices), left_(bounds) {}
+          threads([this, exit_handler] { exit_process(exit_handler); }), choices_(choices), left_(bounds) {}
 
     ModeOwner owner;
+    InterleavedThreads threads;
     std::string failure;
     std::vector<std::string> trace;
 
-    // --- Threads.
-
-    void spawn(std::function<void()> script) {
-        auto thread = std::make_unique<Thread>();
-        thread->script = std::move(script);
-        threads_.push_back(std::move(thread));
-        const int index = static_cast<int>(threads_.size()) - 1;
-        threads_.back()->thread = std::thread([this, index] { run_thread(index); });
-    }
-
-    // Runs the threads to their end, one at a time.
     void run() {
-        std::unique_lock lock(mutex_);
-        started_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return finished_; });
-        lock.unlock();
-        for (const auto& thread : threads_) thread->thread.join();
+        threads.run();
+        if (threads.stuck() && failure.empty()) failure = "a thread waits for the claim forever";
     }
 
     // A point where another thread may run or a signal arrive.
     void point() {
         check_invariants();
-        if (ended_) throw RunEnded{};
-        Thread& self = *threads_[static_cast<std::size_t>(me)];
+        if (threads.ended()) throw RunEnded{};
         struct Option {
             int thread = -1;
             int signal = 0;
@@ -134,12 +83,12 @@ public:
         };
         std::vector<Option> options{{}};
         if (left_.preemptions > 0)
-            for (std::size_t i = 0; i < threads_.size(); ++i)
-                if (static_cast<int>(i) != me && runnable(*threads_[i])) options.push_back({static_cast<int>(i)});
+            for (std::size_t i = 0; i < threads.threads().size(); ++i)
+                if (static_cast<int>(i) != me() && threads.runnable(i)) options.push_back({static_cast<int>(i)});
         if (left_.signals > 0) {
             for (const int signal : {STOP_SIGNAL, FOREGROUND_SIGNAL, TERMINATE_SIGNAL, CRASH_SIGNAL}) {
                 if (signal == FOREGROUND_SIGNAL && holder_ != Holder::SHELL) continue;
-                if (self.masked == 0) options.push_back({-1, signal, false});
+                if (threads.self().masked == 0) options.push_back({-1, signal, false});
                 options.push_back({-1, signal, true});
             }
         }
@@ -147,32 +96,30 @@ public:
         if (chosen.thread >= 0) {
             trace.push_back("switch to thread " + std::to_string(chosen.thread));
             --left_.preemptions;
-            switch_to(chosen.thread);
+            threads.switch_to(chosen.thread);
         } else if (chosen.signal != 0 && !chosen.elsewhere) {
             --left_.signals;
             deliver(chosen.signal);
         } else if (chosen.signal != 0) {
             --left_.signals;
             const int signal = chosen.signal;
-            spawn([this, signal] { deliver(signal); });
-            threads_.back()->masked = 1;
-            switch_to(static_cast<int>(threads_.size()) - 1);
+            const int handler = threads.spawn([this, signal] { deliver(signal); });
+            threads.threads()[static_cast<std::size_t>(handler)]->masked = 1;
+            threads.switch_to(handler);
         }
     }
 
     // Scripts call into the owner through this, so that the explorer knows
     // a thread is inside it.
     template <typename F> void inside_owner(F f) {
-        Thread& self = *threads_[static_cast<std::size_t>(me)];
-        ++self.in_owner;
+        ++threads.self().in_owner;
         f();
-        --self.in_owner;
+        --threads.self().in_owner;
     }
     template <typename F> void masked(F f) {
-        Thread& self = *threads_[static_cast<std::size_t>(me)];
-        ++self.masked;
+        ++threads.self().masked;
         f();
-        --self.masked;
+        --threads.self().masked;
     }
 
     // --- The process and the shell.
@@ -183,7 +130,7 @@ public:
 
     // The signal handler, as the POSIX layer's.
     void deliver(int signal_number) {
-        trace.push_back("signal " + std::to_string(signal_number) + " on thread " + std::to_string(me));
+        trace.push_back("signal " + std::to_string(signal_number) + " on thread " + std::to_string(me()));
         pending_signals_.push_back(signal_number);
         if (signal_number == FOREGROUND_SIGNAL) {
             // The shell gives the job the terminal in the mode the job left
@@ -223,91 +170,32 @@ public:
     [[noreturn]] void die() {
         hand_over("the death");
         trace.emplace_back("died");
-        std::lock_guard lock(mutex_);
-        dead_ = true;
-        end_run();
+        threads.end();
         throw RunEnded{};
     }
 
-    void set_exit_handler(void (*handler)()) { exit_handler_ = handler; }
-
     void signal_taken(int signal_number) { std::erase(pending_signals_, signal_number); }
 
-    void fail(const std::string& what) {
+    [[noreturn]] void fail(const std::string& what) {
         if (failure.empty()) failure = what;
-        std::lock_guard lock(mutex_);
-        end_run();
+        threads.end();
         throw RunEnded{};
     }
 
 private:
-    struct Thread {
-        std::function<void()> script;
-        std::thread thread;
-        bool done = false;
-        bool blocked = false;
-        bool forever = false; // blocked for good: never woken
-        int masked = 0;
-        int in_owner = 0;
-    };
-
-    static bool runnable(const Thread& thread) { return !thread.done && !thread.blocked; }
-
-    void run_thread(int index) {
-        me = index;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return (started_ && current_ == me) || ended_; });
-        }
-        try {
-            if (!ended_) threads_[static_cast<std::size_t>(me)]->script();
-            if (me == 0 && !ended_) exit_process();
-        } catch (const RunEnded&) {}
-        std::lock_guard lock(mutex_);
-        threads_[static_cast<std::size_t>(me)]->done = true;
-        if (ended_) {
-            finished_ = std::all_of(threads_.begin(), threads_.end(), [](const auto& t) { return t->done; });
-            changed_.notify_all();
-            return;
-        }
-        const int next = next_runnable();
-        if (next >= 0) {
-            current_ = next;
-        } else if (std::any_of(threads_.begin(), threads_.end(), [](const auto& t) { return !t->done; })) {
-            failure = "a thread waits for the claim forever";
-            end_run();
-        } else {
-            finished_ = true;
-        }
-        changed_.notify_all();
-    }
-
-    int next_runnable() const {
-        for (std::size_t i = 0; i < threads_.size(); ++i)
-            if (runnable(*threads_[i])) return static_cast<int>(i);
-        return -1;
-    }
-
-    // With the baton held: hands it to another thread and waits for it back.
-    void switch_to(int next) {
-        std::unique_lock lock(mutex_);
-        current_ = next;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return current_ == me || ended_; });
-        if (ended_) throw RunEnded{};
-    }
-
-    void end_run() {
-        ended_ = true;
-        finished_ = std::all_of(threads_.begin(), threads_.end(), [](const auto& t) { return t->done; });
-        changed_.notify_all();
+    // The first thread returns from main(): the exit handler closes, and the
+    // process ends with every thread in it.
+    void exit_process(void (*exit_handler)()) {
+        exit_handler();
+        hand_over("the exit");
+        if (!pending_signals_.empty() || owner.signals_waiting()) fail("a signal was never acted on");
     }
 
     void check_invariants() {
         if (!failure.empty()) return;
         if (holder_ == Holder::SHELL) check_as_shell_expects("while the shell holds the terminal");
         bool anyone_inside = false;
-        for (const auto& thread : threads_) anyone_inside = anyone_inside || thread->in_owner > 0;
+        for (const auto& thread : threads.threads()) anyone_inside = anyone_inside || thread->in_owner > 0;
         if (owner.signals_waiting() && !owner.claimed() && !anyone_inside)
             fail("a signal is left with nobody to take it up");
     }
@@ -326,16 +214,6 @@ private:
             if (answers_waiting_ > 0) fail("an answer is left for the shell at " + what);
         }
         holder_ = Holder::SHELL;
-    }
-
-    // The first thread returns from main(): the exit handler closes, and the
-    // process ends with every thread in it.
-    void exit_process() {
-        exit_handler_();
-        hand_over("the exit");
-        if (!pending_signals_.empty() || owner.signals_waiting()) fail("a signal was never acted on");
-        std::lock_guard lock(mutex_);
-        end_run();
     }
 
     // What is written lands on the terminal; each sequence is known.
@@ -374,7 +252,7 @@ private:
 
     static bool write_whole(int, std::string_view bytes) {
         world->point();
-        world->trace.push_back("thread " + std::to_string(me) + " writes " +
+        world->trace.push_back("thread " + std::to_string(me()) + " writes " +
                                ::testing::PrintToString(std::string(bytes)));
         world->writing("a sequence");
         world->half_written_ = true;
@@ -387,7 +265,7 @@ private:
     static void put_mode(bool raw) {
         world->point();
         world->writing(raw ? "raw mode" : "the saved mode");
-        world->trace.push_back("thread " + std::to_string(me) + (raw ? " puts raw mode" : " puts the saved mode"));
+        world->trace.push_back("thread " + std::to_string(me()) + (raw ? " puts raw mode" : " puts the saved mode"));
         world->tty_ = raw ? Tty::RAW : Tty::FOUND;
     }
     static void read_to_fence(int) {
@@ -421,60 +299,23 @@ private:
         });
     }
     static void claim_released() {
-        world->trace.push_back("thread " + std::to_string(me) + " wakes the waiters");
-        std::lock_guard lock(world->mutex_);
-        ++world->wakeups_; // as a byte in a pipe: kept for a waiter still to come
-        for (const auto& thread : world->threads_) thread->blocked = thread->forever;
+        world->trace.push_back("thread " + std::to_string(me()) + " wakes the waiters");
+        world->threads.wake_all();
     }
     static bool wait_for_release() {
-        world->trace.push_back("thread " + std::to_string(me) + " waits for the claim");
-        int next = -1;
-        {
-            std::lock_guard lock(world->mutex_);
-            if (world->wakeups_ > 0) {
-                --world->wakeups_;
-                return true;
-            }
-            world->threads_[static_cast<std::size_t>(me)]->blocked = true;
-            next = world->next_runnable();
-        }
-        if (next < 0) world->fail("a thread waits for the claim forever");
-        world->switch_to(next);
+        world->trace.push_back("thread " + std::to_string(me()) + " waits for the claim");
+        if (!world->threads.wait_for_wake()) world->fail("a thread waits for the claim forever");
         return true;
     }
-    // Hands over to a thread that can run, this one blocked.
-    void wait_blocked() {
-        int next = -1;
-        {
-            std::lock_guard lock(mutex_);
-            next = next_runnable();
-        }
-        if (next < 0) fail("every thread waits for good");
-        switch_to(next);
-    }
-    static long thread_id() { return me + 1; }
+    static long thread_id() { return me() + 1; }
     [[noreturn]] static void await_crash() {
-        {
-            std::lock_guard lock(world->mutex_);
-            world->threads_[static_cast<std::size_t>(me)]->blocked = true;
-            world->threads_[static_cast<std::size_t>(me)]->forever = true;
-        }
-        for (;;) world->wait_blocked();
+        world->threads.block_forever();
+        world->fail("a thread waits for a crash that never comes");
     }
     static void switch_point() { world->point(); }
 
     Choices& choices_;
     Bounds left_;
-    std::vector<std::unique_ptr<Thread>> threads_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int current_ = 0;
-    bool started_ = false;
-    bool ended_ = false;
-    bool finished_ = false;
-    bool dead_ = false;
-    int wakeups_ = 0;
-    void (*exit_handler_)() = nullptr;
 
     Holder holder_ = Holder::KEYECHO;
     Tty tty_ = Tty::FOUND;
@@ -491,7 +332,7 @@ private:
 
 void step(const char* name) {
     world->point();
-    world->trace.push_back("thread " + std::to_string(me) + ": " + name);
+    world->trace.push_back("thread " + std::to_string(me()) + ": " + name);
 }
 
 void open() {
@@ -577,7 +418,7 @@ const Scenario SCENARIOS[] = {
     {"another thread closes",
      [] {
          open();
-         world->spawn(close);
+         world->threads.spawn(close);
          converse();
      }},
 };
@@ -592,10 +433,9 @@ Exploration explore(const Scenario& scenario, Bounds bounds) {
     Exploration result;
     Choices choices;
     do {
-        World run_world(choices, bounds);
+        World run_world(choices, bounds, close);
         world = &run_world;
-        run_world.set_exit_handler(close);
-        run_world.spawn(scenario.reader);
+        run_world.threads.spawn(scenario.reader);
         run_world.run();
         world = nullptr;
         ++result.runs;
