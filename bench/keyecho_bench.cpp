@@ -2,7 +2,11 @@
 // side by side on pseudo-terminals, the same way and in the same run, and
 // prints one table of figures with the ratio keyecho/reference.
 //
-//   keyecho_bench [--quick] [--keyecho PATH] [--reference PATH] [--baseline PATH]
+//   keyecho_bench [--quick] [--keyecho PATH] [--reference PATH] [--baseline PATH] [--quick-host PATH]
+//
+// --keyecho and --quick-host name another build's program and library host,
+// for figures of two builds with the same benchmark (A/B); --baseline times
+// another build's echo beside keyecho's and the reference's, key by key.
 //
 // The figures are printed, never asserted: the exit status says only whether
 // both programs could be driven to the end. --quick uses small counts, to
@@ -256,6 +260,20 @@ public:
         while (read_some(deadline)) {}
         wait_for_exit(deadline);
         return Clock::now() - started_;
+    }
+
+    // For a program that ends at a key: lets it run for run_first, reading
+    // what it writes, then types key and returns the time from the key to
+    // its end.
+    Clock::duration key_to_exit(std::string_view key, Clock::duration run_first) {
+        const Clock::time_point ran = Clock::now() + run_first;
+        while (Clock::now() < ran && read_some(ran)) {}
+        const Clock::time_point pressed = Clock::now();
+        send(key);
+        const Clock::time_point deadline = pressed + WAIT_LIMIT;
+        while (read_some(deadline)) {}
+        wait_for_exit(deadline);
+        return Clock::now() - pressed;
     }
 
     // Writes all of bytes; small writes, a pseudo-terminal takes them at once.
@@ -756,9 +774,11 @@ Settings parse(int argc, char** argv) {
             s.reference_path = argv[++i];
         } else if (arg == "--baseline" && i + 1 < argc) {
             s.baseline_path = argv[++i];
+        } else if (arg == "--quick-host" && i + 1 < argc) {
+            s.quick_host_path = argv[++i];
         } else {
-            std::fprintf(stderr,
-                         "usage: keyecho_bench [--quick] [--keyecho PATH] [--reference PATH] [--baseline PATH]\n");
+            std::fprintf(stderr, "usage: keyecho_bench [--quick] [--keyecho PATH] [--reference PATH] [--baseline PATH] "
+                                 "[--quick-host PATH]\n");
             std::exit(2);
         }
     }
@@ -869,6 +889,19 @@ int main(int argc, char** argv) {
         r.wait_until_ready();
         r.send("~");
         quick_exit_ms[2].push_back(to_ms(r.time_to_exit({})));
+    }
+
+    // 5c. The end of a library host that has run past the bound on answers
+    // (its terminal never answered), from its key to its end, beside the
+    // reference's end from its end key: no wait is left to pay.
+    const Program reading_host{"quick host", settings.quick_host_path, false, "", "", "", "read"};
+    const auto past_the_bound = std::chrono::milliseconds(keyecho::ANSWER_BOUND_MS + 100);
+    std::array<std::vector<double>, 2> late_exit_ms; // host, reference
+    for (int i = 0; i < settings.quick_exits; ++i) {
+        late_exit_ms[0].push_back(to_ms(Session(reading_host).key_to_exit("q", past_the_bound)));
+        Session r(reference);
+        r.wait_until_ready();
+        late_exit_ms[1].push_back(to_ms(r.key_to_exit("~", Clock::duration::zero())));
     }
 
     // 1. Echo latency, one session each. The programs take turns key by key,
@@ -1125,6 +1158,10 @@ int main(int argc, char** argv) {
                     fixed(quick_r, 2), ratio_text(quick_silent, quick_r),
                     "<= " + std::to_string(keyecho::ANSWER_BOUND_MS) + " ms + start-up",
                     verdict(quick_silent <= keyecho::ANSWER_BOUND_MS + quick_answering)});
+    const double late_host = median(late_exit_ms[0]);
+    const double late_r = median(late_exit_ms[1]);
+    rows.push_back({"key to end, host past the bound, terminal silent, median (ms)", fixed(late_host, 2),
+                    fixed(late_r, 2), ratio_text(late_host, late_r), "<= reference", verdict(late_host <= late_r)});
     const double mib_k = static_cast<double>(peak_kib[0]) / 1024.0;
     const double mib_r = static_cast<double>(peak_kib[1]) / 1024.0;
     rows.push_back({"peak resident memory (MiB, VmHWM)", fixed(mib_k, 2), fixed(mib_r, 2), ratio_text(mib_k, mib_r),

@@ -3,6 +3,7 @@
 // with --check, surveys the keyboard through this terminal.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -47,9 +48,17 @@ int inspect_keys() {
     return status;
 }
 
+// KEYECHO_NO_QUERIES set to anything but empty or 0: nothing asked of the
+// terminal, nothing turned on.
+bool queries_refused() {
+    const char* setting = std::getenv("KEYECHO_NO_QUERIES");
+    return setting != nullptr && setting[0] != '\0' && std::strcmp(setting, "0") != 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (queries_refused()) keyecho::legacy_only();
     const std::span<const char* const> arguments(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
     const keyecho::CommandLine line = keyecho::parse_command_line(arguments);
     switch (line.command) {

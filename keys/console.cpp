@@ -3,6 +3,7 @@
 #include "keyecho/console.h"
 
 #include "keys/key_input.h"
+#include "keys/terminal_modes.h"
 
 namespace keyecho {
 
@@ -23,5 +24,6 @@ int keyecho_key_waiting(void) { return keyecho::process_key_input().key_waiting(
 void keyecho_close_console_input(void) { keyecho::process_key_input().close(); }
 int keyecho_input_fd(void) { return keyecho::process_key_input().input_descriptor(); }
 int keyecho_input_wait_ms(void) { return keyecho::process_key_input().wait_limit_ms(); }
+void keyecho_legacy_only(void) { keyecho::set_legacy_only(); }
 
 } // extern "C"

@@ -122,7 +122,9 @@ int KeyInput::wait_limit_ms() {
     return device_.wait_limit_ms();
 }
 
+// A second code not yet returned was read before the close: it goes with it.
 void KeyInput::close() {
+    pending_code = -1;
     if (console_input == DeviceState::OPEN) device_.close();
     console_input = DeviceState::NOT_OPENED;
 }

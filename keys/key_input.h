@@ -32,7 +32,8 @@ public:
     // key_waiting() asks it.
     int key_buffered() override;
 
-    // Releases the console device at the normal end of the program.
+    // Releases the console device at the normal end of the program, and
+    // drops what was read and not returned (a two-code key's second code).
     void close();
 
     // The console's descriptor to wait on (opening it first), or -1.

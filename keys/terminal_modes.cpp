@@ -3,6 +3,7 @@
 #include "keys/terminal_modes.h"
 
 #include <array>
+#include <atomic>
 #include <string_view>
 
 #include "keys/escape_sequences.h"
@@ -160,6 +161,13 @@ std::string terminal_identity_text(const TerminalIdentity& identity) {
     if (identity.kind >= 0) return "kind " + std::to_string(identity.kind) + ", which keyecho does not know";
     return {};
 }
+
+namespace {
+std::atomic<bool> legacy_only_set{false};
+} // namespace
+
+void set_legacy_only() { legacy_only_set.store(true); }
+bool legacy_only_chosen() { return legacy_only_set.load(); }
 
 const char* key_protocol_name(KeyProtocol protocol) {
     switch (protocol) {

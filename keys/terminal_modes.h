@@ -48,6 +48,9 @@ inline constexpr std::string_view MODE_QUESTIONS = "\x1b[?1036$p\x1b[?4m\x1b[c";
 // Last, once a key protocol is asked for: whether it is in effect.
 inline constexpr std::string_view KITTY_CHECK = "\x1b[?u\x1b[c";
 inline constexpr std::string_view OTHER_KEYS_CHECK = "\x1b[?4m\x1b[c";
+// Every stage, for the owner that writes them (see mode_owner.h).
+inline constexpr std::array<std::string_view, 4> QUESTION_STAGES = {IDENTIFY_QUESTIONS, MODE_QUESTIONS, KITTY_CHECK,
+                                                                    OTHER_KEYS_CHECK};
 
 // How long after the last questions went out their answers are waited for,
 // at the most: at exit (so that no late answer reaches the shell as typed
@@ -145,5 +148,12 @@ TerminalIdentity answered_terminal_identity();
 // another kind, its number and whether it speaks the kitty keyboard
 // protocol; empty when the terminal has not said.
 std::string terminal_identity_text(const TerminalIdentity& identity);
+
+// A host's no to the conversation: from the next open on, the terminal is
+// asked nothing and no mode is turned on (legacy decoding only), so nothing
+// is written to it, and no close waits for an answer. For a host that
+// negotiates with the terminal itself, or where any output to it is unwelcome.
+void set_legacy_only();
+bool legacy_only_chosen();
 
 } // namespace keyecho

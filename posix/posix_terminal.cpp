@@ -10,10 +10,14 @@
 // raise, getpid, write, poll, read).
 #include "posix/posix_terminal.h"
 
+#include "posix/posix_pipes.h"
+#include "posix/posix_signals.h"
 #include "posix/posix_terminal_modes.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,58 +39,12 @@ struct termios raw_mode;
 // The process that took raw mode: a child forked from it shares the terminal
 // and must not put its mode back under the parent when it ends.
 pid_t owner_pid = 0;
-// Set while SIGTSTP is at its default for the stop the handler is making.
-volatile sig_atomic_t stop_in_progress = 0;
-// Set when a continue found the process in the background: the terminal
-// stays given back until it is in the foreground again.
-std::atomic<bool> given_back{false};
-// Every signal keyecho may handle, and SIGTTOU and SIGTTIN: blocked while a
-// handler works, so that putting the mode back from the background does not
-// stop the process, and no other handler of keyecho's runs in between.
-sigset_t handled_signals;
-// Wakes a close waiting for a handler in another thread to let go of the
-// terminal. Kept open for good: a handler may still write to it.
-int wake_pipe[2] = {-1, -1};
-std::atomic<int> waiting_for_claim{0};
-// Readable after each continue: wakes a read waiting in the background.
-int continue_pipe[2] = {-1, -1};
+// Set when the exit let go of the terminal and left keyecho's handlers in
+// place: taking them back would cost a system call each, for a process that
+// is ending anyway.
+std::atomic<bool> handlers_left_at_exit{false};
 
-// Signals whose default action ends the process, at a fixed number
-// everywhere. SIGIO, SIGPWR and SIGSTKFLT end it on Linux only (SIGIO is
-// ignored by default on the BSDs and macOS, SIGPWR on Solaris).
-constexpr std::array FATAL_SIGNALS {
-    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,
-        SIGTERM, SIGXCPU, SIGXFSZ, SIGSYS, SIGVTALRM, SIGPROF,
-#if defined(__linux__)
-        SIGIO, SIGPWR, SIGSTKFLT,
-#endif
-#if defined(SIGEMT)
-        SIGEMT,
-#endif
-#if defined(SIGLOST)
-        SIGLOST,
-#endif
-};
-
-// Calls f with each signal whose default action ends the process: the fixed
-// ones and the real-time signals (numbered at run time by the C library).
-template <typename F> void for_each_fatal_signal(F f) {
-    for (const int signal_number : FATAL_SIGNALS) f(signal_number);
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) f(signal_number);
-#endif
-}
-
-// Each thread that opens the console gets a stack of its own for crashes
-// from a stack overflow: one stack shared by two threads would be written by
-// both when both crash. A stack is never freed while its thread may still
-// run on it, so one given to a thread that did not close is kept.
-constexpr std::size_t SIGNAL_STACK_SIZE = std::size_t{64} * 1024;
-void* given_stack = nullptr;
-// Stacks given to threads that did not close: kept for as long as the
-// process lives (and known, so that no leak checker takes them for lost).
-std::vector<void*> kept_stacks;
-
+void let_go(bool at_exit);
 struct termios make_raw(const struct termios& mode) {
     struct termios raw = mode;
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);  // Enter arrives as 13, not 10
@@ -117,224 +75,56 @@ void set_mode(const struct termios& mode) {
     if (owned_here()) tcsetattr(terminal_fd, TCSANOW, &mode);
 }
 
-// The modes written as escape sequences go with the termios mode: off
-// before it is put back, on again after raw mode is.
-void undo_modes() {
-    if (owned_here()) terminal_modes::undo();
-}
-void redo_modes() {
-    if (owned_here()) terminal_modes::redo();
-}
-
-// Answers still on their way would otherwise reach the shell as typed text.
-// Read while raw: in the saved mode they would wait for a newline, echoed.
-void read_answers_due() {
-    if (owned_here()) terminal_modes::read_to_fence(terminal_fd);
-}
-
 bool in_foreground() { return tcgetpgrp(terminal_fd) == getpgrp(); }
 
 void on_signal(int);
 
-void install(int signal_number, void (*handler)(int)) {
-    struct sigaction action = {};
-    action.sa_handler = handler;
-    action.sa_mask = handled_signals;
-    action.sa_flags = SA_ONSTACK | SA_RESTART;
-    sigaction(signal_number, &action, nullptr);
-}
-
-void set_default(int signal_number) {
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-}
-
-void unblock(int signal_number) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal_number);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-using Handler = void (*)(int);
-
-// Whether the signal's handler is exactly this one (SIG_DFL: the default).
-bool handled_by(int signal_number, Handler handler) {
-    struct sigaction current = {};
-    if (sigaction(signal_number, nullptr, &current) != 0) return false;
-    return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == handler;
-}
-
-// Takes a signal only from its default disposition.
-void install_over_default(int signal_number) {
-    if (handled_by(signal_number, SIG_DFL)) install(signal_number, on_signal);
-}
-
-// Gives a signal back its default only while the handler is still keyecho's:
-// the program may have installed its own since.
-void remove_own(int signal_number) {
-    if (handled_by(signal_number, on_signal)) set_default(signal_number);
-}
-
-// Puts the terminal back, then dies of the same signal the default way.
-void end_by_signal(int signal_number) {
-    undo_modes();
-    read_answers_due();
-    set_mode(saved_mode);
-    set_default(signal_number);
-    unblock(signal_number);
-    raise(signal_number);
-}
-
-void tell_continued() {
-    const char byte = 0;
-    if (continue_pipe[1] >= 0 && ::write(continue_pipe[1], &byte, 1) < 0) {} // full: readable already
-}
-
-// Raw again after a stop, and ready for the next; raw only in the
-// foreground, where putting the mode does not stop the process.
-void end_stop() {
-    if (stop_in_progress != 0) {
-        stop_in_progress = 0;
-        install(SIGTSTP, on_signal);
-    }
-    if (terminal_fd < 0) return;
-    if (!in_foreground()) {
-        given_back.store(true);
-        return;
-    }
-    given_back.store(false);
-    set_mode(raw_mode);
-    redo_modes();
+// A continue, or a stop the kernel discarded: raw again in the foreground,
+// where putting the mode does not stop the process; given back in the
+// background.
+void continued() {
+    terminal_modes::handle(in_foreground() ? OwnerEvent::CONTINUE_FOREGROUND : OwnerEvent::CONTINUE_BACKGROUND);
 }
 
 // The shell gets its terminal back while this program is stopped.
 void stop() {
-    undo_modes();
-    set_mode(saved_mode);
-    stop_in_progress = 1;
-    set_default(SIGTSTP);
-    unblock(SIGTSTP);
+    terminal_modes::handle(OwnerEvent::STOP);
+    posix_signals::set_default(SIGTSTP);
+    posix_signals::unblock(SIGTSTP);
     raise(SIGTSTP); // stops here until SIGCONT
+    posix_signals::install(SIGTSTP, on_signal);
     // The kernel discards the stop when nothing could resume the process (it
     // leads its own session, or its process group is orphaned); then no
     // SIGCONT comes, and keys must still be read raw. After a real stop the
-    // SIGCONT handler, when keyecho has it, does this again, to no effect.
-    end_stop();
+    // SIGCONT handler, when keyecho has it, finds the terminal held already.
+    continued();
 }
 
 // Every signal keyecho handles comes here. The work is done by whoever holds
 // the claim on the terminal: this handler when it is free, else the holder
 // (the reading thread turning a mode on, the close, or a handler in another
-// thread) as it lets go, moments later.
+// thread) as it lets go, moments later. A crash is handled in its own thread.
 void on_signal(int signal_number) {
     const int saved_errno = errno;
     if (getpid() != owner_pid) {
         // A forked child: the terminal is its parent's, and the claim may
         // have been held by a thread the child does not have.
-        if (signal_number != SIGCONT) {
-            set_default(signal_number);
-            unblock(signal_number);
-            raise(signal_number);
-        }
-    } else if (terminal_modes::claim()) {
-        posix_terminal::take_up_signal(signal_number);
-        terminal_modes::release();
+        if (signal_number != SIGCONT) posix_signals::die_of(signal_number);
+    } else if (posix_signals::is_crash(signal_number)) {
+        terminal_modes::crash_arrived(signal_number);
     } else {
-        terminal_modes::leave_signal(signal_number);
+        terminal_modes::signal_arrived(signal_number);
     }
     errno = saved_errno;
 }
 
-// Waits, blocked in read(), until a handler in another thread lets go of
-// the claim. Not for signal handlers.
-void claim_waiting() {
-    if (terminal_modes::claim()) return;
-    waiting_for_claim.fetch_add(1);
-    while (!terminal_modes::claim()) {
-        char byte = 0;
-        if (wake_pipe[0] < 0 || (::read(wake_pipe[0], &byte, 1) < 0 && errno != EINTR)) break;
-    }
-    waiting_for_claim.fetch_sub(1);
-}
-
-// The write end never blocks: a handler writes to it.
-void make_pipe(int (&ends)[2], bool read_end_blocks) {
-    if (ends[0] >= 0 || pipe(ends) != 0) return;
-    for (const int fd : ends) fcntl(fd, F_SETFD, FD_CLOEXEC);
-    for (const int fd : ends)
-        if (fd == ends[1] || !read_end_blocks) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-// A stack of the program's own, or one given before, is left in place.
-void provide_signal_stack() {
-    stack_t current = {};
-    if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
-    void* memory = std::malloc(SIGNAL_STACK_SIZE);
-    if (memory == nullptr) return;
-    stack_t stack = {};
-    stack.ss_sp = memory;
-    stack.ss_size = SIGNAL_STACK_SIZE;
-    if (sigaltstack(&stack, nullptr) != 0) {
-        std::free(memory);
-        return;
-    }
-    if (given_stack != nullptr) {
-        try {
-            kept_stacks.push_back(given_stack);
-        } catch (const std::bad_alloc&) {
-            // Out of memory: the stack stays with its thread all the same.
-        }
-    }
-    given_stack = memory;
-}
-
-// Taken back only from the thread it was given to (the close is on it).
-void take_back_signal_stack() {
-    stack_t current = {};
-    if (given_stack == nullptr || sigaltstack(nullptr, &current) != 0) return;
-    if (current.ss_sp != given_stack || (current.ss_flags & (SS_DISABLE | SS_ONSTACK)) != 0) return;
-    stack_t off = {};
-    off.ss_flags = SS_DISABLE;
-    if (sigaltstack(&off, nullptr) != 0) return;
-    std::free(given_stack);
-    given_stack = nullptr;
-}
-
-void install_handlers() {
-    sigemptyset(&handled_signals);
-    for_each_fatal_signal([](int signal_number) { sigaddset(&handled_signals, signal_number); });
-    for (const int signal_number : {SIGTSTP, SIGCONT, SIGTTOU, SIGTTIN}) sigaddset(&handled_signals, signal_number);
-    provide_signal_stack();
-    for_each_fatal_signal(install_over_default);
-    install_over_default(SIGTSTP);
-    install_over_default(SIGCONT);
-}
-
-void remove_handlers() {
-    for_each_fatal_signal(remove_own);
-    remove_own(SIGTSTP);
-    remove_own(SIGCONT);
-}
-
 // A program that never closes the console (one written for a console, where
 // nothing needs closing) still gets its terminal back when it exits.
-void restore_at_exit() { restore_and_close(); }
+void restore_at_exit() { let_go(true); }
 
 void restore_at_exit_once() {
     static bool registered = false;
     if (!registered) registered = std::atexit(restore_at_exit) == 0;
-}
-
-// Keeps the terminal off descriptors 0-2: with standard output closed, a
-// newly opened terminal would otherwise become standard output.
-int move_above_standard_streams(int fd) {
-    if (fd > STDERR_FILENO) return fd;
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    close(fd);
-    return moved;
 }
 
 // A forked child lets go of its copy of the terminal and of the handlers,
@@ -344,10 +134,10 @@ void let_go_in_child() {
     sigset_t previous;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
-    remove_handlers();
+    posix_signals::remove(on_signal);
     close(terminal_fd);
+    posix_pipes::close_continue_pipe();
     terminal_fd = -1;
-    given_back.store(false);
     terminal_modes::reset_in_child();
     terminal_modes::attach(-1);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -359,23 +149,23 @@ int open_raw() {
     if (terminal_fd >= 0) return terminal_fd;
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    fd = move_above_standard_streams(fd);
+    fd = posix_pipes::move_above_standard_streams(fd);
     if (fd < 0) return -1;
     if (tcgetattr(fd, &saved_mode) != 0) {
         close(fd);
         return -1;
     }
-    make_pipe(wake_pipe, true);
-    make_pipe(continue_pipe, false);
+    posix_pipes::open_pipes();
     raw_mode = make_raw(saved_mode);
-    claim_waiting();
+    terminal_modes::claim_waiting();
     terminal_fd = fd;
     owner_pid = getpid();
-    given_back.store(false);
     terminal_modes::attach(fd);
     restore_at_exit_once();
-    install_handlers();
-    set_mode(raw_mode);
+    posix_signals::provide_stack();
+    posix_signals::install_over_defaults(on_signal); // keyecho's own, if the exit left them, stay
+    handlers_left_at_exit.store(false);
+    terminal_modes::handle(OwnerEvent::OPEN);
     terminal_modes::release();
     return terminal_fd;
 }
@@ -387,51 +177,78 @@ unsigned char erase_character() {
 }
 
 void take_back_if_given_back() {
-    if (!given_back.load()) return;
+    if (terminal_modes::state() != OwnerState::GIVEN_BACK) return;
     sigset_t previous;
-    sigprocmask(SIG_BLOCK, &handled_signals, &previous);
+    sigprocmask(SIG_BLOCK, &posix_signals::handled(), &previous);
     if (terminal_modes::claim()) {
-        if (given_back.load() && terminal_fd >= 0 && in_foreground()) {
-            given_back.store(false);
-            set_mode(raw_mode);
-            redo_modes();
-        }
+        if (terminal_fd >= 0 && in_foreground()) terminal_modes::handle(OwnerEvent::READ_IN_FOREGROUND);
         terminal_modes::release();
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-int continued_descriptor() { return continue_pipe[0]; }
+void read_refused() {
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &posix_signals::handled(), &previous);
+    if (terminal_modes::claim()) {
+        // A continue in the foreground may have come since the read.
+        if (terminal_fd >= 0 && !in_foreground()) terminal_modes::handle(OwnerEvent::READ_REFUSED);
+        terminal_modes::release();
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+int continued_descriptor() { return posix_pipes::continued_descriptor(); }
 
 void take_up_signal(int signal_number) {
     // Handlers run with these blocked already; a signal taken up by the
     // reading thread or the close must not be interrupted either.
     sigset_t previous;
-    sigprocmask(SIG_BLOCK, &handled_signals, &previous);
+    sigprocmask(SIG_BLOCK, &posix_signals::handled(), &previous);
     if (terminal_fd < 0) {
         // Left while the close gave the terminal back and took the handlers
         // away: the signal takes its course as if keyecho had never had it.
-        if (signal_number != SIGCONT) raise(signal_number);
+        // After the exit's let-go the handler is still keyecho's, over the
+        // default.
+        if (signal_number != SIGCONT && handlers_left_at_exit.load()) posix_signals::die_of(signal_number);
+        if (signal_number != SIGCONT && !handlers_left_at_exit.load()) raise(signal_number);
     } else if (signal_number == SIGCONT) {
-        end_stop();
-        tell_continued();
+        continued();
+        posix_pipes::tell_continued();
     } else if (signal_number == SIGTSTP) {
         stop();
     } else {
-        end_by_signal(signal_number);
+        terminal_modes::handle(OwnerEvent::FATAL_SIGNAL);
+        posix_signals::die_of(signal_number);
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-void claim_released() {
-    if (waiting_for_claim.load() == 0 || wake_pipe[1] < 0) return;
-    const char byte = 0;
-    const int saved_errno = errno;
-    if (::write(wake_pipe[1], &byte, 1) < 0) {} // a full pipe wakes the waiter already
-    errno = saved_errno;
+void claim_released() { posix_pipes::wake_waiter(); }
+bool wait_for_release() { return posix_pipes::wait_for_wake(); }
+
+long thread_id() {
+#if defined(__linux__)
+    return static_cast<long>(syscall(SYS_gettid));
+#else
+    return reinterpret_cast<long>(pthread_self());
+#endif
 }
 
-void restore_and_close() {
+void await_crash() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+    for (;;) sigsuspend(&all);
+}
+
+void put_mode(bool raw) { set_mode(raw ? raw_mode : saved_mode); }
+
+void restore_and_close() { let_go(false); }
+
+namespace {
+
+void let_go(bool at_exit) {
     if (terminal_fd < 0) return;
     if (getpid() != owner_pid) {
         let_go_in_child();
@@ -445,21 +262,27 @@ void restore_and_close() {
     sigset_t previous;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
-    claim_waiting();
+    terminal_modes::claim_waiting();
     if (terminal_fd >= 0) {
-        undo_modes();
-        read_answers_due();
-        terminal_modes::forget();
-        set_mode(saved_mode);
-        remove_handlers();
+        terminal_modes::handle(OwnerEvent::CLOSE);
         terminal_modes::attach(-1);
-        close(terminal_fd);
+        if (at_exit) {
+            // The process is ending: its handlers, pipes, stack and
+            // descriptors go with it, at no cost. A signal meanwhile finds
+            // the terminal let go and takes its default course.
+            handlers_left_at_exit.store(true);
+        } else {
+            posix_signals::remove(on_signal);
+            posix_pipes::close_continue_pipe();
+            close(terminal_fd);
+            posix_signals::take_back_stack();
+        }
         terminal_fd = -1;
-        given_back.store(false);
-        take_back_signal_stack();
     }
     terminal_modes::release();
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
+
+} // namespace
 
 } // namespace keyecho::posix_terminal

@@ -25,10 +25,14 @@ void restore_and_close();
 // and the process is in the foreground now. Cheap when nothing is to be done.
 void take_back_if_given_back();
 
+// A read was refused with EIO in the background: the terminal is someone
+// else's until the process is in the foreground again.
+void read_refused();
+
 // Readable once the process has been continued (SIGCONT, when keyecho
 // handles it), as a shell does when it brings a job to the foreground; for a
-// read refused in the background to wait on. Never closed; -1 before the
-// first open.
+// read refused in the background to wait on. -1 while the terminal is not
+// open.
 int continued_descriptor();
 
 // For the mode owner (see mode_owner.h), with the claim held: does what a
@@ -36,5 +40,16 @@ int continued_descriptor();
 void take_up_signal(int signal_number);
 // For the mode owner: the claim was let go. Async-signal-safe.
 void claim_released();
+// For the mode owner: blocks until the claim is let go; false when it cannot
+// wait. Async-signal-safe.
+bool wait_for_release();
+// For the mode owner: the calling thread. Async-signal-safe.
+long thread_id();
+// For the mode owner: waits, every signal blocked, for the process to die of
+// a crash in another thread. Never returns. Async-signal-safe.
+[[noreturn]] void await_crash();
+// For the mode owner, with the claim held: writes raw mode, or the mode the
+// terminal had at the open. Async-signal-safe.
+void put_mode(bool raw);
 
 } // namespace keyecho::posix_terminal

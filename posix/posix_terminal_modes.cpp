@@ -4,16 +4,22 @@
 #include "posix/posix_terminal_modes.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "keys/mode_owner.h"
 #include "keys/terminal_modes.h"
+#include "posix/answer_fence.h"
 #include "posix/posix_terminal.h"
 
 namespace keyecho {
@@ -35,46 +41,10 @@ long long monotonic_ms() {
 // The conversation belongs to the thread that decodes the replies; what the
 // exit paths and signal handlers need of it is kept in atomics.
 TerminalConversation conversation{nullptr};
-std::atomic<bool> answers_due{false};
-std::atomic<long long> asked_at_ms{0};
 std::atomic<KeyProtocol> protocol_in_effect{KeyProtocol::LEGACY};
 // What the terminal said it is, for whoever shows it.
 std::atomic<int> kind_answered{-1};
 std::atomic<bool> kitty_flags_answered{false};
-static_assert(std::atomic<long long>::is_always_lock_free, "read from signal handlers");
-
-long long answer_deadline_ms() { return asked_at_ms.load() + ANSWER_BOUND_MS; }
-
-// Finds the end of a primary device attributes answer, "ESC [ ? digits and
-// ';' c", one byte at a time.
-class FenceScanner {
-public:
-    bool fence_ends_with(unsigned char byte) {
-        constexpr unsigned char ESC = 0x1b;
-        if (byte == ESC) {
-            state_ = AFTER_ESC;
-            return false;
-        }
-        switch (state_) {
-        case AFTER_ESC:
-            state_ = byte == '[' ? AFTER_CSI : OUTSIDE;
-            return false;
-        case AFTER_CSI:
-            state_ = byte == '?' ? IN_ANSWER : OUTSIDE;
-            return false;
-        case IN_ANSWER:
-            if ((byte >= '0' && byte <= '9') || byte == ';') return false;
-            state_ = OUTSIDE;
-            return byte == 'c';
-        case OUTSIDE:
-            break;
-        }
-        return false;
-    }
-
-private:
-    enum State { OUTSIDE, AFTER_ESC, AFTER_CSI, IN_ANSWER } state_ = OUTSIDE;
-};
 
 } // namespace
 
@@ -105,14 +75,60 @@ namespace {
 
 void take_up_signal(int signal_number) { posix_terminal::take_up_signal(signal_number); }
 void claim_released() { posix_terminal::claim_released(); }
+bool wait_for_release() { return posix_terminal::wait_for_release(); }
+long thread_id() { return posix_terminal::thread_id(); }
+void await_crash() { posix_terminal::await_crash(); }
+void put_mode(bool raw) { posix_terminal::put_mode(raw); }
+void read_answers_due(int terminal_fd) { answer_fence::read_to_fence(terminal_fd); }
 
-constinit ModeOwner owner{{terminal_modes::write_whole, take_up_signal, claim_released}};
+void no_switch() {}
 
-// The answers are due from when the questions go out.
-void ask(int fd, std::string_view questions) {
-    asked_at_ms.store(monotonic_ms());
-    answers_due.store(true);
-    terminal_modes::write_whole(fd, questions);
+void questions_going_out() { answer_fence::asked(); }
+
+constinit ModeOwner owner{{terminal_modes::write_whole, put_mode, read_answers_due, questions_going_out, take_up_signal,
+                           claim_released, wait_for_release, thread_id, await_crash, no_switch}};
+
+struct TerminalDevice {
+    unsigned long long device = 0;
+    pid_t session = 0;
+    bool operator==(const TerminalDevice&) const = default;
+};
+
+// What an earlier open of the same terminal learnt, for a later open in this
+// process to ask nothing it already knows and wait for nothing that will not
+// come. Touched by the reading thread and the close, never by a handler.
+struct Known {
+    bool valid = false;
+    TerminalDevice device;
+    bool silent = false; // asked, and nothing answered within the bound
+    ModeSet modes = 0;   // what the answers turned on
+    KeyProtocol protocol = KeyProtocol::LEGACY;
+};
+Known known;
+TerminalDevice open_device;
+bool any_reply = false;
+ModeSet modes_asked = 0;
+
+// The terminal behind /dev/tty, whose own device number is the same for
+// every terminal: Linux tells the real one; elsewhere the session stands in
+// for it (a process changes terminals only by starting a session).
+TerminalDevice device_of(int fd) {
+    TerminalDevice identity{0, getsid(0)};
+#if defined(TIOCGDEV)
+    unsigned int device = 0;
+    if (ioctl(fd, TIOCGDEV, &device) == 0) identity.device = device;
+#else
+    struct stat status = {};
+    if (fstat(fd, &status) == 0) identity.device = status.st_rdev;
+#endif
+    return identity;
+}
+
+// At the close, with the answers due read: a terminal that answered nothing
+// by the bound never will.
+void learn_at_close() {
+    if (!any_reply && answer_fence::due() && answer_fence::due_ms() == 0)
+        known = {true, open_device, true, 0, KeyProtocol::LEGACY};
 }
 
 } // namespace
@@ -126,16 +142,33 @@ namespace terminal_modes {
 void start(int terminal_fd, const char* term) {
     conversation = TerminalConversation(term);
     protocol_in_effect.store(KeyProtocol::LEGACY);
+    answer_fence::forget();
+    any_reply = false;
+    modes_asked = 0;
+    open_device = device_of(terminal_fd);
+    if (legacy_only_chosen()) return;
+    if (known.valid && known.device == open_device) {
+        // Asked nothing again: what the terminal said it is stays as it said.
+        owner.turn_on(known.modes);
+        protocol_in_effect.store(known.protocol);
+        return;
+    }
     kind_answered.store(-1);
     kitty_flags_answered.store(false);
-    ask(terminal_fd, TerminalConversation::opening());
+    owner.ask(TerminalConversation::opening());
 }
 
 void on_reply(int terminal_fd, const TerminalReply& reply) {
     const TerminalConversation::Step step = conversation.on_reply(reply);
+    static_cast<void>(terminal_fd);
+    any_reply = true;
+    modes_asked |= step.turn_on;
     owner.turn_on(step.turn_on);
-    if (!step.ask.empty()) ask(terminal_fd, step.ask);
-    if (!conversation.awaiting_answers()) answers_due.store(false);
+    if (!step.ask.empty()) owner.ask(step.ask);
+    if (!conversation.awaiting_answers()) {
+        answer_fence::settled();
+        known = {true, open_device, false, modes_asked, conversation.protocol()};
+    }
     protocol_in_effect.store(conversation.protocol());
     kind_answered.store(conversation.kind_number());
     kitty_flags_answered.store(conversation.answered_kitty_flags());
@@ -143,50 +176,40 @@ void on_reply(int terminal_fd, const TerminalReply& reply) {
 
 void on_other_keys_form() {
     conversation.on_other_keys_form();
+    if (known.valid && known.device == open_device) known.protocol = conversation.protocol();
     protocol_in_effect.store(conversation.protocol());
 }
 
-int answer_due_ms() {
-    if (!answers_due.load()) return 0;
-    const long long left = answer_deadline_ms() - monotonic_ms();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
+int answer_due_ms() { return answer_fence::due_ms(); }
+void read_to_fence(int terminal_fd) { answer_fence::read_to_fence(terminal_fd); }
+void bytes_read(std::span<const unsigned char> bytes) { answer_fence::bytes_read(bytes); }
+bool has_stashed() { return answer_fence::kept(); }
 
-void read_to_fence(int terminal_fd) {
-    if (terminal_fd < 0 || !answers_due.load() || tcgetpgrp(terminal_fd) != getpgrp()) return;
-    const long long deadline_ms = answer_deadline_ms();
-    FenceScanner scanner;
-    for (;;) {
-        const long long left_ms = deadline_ms - monotonic_ms();
-        if (left_ms <= 0) return;
-        struct pollfd readable = {terminal_fd, POLLIN, 0};
-        const int ready = poll(&readable, 1, static_cast<int>(left_ms));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || (readable.revents & POLLIN) == 0) return; // the bound, or a hang-up
-        unsigned char byte = 0;
-        const ssize_t got = ::read(terminal_fd, &byte, 1); // one at a time: nothing past the fence
-        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        if (got <= 0) return;
-        if (scanner.fence_ends_with(byte)) {
-            answers_due.store(false);
-            return;
-        }
-    }
+std::size_t take_stashed(std::span<unsigned char> room) {
+    if (!answer_fence::kept() || !owner.claim_waiting()) return 0;
+    const std::size_t taken = answer_fence::take(room);
+    owner.release();
+    return taken;
 }
 
 bool claim() { return owner.claim(); }
+bool claim_waiting() { return owner.claim_waiting(); }
 void release() { owner.release(); }
-void leave_signal(int signal_number) { owner.leave_signal(signal_number); }
-void attach(int terminal_fd) { owner.attach(terminal_fd); }
-void undo() { owner.undo(); }
-void redo() { owner.redo(); }
-void forget() {
-    answers_due.store(false);
-    protocol_in_effect.store(KeyProtocol::LEGACY);
-    owner.forget();
+void signal_arrived(int signal_number) { owner.signal_arrived(signal_number); }
+void crash_arrived(int signal_number) { owner.crash_arrived(signal_number); }
+void handle(OwnerEvent event) {
+    const bool closing = event == OwnerEvent::CLOSE && owner.state() == OwnerState::HELD;
+    owner.handle(event);
+    if (closing) learn_at_close();
+    if (owner.state() == OwnerState::NOT_OPEN) {
+        answer_fence::forget();
+        protocol_in_effect.store(KeyProtocol::LEGACY);
+    }
 }
+OwnerState state() { return owner.state(); }
+void attach(int terminal_fd) { owner.attach(terminal_fd); }
 void reset_in_child() {
-    answers_due.store(false);
+    answer_fence::forget();
     owner.reset_in_child();
 }
 

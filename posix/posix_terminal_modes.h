@@ -1,14 +1,17 @@
-// The terminal modes (see terminal_modes.h) on a POSIX terminal: written to
-// the terminal device, never to standard output, and put back on every path
-// that puts the termios mode back (see posix_terminal.cpp). Their owner (see
-// mode_owner.h) also holds the claim on the terminal that the signal
-// handlers and the close take turns with. Everything but start() and
-// on_reply() is async-signal-safe.
+// The owner of the terminal (see mode_owner.h) on a POSIX terminal, and the
+// conversation it writes: the questions and the modes (see terminal_modes.h),
+// written to the terminal device, never to standard output, and put back on
+// every path that puts the termios mode back (see posix_terminal.cpp); what
+// an earlier open of the same terminal learnt. Everything but start(),
+// on_reply(), on_other_keys_form() and take_stashed() is async-signal-safe.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "keys/key_decoder.h"
+#include "keys/owner_table.h"
 
 namespace keyecho::terminal_modes {
 
@@ -19,23 +22,28 @@ namespace keyecho::terminal_modes {
 bool write_whole(int fd, std::string_view bytes);
 
 // Asks the terminal the first questions of the conversation (see
-// TerminalConversation; term as in TERM). Waits for nothing; a write that
-// fails (a hung-up terminal) is ignored.
+// TerminalConversation; term as in TERM), unless the host said no (see
+// set_legacy_only()), or an earlier open of the same terminal learnt the
+// answers (then turns on what they called for) or that none comes. Waits for
+// nothing; a write that fails (a hung-up terminal) is ignored.
 void start(int terminal_fd, const char* term);
 
 // A reply from the terminal: turns on the modes it calls for and asks the
 // next questions.
 void on_reply(int terminal_fd, const TerminalReply& reply);
 
-// The claim on the terminal (see ModeOwner): taken without waiting, and
-// released with whatever was left to its holder done.
+// The owner of the terminal (see mode_owner.h and owner_table.h): its claim,
+// taken without waiting or waiting for a holder in another thread, and
+// released with whatever was left to its holder done; the signals that reach
+// it; the events of its table, fed with the claim held.
 bool claim();
+bool claim_waiting();
 void release();
-// For a signal handler that found the claim held.
-void leave_signal(int signal_number);
-
-// With the claim held:
-// Sets the descriptor modes are written to (-1: none).
+void signal_arrived(int signal_number);
+void crash_arrived(int signal_number);
+void handle(OwnerEvent event);
+OwnerState state();
+// With the claim held: sets the descriptor modes are written to (-1: none).
 void attach(int terminal_fd);
 
 // A key in modifyOtherKeys' form: may show that protocol is in effect.
@@ -45,22 +53,25 @@ void on_other_keys_form();
 // due or the bound (ANSWER_BOUND_MS after the last questions) has passed.
 int answer_due_ms();
 
-// Reads and drops whatever the terminal sends until the answer that ends
-// the last questions (the fence) has come, and not a byte further: keys
-// typed after it stay for whoever reads the terminal next. Returns at once
-// when no answer is due, past the bound, or in the background (a read there
-// would stop the process). Blocks in poll(), within the bound; for the paths
-// that give the terminal back. Async-signal-safe.
+// Reads whatever the terminal sends until the answer that ends the last
+// questions (the fence) has come, and not a byte further: keys typed after
+// it stay for whoever reads the terminal next. What it read is kept for the
+// console device (see take_stashed()) until the close: a stop reads to the
+// fence too, and the keys typed before it are still to be read after it.
+// Returns at once when no answer is due, past the bound, or in the background
+// (a read there would stop the process). Blocks in poll(), within the bound;
+// for the paths that give the terminal back. Async-signal-safe.
 void read_to_fence(int terminal_fd);
 
-// Writes the undo of every mode that is on, last turned on first. The modes
-// stay recorded as on, for redo(). Does nothing when already undone.
-void undo();
-// Writes the enable of every mode recorded as on again (after a stop). Does
-// nothing unless undone before.
-void redo();
-// Forgets every mode: the terminal has been given back for good.
-void forget();
+// Bytes the console device has read from the terminal: when they hold the
+// fence of the questions last sent, no answer is due any more (the exit need
+// not wait for one already read). Looks at them only while one is due.
+void bytes_read(std::span<const unsigned char> bytes);
+
+// Whether bytes read to the fence wait for the console device; and takes as
+// many of them as fit, to be decoded before anything read after them.
+bool has_stashed();
+std::size_t take_stashed(std::span<unsigned char> room);
 
 // In a forked child: every mode forgotten and the claim free, whoever held
 // it in the parent.

@@ -18,16 +18,21 @@
  *   modifyOtherKeys level 2 (CSI > 4 ; 2 m) and meta-sends-escape
  *   (CSI ? 1036 h), and asks again to see that a protocol took. Each is
  *   turned off with the raw mode wherever that is put back (see below).
- * - Waits: while an answer is due (at most 1.2 s after the questions), a
- *   lone ESC waits for the rest of an answer before it counts as the Escape
- *   key. keyecho_close_console_input(), and the exit of a program that
- *   closed nothing, read the terminal's input up to the answer to the last
- *   question (and not past it, so keys typed after it stay for the shell),
- *   at most until 1.2 s after the questions went out: a program that has
- *   run longer never waits, one on a terminal that answers waits for its
- *   round trip, one on a terminal that never answers waits out the rest of
- *   the 1.2 s. A signal that ends the program does the same, except in the
- *   background.
+ * - Waits: while an answer is due, an Escape key may wait for it (see "The
+ *   Escape key" below). keyecho_close_console_input(), and the exit of a
+ *   program that closed nothing, read the terminal's input up to the answer
+ *   to the last question (and not past it, so keys typed after it stay for
+ *   the shell), at most until 1.2 s after the questions went out: a program
+ *   that has run longer never waits, one on a terminal that answers waits
+ *   for its round trip, one on a terminal that never answers waits out the
+ *   rest of the 1.2 s. A signal that ends the program does the same, except
+ *   in the background.
+ * - A later open of the same terminal in the same process asks nothing it
+ *   already knows: it turns on again the modes the terminal took, and waits
+ *   for nothing.
+ * - keyecho_legacy_only(), called before the first read, keeps keyecho to
+ *   the terminal's own key sequences: no questions, no modes, nothing written
+ *   but the termios mode, no wait (the keyecho program: KEYECHO_NO_QUERIES=1).
  *
  * Codes: 0 to 255. A key without a character (cursor keys, F1-F12, Alt with
  * a key) gives two codes over two reads: a lead of 0 or 224, then the key's
@@ -166,10 +171,15 @@ KEYECHO_API void keyecho_close_console_input(void);
  * always mean a whole key, and keyecho may already hold keys, or the start of
  * a key sequence, that the descriptor will not show again. So wait on it with
  * keyecho_input_wait_ms() as the time limit, and after each wait read with
- * keyecho_read_key_timeout(0) until it gives KEYECHO_TIMED_OUT:
+ * keyecho_read_key_timeout(0) until it gives KEYECHO_TIMED_OUT. Ask for the
+ * descriptor again before each wait: in the background, where the terminal
+ * refuses reads (SIGTTIN ignored) yet polls readable, it is one that becomes
+ * readable when the process is continued in the foreground (this needs
+ * SIGCONT at its default, for keyecho to hear of it), so that the loop
+ * sleeps meanwhile instead of spinning:
  *
- *     struct pollfd watch = {keyecho_input_fd(), POLLIN, 0};
  *     for (;;) {
+ *         struct pollfd watch = {keyecho_input_fd(), POLLIN, 0};
  *         poll(&watch, 1, keyecho_input_wait_ms());  (with your own descriptors)
  *         int code;
  *         while ((code = keyecho_read_key_timeout(0)) >= 0) handle(code);
@@ -184,6 +194,15 @@ KEYECHO_API int keyecho_input_fd(void);
  * while the terminal's answers are due, once they have come; see "The
  * Escape key" above). Never blocks. */
 KEYECHO_API int keyecho_input_wait_ms(void);
+
+/* POSIX: keeps keyecho to the terminal's own key sequences (legacy decoding)
+ * from the next time the console is opened (call it before the first read):
+ * the terminal is asked nothing and no mode is turned on, so keyecho writes
+ * nothing to it but its termios mode, and the close waits for no answer. For
+ * a host that negotiates with the terminal itself (its own kitty flags, its
+ * own queries), or runs where any output to the terminal is unwelcome. Cannot
+ * be undone. Nothing changes on Windows, where nothing is asked anyway. */
+KEYECHO_API void keyecho_legacy_only(void);
 
 /* Control-key flags for keyecho_key_name(): the Windows console's own. */
 #define KEYECHO_RIGHT_ALT 0x0001UL
@@ -217,6 +236,7 @@ inline int key_waiting() noexcept { return keyecho_key_waiting(); }
 inline void close_console_input() noexcept { keyecho_close_console_input(); }
 inline int input_fd() noexcept { return keyecho_input_fd(); }
 inline int input_wait_ms() noexcept { return keyecho_input_wait_ms(); }
+inline void legacy_only() noexcept { keyecho_legacy_only(); }
 inline size_t key_name(int first, int second, unsigned long control_state, char* name, size_t size) noexcept {
     return keyecho_key_name(first, second, control_state, name, size);
 }

@@ -76,7 +76,7 @@ class KeysWhileAnswersDue : public ::testing::TestWithParam<WindowCase> {};
 
 TEST_P(KeysWhileAnswersDue, ReadAsTyped) {
     const WindowCase& c = GetParam();
-    PtySession session({.command = {KEYECHO_HOST_BINARY, "read", "return"}});
+    PtySession session({.answers = Answers::SCRIPTED, .command = {KEYECHO_HOST_BINARY, "read", "return"}});
     ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
     ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
     std::vector<Sent> pieces = c.typed.keys;
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, KeysWhileAnswersDue, ::testing::ValuesIn(wind
 // due comes with the last of them (the fence), not at the end of the bound
 // on the wait for them.
 TEST(EscapeWhileAnswersDue, ComesWithTheAnswer) {
-    PtySession session({.command = {KEYECHO_HOST_BINARY, "read", "return"}});
+    PtySession session({.answers = Answers::SCRIPTED, .command = {KEYECHO_HOST_BINARY, "read", "return"}});
     ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
     ASSERT_TRUE(session.wait_for_control(IDENTIFY));
     const Clock::time_point asked = Clock::now();

@@ -172,7 +172,8 @@ class CheckAgainstRealTerminalMarks : public ::testing::TestWithParam<TerminalCa
 
 TEST_P(CheckAgainstRealTerminalMarks, EveryKeyAskedForAndJudgedAsTheMarksSay) {
     const TerminalCase& c = GetParam();
-    PtySession session({.output = Output::CAPTURED, .argument = "--check", .term = c.term});
+    PtySession session(
+        {.answers = Answers::SCRIPTED, .output = Output::CAPTURED, .argument = "--check", .term = c.term});
     ASSERT_TRUE(session.wait_until_raw());
     ASSERT_NO_FATAL_FAILURE(answer_questions(session, *c.conversation));
     const std::vector<CheckKey> keys = check_keys(ALL_CHECK_GROUPS);
@@ -248,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
 // On the terminal itself: each verdict takes its prompt's place; Space
 // skips, a kept key is marked after the wait, Ctrl+C stops with the report.
 TEST(CheckOnTheTerminal, SkipKeptAndStopEarly) {
-    PtySession session({.argument = "--check=editing", .term = "rxvt-unicode-256color"});
+    PtySession session({.answers = Answers::SCRIPTED, .argument = "--check=editing", .term = "rxvt-unicode-256color"});
     ASSERT_TRUE(session.wait_until_raw());
     ASSERT_NO_FATAL_FAILURE(answer_questions(session, RXVT));
     ASSERT_TRUE(session.wait_for_screen("Press Enter  (1 of 18)"));

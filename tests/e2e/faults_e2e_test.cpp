@@ -63,18 +63,13 @@ const FatalSignalCase FATAL_SIGNAL_CASES[] = {
 
 class FatalSignal : public ::testing::TestWithParam<FatalSignalCase> {};
 
-// The far end identifies itself as xterm, whose keypad-transmit keyecho
-// turns on, so that the handler has a mode to turn off.
-void answer_like_xterm(PtySession& session) {
-    ASSERT_TRUE(session.wait_for_control("\x1b[>c\x1b[c")) << ::testing::PrintToString(session.controls());
-    ASSERT_TRUE(session.type("\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"));
-    ASSERT_TRUE(session.wait_for_control("\x1b[?1h\x1b=")) << ::testing::PrintToString(session.controls());
-}
-
+// The far end is st (by TERM), which does not say its kind and gets
+// keypad-transmit once it has answered, so that the handler has a mode to
+// turn off; with nothing more asked, no answer is due when the signal comes.
 TEST_P(FatalSignal, RestoresTheTerminalThenDiesOfIt) {
-    PtySession session;
+    PtySession session({.term = "st-256color"});
     ASSERT_NO_FATAL_FAILURE(start_typing(session));
-    ASSERT_NO_FATAL_FAILURE(answer_like_xterm(session));
+    ASSERT_TRUE(session.wait_for_control("\x1b[?1h\x1b=")) << ::testing::PrintToString(session.controls());
     session.send_signal(GetParam().signal_number);
     const auto ending = session.wait_for_end();
     ASSERT_TRUE(ending) << "still running after the signal";
@@ -82,7 +77,8 @@ TEST_P(FatalSignal, RestoresTheTerminalThenDiesOfIt) {
     EXPECT_TRUE(ending->killed_by(GetParam().signal_number)) << *ending;
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
     const std::string keypad_off = "\x1b[?1l\x1b>";
-    EXPECT_TRUE(session.controls().ends_with(keypad_off)) << "keypad-transmit left on";
+    EXPECT_TRUE(session.controls().ends_with(keypad_off))
+        << "keypad-transmit left on" << ::testing::PrintToString(session.controls());
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, FatalSignal, ::testing::ValuesIn(FATAL_SIGNAL_CASES),

@@ -22,7 +22,7 @@ class LateAnswers : public ::testing::TestWithParam<int> {};
 // Over a slow link the answers come a round trip later. Keys typed after
 // them are the shell's.
 TEST_P(LateAnswers, AreReadBeforeTheHostEndsAndKeysAfterThemStay) {
-    PtySession session({.command = {KEYECHO_QUICK_HOST_BINARY}});
+    PtySession session({.answers = Answers::SCRIPTED, .command = {KEYECHO_QUICK_HOST_BINARY}});
     ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
     EXPECT_FALSE(session.wait_for_end(milliseconds(GetParam()))) << "ended before the answers came";
     ASSERT_TRUE(session.type(XTERM_ANSWERS + "ls"));
@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, LateAnswers, ::testing::Values(30, 300, 900),
 // A far end that never answers: the host still ends (after the bound), and
 // waits for it without spinning.
 TEST(SilentFarEnd, HostEndsWithoutSpinning) {
-    PtySession session({.command = {KEYECHO_QUICK_HOST_BINARY}});
+    PtySession session({.answers = Answers::SCRIPTED, .command = {KEYECHO_QUICK_HOST_BINARY}});
     ASSERT_TRUE(session.wait_for_control(IDENTIFY));
     const auto ending = session.wait_for_end();
     ASSERT_TRUE(ending) << "still waiting for answers that never come";
@@ -53,7 +53,7 @@ TEST(SilentFarEnd, HostEndsWithoutSpinning) {
 // A host that has run longer than the bound does not wait at its end: keys
 // typed as it ends are left for the shell.
 TEST(SilentFarEnd, HostOlderThanTheBoundDoesNotWait) {
-    PtySession session({.command = {KEYECHO_QUICK_HOST_BINARY, "read"}});
+    PtySession session({.answers = Answers::SCRIPTED, .command = {KEYECHO_QUICK_HOST_BINARY, "read"}});
     ASSERT_TRUE(session.wait_for_control(IDENTIFY));
     ASSERT_FALSE(session.wait_for_end(milliseconds(ANSWER_BOUND_MS + 100)));
     ASSERT_TRUE(session.type("q"));

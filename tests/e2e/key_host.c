@@ -25,6 +25,13 @@
  *   ignore:N  signal N ignored
  *   late:N    as handle:N, but installed after the first key is read
  *   files:N   N more descriptors open (on /dev/null) before keyecho is used
+ *   closed:N  descriptor N closed before keyecho is used; after the first
+ *             key, "descriptor N open" or "descriptor N closed"
+ *   legacy:0  keyecho_legacy_only() before keyecho is used
+ *   drop:0    after the first code of a two-code key, the console is closed
+ *             and "waiting N" printed, N from keyecho_key_waiting()
+ *   crash:0   with the ending close, a second thread faults (a write through
+ *             a null pointer) as the close begins
  * and, after the first key is read:
  *   fork:0    a child is forked and ends at once by exit(); "child ended"
  *
@@ -154,6 +161,22 @@ static int overflow_stack(size_t size) {
 
 static const char* ending = "return";
 
+static int has_disposition(const char* kind) {
+    for (int i = 0; i < disposition_count; ++i)
+        if (strcmp(dispositions[i].kind, kind) == 0) return 1;
+    return 0;
+}
+
+/* Whether each descriptor closed at the start is still closed. */
+static void report_closed_descriptors(void) {
+    for (int i = 0; i < disposition_count; ++i) {
+        if (strcmp(dispositions[i].kind, "closed") != 0) continue;
+        const int fd = dispositions[i].signal_number;
+        printf("descriptor %d %s\n", fd, fcntl(fd, F_GETFD) == -1 ? "closed" : "open");
+    }
+    fflush(stdout);
+}
+
 /* Reads keys by the chosen loop until q or no console; 1 when it ended by q. */
 static int read_keys(const char* loop) {
     int keys_read = 0;
@@ -161,9 +184,15 @@ static int read_keys(const char* loop) {
         const int code = next_key(loop);
         if (++keys_read == 1) apply_dispositions("late"); /* before the key shows */
         print_key(code);
-        if (keys_read == 1)
-            for (int i = 0; i < disposition_count; ++i)
-                if (strcmp(dispositions[i].kind, "fork") == 0) fork_a_child_that_exits();
+        if (keys_read == 1) {
+            if (has_disposition("fork")) fork_a_child_that_exits();
+            report_closed_descriptors();
+        }
+        if ((code == 0 || code == 224) && has_disposition("drop")) {
+            keyecho_close_console_input();
+            printf("waiting %d\n", keyecho_key_waiting());
+            fflush(stdout);
+        }
         if (code == 'q' || code == KEYECHO_NO_CONSOLE) return code == 'q';
         if (code == 'o') printf("overflowing %d\n", overflow_stack((size_t)1 << 26));
         if (code == 'r') {
@@ -173,6 +202,12 @@ static int read_keys(const char* loop) {
             fflush(stdout);
         }
     }
+}
+
+static void* fault(void* unused) {
+    volatile int* volatile nowhere = NULL;
+    *nowhere = 1;
+    return unused;
 }
 
 static void* read_keys_in_thread(void* loop) {
@@ -188,7 +223,9 @@ int main(int argc, char** argv) {
         struct disposition* d = &dispositions[disposition_count++];
         if (sscanf(argv[i], "%7[a-z]:%d", d->kind, &d->signal_number) != 2) return 2;
         if (strcmp(d->kind, "files") == 0) open_files(d->signal_number);
+        if (strcmp(d->kind, "closed") == 0) close(d->signal_number);
     }
+    if (has_disposition("legacy")) keyecho_legacy_only();
     apply_dispositions("handle");
     apply_dispositions("ignore");
     printf("ready\n");
@@ -203,6 +240,8 @@ int main(int argc, char** argv) {
     }
     if (strcmp(ending, "exit") == 0) exit(0);
     if (strcmp(ending, "close") == 0) {
+        pthread_t crashing = {0};
+        if (has_disposition("crash") && pthread_create(&crashing, NULL, fault, NULL) != 0) return 4;
         keyecho_close_console_input();
         for (int i = 0; i < disposition_count; ++i)
             if (strcmp(dispositions[i].kind, "late") == 0) raise(dispositions[i].signal_number);

@@ -9,26 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "e2e/host_session.h"
 #include "e2e/pty_session.h"
 #include "keys/terminal_modes.h"
 
 namespace keyecho::e2e {
 namespace {
-
-std::vector<std::string> host(std::initializer_list<std::string> arguments) {
-    std::vector<std::string> command{KEYECHO_HOST_BINARY};
-    command.insert(command.end(), arguments);
-    return command;
-}
-
-// Waits until the host has printed each code, in order.
-::testing::AssertionResult shows_keys(PtySession& session, std::initializer_list<int> codes) {
-    for (const int code : codes)
-        if (!session.wait_for_screen("key " + std::to_string(code) + "\r\n"))
-            return ::testing::AssertionFailure()
-                   << "no key " << code << " in " << ::testing::PrintToString(session.screen());
-    return ::testing::AssertionSuccess();
-}
 
 // Ends the host with q and checks it ended normally with the terminal given
 // back exactly as it was.
@@ -219,7 +205,7 @@ TEST(HostThreads, StackOverflowInTheReadingThreadGivesTheTerminalBack) {
 // protocol: however they fall, each push of its flags meets one pop.
 
 TEST(HostStopStorm, KittyPushesMeetTheirPops) {
-    PtySession session({.command = host({"timeout", "return"})});
+    PtySession session({.answers = Answers::SCRIPTED, .command = host({"timeout", "return"})});
     ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
     ASSERT_TRUE(session.wait_for_control("\x1b[?u"));
     // The far end's answers: kitty flags 0, its kind, and the fence.

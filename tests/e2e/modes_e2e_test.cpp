@@ -120,7 +120,7 @@ class FarEnd : public ::testing::TestWithParam<FarEndCase> {};
 
 TEST_P(FarEnd, ModesFollowTheAnswersAndKeysGiveTheConsolesCodes) {
     const FarEndCase& c = GetParam();
-    PtySession session({.term = c.term});
+    PtySession session({.answers = Answers::SCRIPTED, .term = c.term});
     ASSERT_TRUE(session.wait_until_raw());
     // The prompt is out before anything is answered: nothing waits for answers.
     ASSERT_TRUE(session.wait_for_screen(as_shown(PROMPT)));
@@ -240,7 +240,7 @@ class InspectorProtocol : public ::testing::TestWithParam<ProtocolCase> {};
 
 TEST_P(InspectorProtocol, LineClaimsOnlyAProtocolInEffect) {
     const ProtocolCase& c = GetParam();
-    PtySession session({.argument = "--keys"});
+    PtySession session({.answers = Answers::SCRIPTED, .argument = "--keys"});
     ASSERT_TRUE(session.wait_until_raw());
     ASSERT_TRUE(session.wait_for_screen(as_shown("Key protocol: legacy sequences\n")));
     ASSERT_NO_FATAL_FAILURE(play(session, c.conversation, ""));
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, InspectorProtocol, ::testing::ValuesIn(PROTOC
 // mlterm takes modifyOtherKeys without answering for it: the protocol is
 // claimed when its first key in that form arrives, before that key's line.
 TEST(InspectorProtocol, MltermIsClaimedAtItsFirstModifyOtherKeysKey) {
-    PtySession session({.argument = "--keys"});
+    PtySession session({.answers = Answers::SCRIPTED, .argument = "--keys"});
     ASSERT_TRUE(session.wait_until_raw());
     ASSERT_NO_FATAL_FAILURE(play(session, MLTERM, ""));
     ASSERT_TRUE(session.type("b"));
@@ -287,7 +287,7 @@ TEST(InspectorProtocol, MltermIsClaimedAtItsFirstModifyOtherKeysKey) {
 // than the Escape wait: while the answer is due the ESC waits for it, and
 // the whole answer is swallowed, nothing typed.
 TEST(SplitAnswer, EscWaitsForTheRestOfAnAnswerStillDue) {
-    PtySession session;
+    PtySession session({.answers = Answers::SCRIPTED});
     ASSERT_TRUE(session.wait_until_raw());
     ASSERT_TRUE(session.wait_for_control(IDENTIFY));
     ASSERT_TRUE(session.type("\x1b"));
@@ -313,7 +313,7 @@ void start_with_kitty(PtySession& session) {
 class FatalSignalWithModes : public ::testing::TestWithParam<int> {};
 
 TEST_P(FatalSignalWithModes, PutsTheModesBackThenDies) {
-    PtySession session;
+    PtySession session({.answers = Answers::SCRIPTED});
     ASSERT_NO_FATAL_FAILURE(start_with_kitty(session));
     session.send_signal(GetParam());
     const auto ending = session.wait_for_end();
@@ -339,7 +339,7 @@ void finish_with_kitty(PtySession& session) {
 }
 
 TEST(StopAndContinueWithModes, ModesAreOffWhileStoppedAndOnAgainAfter) {
-    PtySession session;
+    PtySession session({.answers = Answers::SCRIPTED});
     ASSERT_NO_FATAL_FAILURE(start_with_kitty(session));
     session.send_signal(SIGTSTP);
     ASSERT_TRUE(session.wait_until_stopped());
@@ -357,7 +357,7 @@ TEST(StopAndContinueWithModes, ModesAreOffWhileStoppedAndOnAgainAfter) {
 // A stop the kernel discards (no shell to resume the program): the modes are
 // put back for it and turned on again once, not twice.
 TEST(StopAndContinueWithModes, DiscardedStopTurnsTheModesOnAgainOnce) {
-    PtySession session({.launch = Launch::AS_SESSION_LEADER});
+    PtySession session({.answers = Answers::SCRIPTED, .launch = Launch::AS_SESSION_LEADER});
     ASSERT_NO_FATAL_FAILURE(start_with_kitty(session));
     session.send_signal(SIGTSTP);
     ASSERT_TRUE(session.wait_until_raw());
@@ -369,7 +369,7 @@ TEST(StopAndContinueWithModes, DiscardedStopTurnsTheModesOnAgainOnce) {
 // Output to a file: the file holds the dialogue byte for byte, while the
 // questions and modes go to the terminal, which shows nothing else.
 TEST(RedirectedOutputWithModes, FileStaysExactAndControlsGoToTheTerminal) {
-    PtySession session({.output = Output::CAPTURED});
+    PtySession session({.answers = Answers::SCRIPTED, .output = Output::CAPTURED});
     ASSERT_TRUE(session.wait_until_raw());
     ASSERT_NO_FATAL_FAILURE(play(session, KITTY, "a\x1b[97;6u~"));
     const auto ending = session.press_until_end('q');
@@ -385,7 +385,7 @@ TEST(RedirectedOutputWithModes, FileStaysExactAndControlsGoToTheTerminal) {
 // The terminal hangs up with the protocol on: the undo has nowhere to go,
 // and the program still ends promptly.
 TEST(HangUpWithModes, EndsPromptly) {
-    PtySession session({.errors = Output::CAPTURED});
+    PtySession session({.answers = Answers::SCRIPTED, .errors = Output::CAPTURED});
     ASSERT_NO_FATAL_FAILURE(start_with_kitty(session));
     session.hang_up();
     const auto ending = session.wait_for_end();
@@ -398,7 +398,8 @@ TEST(HangUpWithModes, EndsPromptly) {
 // 25 ms would have settled the ESC as the Escape key.
 TEST(EscapeDelay, IsTakenFromTheEnvironment) {
     ::setenv("ESCDELAY", "1000", 1);
-    PtySession session;
+    PtySession session({.answers = Answers::SCRIPTED}); // an answer would end the wait at once
+
     ::unsetenv("ESCDELAY");
     ASSERT_TRUE(session.wait_until_raw());
     ASSERT_TRUE(session.type("\x1b"));

@@ -75,7 +75,17 @@ inline void PrintTo(Output output, std::ostream* os) {
     *os << NAMES[static_cast<int>(output)];
 }
 
+// The terminal at the far end: one that answers the device attributes
+// question at once, as every terminal does (a plain VT220 that says nothing
+// else, so that nothing is turned on), or one the test plays itself, or
+// leaves silent. Answered, a short run ends without waiting out the bound
+// on answers that keyecho's exit waits for.
+enum class Answers { DEVICE_ATTRIBUTES, SCRIPTED };
+inline constexpr std::string_view DEVICE_ATTRIBUTES_QUESTION = "\x1b[c";
+inline constexpr std::string_view PLAIN_DEVICE_ATTRIBUTES = "\x1b[?62;c";
+
 struct Options {
+    Answers answers = Answers::DEVICE_ATTRIBUTES; // how the far end answers
     // The program and its arguments; keyecho itself when empty.
     std::vector<std::string> command = {};
     Launch launch = Launch::AS_JOB;
@@ -90,6 +100,8 @@ struct Options {
     // The terminal's name (TERM), which decides the modes turned on at
     // start; likewise never the one the tests happen to run in.
     const char* term = "xterm-256color";
+    // More of the program's environment, as NAME=value.
+    std::vector<std::string> environment = {};
 };
 
 // How the program ended.
@@ -179,6 +191,9 @@ public:
     PtySession& operator=(const PtySession&) = delete;
 
     bool started() const { return supervisor_ > 0; }
+
+    // The terminal's mode set as a shell sets its own.
+    void set_mode(const termios& mode) const { tcsetattr(slave_, TCSANOW, &mode); }
 
     // The mode the terminal had before the program started, and has now.
     const termios& mode_before() const { return mode_before_; }
@@ -455,6 +470,7 @@ private:
         }
         environment_.push_back(std::string("LC_ALL=") + options_.locale);
         environment_.push_back(std::string("TERM=") + options_.term);
+        for (const std::string& entry : options_.environment) environment_.push_back(entry);
         for (std::string& entry : environment_) environment_pointers_.push_back(entry.data());
         environment_pointers_.push_back(nullptr);
     }
@@ -634,9 +650,27 @@ private:
             if (!control.empty()) {
                 controls_ += control;
                 written.remove_prefix(control.size());
+                if (control == DEVICE_ATTRIBUTES_QUESTION && options_.answers == Answers::DEVICE_ATTRIBUTES)
+                    answer(PLAIN_DEVICE_ATTRIBUTES);
             } else {
                 screen_ += written.front();
                 written.remove_prefix(1);
+            }
+        }
+    }
+
+    // The far end's answer, written whole: it is a few bytes, and the program
+    // reads its terminal.
+    void answer(std::string_view bytes) {
+        while (!bytes.empty() && master_ >= 0) {
+            const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+            if (n > 0) {
+                bytes.remove_prefix(static_cast<std::size_t>(n));
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                return;
+            } else {
+                pollfd writable = {master_, POLLOUT, 0};
+                ::poll(&writable, 1, 100);
             }
         }
     }

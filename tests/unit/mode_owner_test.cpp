@@ -1,157 +1,480 @@
-// The owner of the terminal's modes under signals that arrive at every
-// point of its work: each enable is written whole and once, each push of
-// the kitty flags meets one pop, and the terminal ends with every mode off.
+// The owner of the terminal under every order of events: an explorer runs
+// every interleaving of a few bounded event sequences (a reading thread,
+// a closing thread, signals on either between any two steps, the shell's fg
+// and bg) through the owner's seams, and checks after each step that
+// - nothing is written while the shell holds the terminal, and no write cuts
+//   into the middle of another;
+// - whenever the shell holds the terminal, its mode and every protocol mode
+//   are as it expects, and each push of the kitty flags met its pop;
+// - no answer is left for the shell when the terminal is handed over from
+//   the foreground;
+// - every signal is acted on: none is left recorded with nobody to take it up.
+// Threads are real, but only one runs at a time: each hands over at the
+// owner's seams, as the explorer chooses, so every run can be replayed.
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "keys/mode_owner.h"
+#include "support/interleaved_threads.h"
 
 namespace keyecho {
 namespace {
 
+// Signals by the explorer's own numbers: nothing is really sent.
+constexpr int STOP_SIGNAL = 20;       // SIGTSTP
+constexpr int FOREGROUND_SIGNAL = 18; // the shell's fg: the terminal given to the job, then SIGCONT
+constexpr int TERMINATE_SIGNAL = 15;  // SIGTERM, from a supervisor
+constexpr int CRASH_SIGNAL = 11;      // SIGSEGV, caused by the thread it arrives on
+
 constexpr ModeSet KEYPAD = mode_bit(TerminalMode::KEYPAD_TRANSMIT);
 constexpr ModeSet KITTY = mode_bit(TerminalMode::KITTY_KEYS);
-constexpr ModeSet OTHER_KEYS = mode_bit(TerminalMode::MODIFY_OTHER_KEYS);
-constexpr ModeSet META = mode_bit(TerminalMode::META_SENDS_ESCAPE);
 
-enum class Arrives { STOP, FATAL };
+enum class Tty { FOUND, RAW, SHELLS_OWN };
+enum class Holder { KEYECHO, SHELL };
 
-// The terminal seam: what was written, and a signal made to arrive as the
-// given write begins, handled the way the POSIX handlers handle it.
-struct FakeTerminal {
-    std::string written;
-    int writes = 0;
-    std::optional<int> signal_at_write;
-    Arrives arrives = Arrives::STOP;
-    bool dead = false; // the process died of the signal: nothing more is written
-    ModeOwner* owner = nullptr;
+// How much one run may hold: signals delivered, and switches of threads
+// where the running one could have gone on.
+struct Bounds {
+    int signals;
+    int preemptions;
 };
-FakeTerminal fake;
 
-void signal_handler(int signal_number);
+void PrintTo(const Bounds& bounds, std::ostream* os) {
+    *os << bounds.signals << " signals, " << bounds.preemptions << " switches";
+}
 
-bool write_whole(int, std::string_view bytes) {
-    if (fake.dead) return true;
-    if (fake.signal_at_write && *fake.signal_at_write == fake.writes++) {
-        fake.signal_at_write.reset();
-        signal_handler(1);
-        if (fake.dead) return true;
+class World;
+World* world = nullptr;
+
+int me() { return InterleavedThreads::current(); }
+
+// The terminal, the process, the shell and the far end, as the owner's
+// seams see them; the run's threads hand over at those seams.
+class World {
+public:
+    World(Choices& choices, Bounds bounds, void (*exit_handler)())
+        : owner({write_whole, put_mode, read_to_fence, questions_going_out, take_up_signal, claim_released,
+                 wait_for_release, thread_id, await_crash, switch_point}),
+          threads([this, exit_handler] { exit_process(exit_handler); }), choices_(choices), left_(bounds) {}
+
+    ModeOwner owner;
+    InterleavedThreads threads;
+    std::string failure;
+    std::vector<std::string> trace;
+
+    void run() {
+        threads.run();
+        if (threads.stuck() && failure.empty()) failure = "a thread waits for the claim forever";
     }
-    fake.written += bytes;
-    return true;
-}
 
-// As the POSIX layer's: a stop gives the terminal back and takes it again
-// when continued; a fatal signal gives it back and the process dies.
-void take_up_signal(int) {
-    fake.owner->undo();
-    if (fake.arrives == Arrives::FATAL)
-        fake.dead = true;
-    else
-        fake.owner->redo();
-}
-
-void signal_handler(int signal_number) {
-    if (fake.owner->claim()) {
-        take_up_signal(signal_number);
-        fake.owner->release();
-    } else {
-        fake.owner->leave_signal(signal_number);
-    }
-}
-
-void no_waiter() {}
-
-// Every mode turned on must be turned off before it is on again, and be
-// off at the end.
-::testing::AssertionResult balanced(const std::string& written) {
-    int depth[TERMINAL_MODE_COUNT] = {};
-    for (std::size_t at = 0; at < written.size();) {
-        bool matched = false;
-        for (std::size_t row = 0; row < TERMINAL_MODES.size() && !matched; ++row) {
-            const TerminalModeRow& mode = TERMINAL_MODES[row];
-            for (const bool on : {true, false}) {
-                const std::string_view bytes = on ? mode.enable : mode.undo;
-                if (written.compare(at, bytes.size(), bytes) != 0) continue;
-                depth[row] += on ? 1 : -1;
-                if (depth[row] < 0 || depth[row] > 1)
-                    return ::testing::AssertionFailure()
-                           << mode.name << " turned " << (on ? "on" : "off") << " twice at byte " << at << " of "
-                           << ::testing::PrintToString(written);
-                at += bytes.size();
-                matched = true;
-                break;
+    // A point where another thread may run or a signal arrive.
+    void point() {
+        check_invariants();
+        if (threads.ended()) throw RunEnded{};
+        struct Option {
+            int thread = -1;
+            int signal = 0;
+            bool elsewhere = false;
+        };
+        std::vector<Option> options{{}};
+        if (left_.preemptions > 0)
+            for (std::size_t i = 0; i < threads.threads().size(); ++i)
+                if (static_cast<int>(i) != me() && threads.runnable(i)) options.push_back({static_cast<int>(i)});
+        if (left_.signals > 0) {
+            for (const int signal : {STOP_SIGNAL, FOREGROUND_SIGNAL, TERMINATE_SIGNAL, CRASH_SIGNAL}) {
+                if (signal == FOREGROUND_SIGNAL && holder_ != Holder::SHELL) continue;
+                if (threads.self().masked == 0) options.push_back({-1, signal, false});
+                options.push_back({-1, signal, true});
             }
         }
-        if (!matched) return ::testing::AssertionFailure() << "stray byte at " << at;
-    }
-    for (std::size_t row = 0; row < TERMINAL_MODES.size(); ++row)
-        if (depth[row] != 0) return ::testing::AssertionFailure() << TERMINAL_MODES[row].name << " left on";
-    return ::testing::AssertionSuccess();
-}
-
-// Modes turned on at start and by two answers, then the close (as the
-// POSIX close does it, the claim held), with a signal at write `at`.
-std::string run_with_signal_at(int at, Arrives arrives) {
-    ModeOwner owner({write_whole, take_up_signal, no_waiter});
-    fake = FakeTerminal{};
-    fake.owner = &owner;
-    fake.signal_at_write = at;
-    fake.arrives = arrives;
-    owner.attach(3);
-    owner.turn_on(KEYPAD);
-    owner.turn_on(KITTY);
-    owner.turn_on(OTHER_KEYS | META);
-    if (!fake.dead && owner.claim()) {
-        owner.undo();
-        owner.forget();
-        owner.release();
-    }
-    return fake.written;
-}
-
-TEST(ModeOwner, EveryModeOnIsTurnedOffOnceWhereverASignalArrives) {
-    // Four enables, each of which a stop doubles, and four undos: no run
-    // has more writes than this.
-    constexpr int MOST_WRITES = 16;
-    for (const Arrives arrives : {Arrives::STOP, Arrives::FATAL}) {
-        for (int at = 0; at <= MOST_WRITES; ++at) {
-            const std::string written = run_with_signal_at(at, arrives);
-            EXPECT_TRUE(balanced(written))
-                << (arrives == Arrives::STOP ? "stop" : "fatal signal") << " at write " << at;
+        const Option chosen = options[static_cast<std::size_t>(choices_.choose(static_cast<int>(options.size())))];
+        if (chosen.thread >= 0) {
+            trace.push_back("switch to thread " + std::to_string(chosen.thread));
+            --left_.preemptions;
+            threads.switch_to(chosen.thread);
+        } else if (chosen.signal != 0 && !chosen.elsewhere) {
+            --left_.signals;
+            deliver(chosen.signal);
+        } else if (chosen.signal != 0) {
+            --left_.signals;
+            const int signal = chosen.signal;
+            const int handler = threads.spawn([this, signal] { deliver(signal); });
+            threads.threads()[static_cast<std::size_t>(handler)]->masked = 1;
+            threads.switch_to(handler);
         }
     }
+
+    // Scripts call into the owner through this, so that the explorer knows
+    // a thread is inside it.
+    template <typename F> void inside_owner(F f) {
+        ++threads.self().in_owner;
+        f();
+        --threads.self().in_owner;
+    }
+    template <typename F> void masked(F f) {
+        ++threads.self().masked;
+        f();
+        --threads.self().masked;
+    }
+
+    // --- The process and the shell.
+
+    Holder holder() const { return holder_; }
+    bool answer_waiting() const { return answers_waiting_ > 0; }
+    void answer_read() { --answers_waiting_; }
+
+    // The signal handler, as the POSIX layer's.
+    void deliver(int signal_number) {
+        trace.push_back("signal " + std::to_string(signal_number) + " on thread " + std::to_string(me()));
+        pending_signals_.push_back(signal_number);
+        if (signal_number == FOREGROUND_SIGNAL) {
+            // The shell gives the job the terminal in the mode the job left
+            // it in at its stop, and expects it back so.
+            holder_ = Holder::KEYECHO;
+            tty_ = Tty::FOUND;
+            shell_expects_ = Tty::FOUND;
+        }
+        masked([&] {
+            inside_owner([&] {
+                if (signal_number == CRASH_SIGNAL) {
+                    crashing_ = true;
+                    owner.crash_arrived(signal_number);
+                    fail("a crash handler returned: the fault comes again at once");
+                } else {
+                    owner.signal_arrived(signal_number);
+                }
+            });
+        });
+    }
+
+    // The stop itself: the shell takes the terminal, and continues the job
+    // in the foreground or, having set a mode of its own, in the background.
+    void stopped() {
+        hand_over("the stop");
+        const bool background = choices_.choose(2) == 1;
+        trace.emplace_back(background ? "continued in the background" : "continued in the foreground");
+        if (background) {
+            tty_ = Tty::SHELLS_OWN;
+            shell_expects_ = Tty::SHELLS_OWN;
+        } else {
+            holder_ = Holder::KEYECHO;
+            shell_expects_ = Tty::FOUND;
+        }
+    }
+
+    [[noreturn]] void die() {
+        hand_over("the death");
+        trace.emplace_back("died");
+        threads.end();
+        throw RunEnded{};
+    }
+
+    void signal_taken(int signal_number) { std::erase(pending_signals_, signal_number); }
+
+    [[noreturn]] void fail(const std::string& what) {
+        if (failure.empty()) failure = what;
+        threads.end();
+        throw RunEnded{};
+    }
+
+private:
+    // The first thread returns from main(): the exit handler closes, and the
+    // process ends with every thread in it.
+    void exit_process(void (*exit_handler)()) {
+        exit_handler();
+        hand_over("the exit");
+        if (!pending_signals_.empty() || owner.signals_waiting()) fail("a signal was never acted on");
+    }
+
+    void check_invariants() {
+        if (!failure.empty()) return;
+        if (holder_ == Holder::SHELL) check_as_shell_expects("while the shell holds the terminal");
+        bool anyone_inside = false;
+        for (const auto& thread : threads.threads()) anyone_inside = anyone_inside || thread->in_owner > 0;
+        if (owner.signals_waiting() && !owner.claimed() && !anyone_inside)
+            fail("a signal is left with nobody to take it up");
+    }
+
+    void check_as_shell_expects(const std::string& when) {
+        if (tty_ != shell_expects_) fail("the terminal's mode is not the shell's " + when);
+        if (kitty_depth_ != 0) fail("the kitty flags are left pushed " + when);
+        if (modes_on_ != 0) fail("a protocol mode is left on " + when);
+    }
+
+    // The terminal goes to the shell: from the foreground, with nothing of
+    // keyecho's left on it.
+    void hand_over(const std::string& what) {
+        if (holder_ == Holder::KEYECHO) {
+            check_as_shell_expects("after " + what);
+            if (answers_waiting_ > 0) fail("an answer is left for the shell at " + what);
+        }
+        holder_ = Holder::SHELL;
+    }
+
+    // What is written lands on the terminal; each sequence is known.
+    void land(std::string_view bytes) {
+        for (const TerminalModeRow& row : TERMINAL_MODES) {
+            const ModeSet bit = mode_bit(row.mode);
+            if (bytes == row.enable) {
+                if (row.mode == TerminalMode::KITTY_KEYS && ++kitty_depth_ > 1) fail("the kitty flags pushed twice");
+                if (row.mode != TerminalMode::KITTY_KEYS) modes_on_ |= bit;
+                return;
+            }
+            if (bytes == row.undo) {
+                // A crash in the thread writing the push cannot wait for the
+                // write to end, nor know whether it went out: it pops.
+                if (row.mode == TerminalMode::KITTY_KEYS && --kitty_depth_ < 0 && !crashing_)
+                    fail("the kitty flags popped twice");
+                kitty_depth_ = std::max(kitty_depth_, 0);
+                if (row.mode != TerminalMode::KITTY_KEYS) modes_on_ &= ~bit;
+                return;
+            }
+        }
+        for (const std::string_view questions : QUESTION_STAGES)
+            if (bytes == questions) {
+                ++answers_waiting_; // the far end answers at once
+                return;
+            }
+        fail("an unknown sequence written");
+    }
+
+    void writing(const char* what) {
+        if (holder_ != Holder::KEYECHO) fail(std::string(what) + " written while the shell holds the terminal");
+        if (half_written_ && !crashing_) fail(std::string(what) + " written into the middle of a sequence");
+    }
+
+    // --- The seams.
+
+    static bool write_whole(int, std::string_view bytes) {
+        world->point();
+        world->trace.push_back("thread " + std::to_string(me()) + " writes " +
+                               ::testing::PrintToString(std::string(bytes)));
+        world->writing("a sequence");
+        world->half_written_ = true;
+        world->point(); // between the halves of the sequence
+        if (world->holder_ != Holder::KEYECHO) world->fail("a sequence finished while the shell holds the terminal");
+        world->half_written_ = false;
+        world->land(bytes);
+        return true;
+    }
+    static void put_mode(bool raw) {
+        world->point();
+        world->writing(raw ? "raw mode" : "the saved mode");
+        world->trace.push_back("thread " + std::to_string(me()) + (raw ? " puts raw mode" : " puts the saved mode"));
+        world->tty_ = raw ? Tty::RAW : Tty::FOUND;
+    }
+    static void read_to_fence(int) {
+        world->point();
+        if (world->holder_ == Holder::KEYECHO) world->answers_waiting_ = 0;
+    }
+    static void questions_going_out() {}
+    // As the POSIX layer's, with the process's own part played here.
+    static void take_up_signal(int signal_number) {
+        world->signal_taken(signal_number);
+        world->masked([&] {
+            ModeOwner& owner = world->owner;
+            if (owner.state() == OwnerState::NOT_OPEN) {
+                if (signal_number == TERMINATE_SIGNAL || signal_number == CRASH_SIGNAL) world->die();
+                return;
+            }
+            const auto continued = [&] {
+                owner.handle(world->holder_ == Holder::KEYECHO ? OwnerEvent::CONTINUE_FOREGROUND
+                                                               : OwnerEvent::CONTINUE_BACKGROUND);
+            };
+            if (signal_number == FOREGROUND_SIGNAL) {
+                continued();
+            } else if (signal_number == STOP_SIGNAL) {
+                owner.handle(OwnerEvent::STOP);
+                world->stopped();
+                continued();
+            } else {
+                owner.handle(OwnerEvent::FATAL_SIGNAL);
+                world->die();
+            }
+        });
+    }
+    static void claim_released() {
+        world->trace.push_back("thread " + std::to_string(me()) + " wakes the waiters");
+        world->threads.wake_all();
+    }
+    static bool wait_for_release() {
+        world->trace.push_back("thread " + std::to_string(me()) + " waits for the claim");
+        if (!world->threads.wait_for_wake()) world->fail("a thread waits for the claim forever");
+        return true;
+    }
+    static long thread_id() { return me() + 1; }
+    [[noreturn]] static void await_crash() {
+        world->threads.block_forever();
+        world->fail("a thread waits for a crash that never comes");
+    }
+    static void switch_point() { world->point(); }
+
+    Choices& choices_;
+    Bounds left_;
+
+    Holder holder_ = Holder::KEYECHO;
+    Tty tty_ = Tty::FOUND;
+    Tty shell_expects_ = Tty::FOUND;
+    int kitty_depth_ = 0;
+    ModeSet modes_on_ = 0;
+    int answers_waiting_ = 0;
+    bool half_written_ = false;
+    bool crashing_ = false;
+    std::vector<int> pending_signals_; // sent, not yet taken up (the same signal twice may be taken once)
+};
+
+// --- The steps of the threads, as the POSIX layer takes them.
+
+void step(const char* name) {
+    world->point();
+    world->trace.push_back("thread " + std::to_string(me()) + ": " + name);
 }
 
-// A stop whose handler holds the claim (in another thread, or while the
-// process is stopped): an answer that turns the kitty protocol on meanwhile
-// is written once, by the holder, after the redo.
-TEST(ModeOwner, ModeAskedForWhileTheClaimIsHeldIsTurnedOnByItsHolder) {
-    ModeOwner owner({write_whole, take_up_signal, no_waiter});
-    fake = FakeTerminal{};
-    fake.owner = &owner;
-    owner.attach(3);
-    owner.turn_on(KEYPAD);
-    ASSERT_TRUE(owner.claim()); // the stop handler
-    owner.undo();
-    owner.turn_on(KITTY); // the reading thread, meanwhile
-    EXPECT_EQ(owner.active(), KEYPAD);
-    owner.redo();
-    owner.release();
-    EXPECT_EQ(owner.active(), KEYPAD | KITTY);
-    EXPECT_EQ(fake.written, "\x1b[?1h\x1b=\x1b[?1l\x1b>\x1b[?1h\x1b=\x1b[>1u");
-
-    // A signal that finds the claim held is taken up as it is let go.
-    ASSERT_TRUE(owner.claim());
-    const std::string before = fake.written;
-    signal_handler(1);
-    EXPECT_EQ(fake.written, before) << "written while another held the claim";
-    owner.release();
-    EXPECT_TRUE(fake.written.ends_with("\x1b[<u\x1b[?1l\x1b>\x1b[?1h\x1b=\x1b[>1u"));
+void open() {
+    step("open");
+    world->inside_owner([] {
+        world->owner.claim_waiting();
+        world->owner.attach(3);
+        world->owner.handle(OwnerEvent::OPEN);
+        world->owner.release();
+    });
 }
+
+void ask(std::string_view questions) {
+    step("ask");
+    world->inside_owner([&] { world->owner.ask(questions); });
+}
+
+void turn_on(ModeSet modes) {
+    step("turn on");
+    world->inside_owner([&] { world->owner.turn_on(modes); });
+}
+
+// A read: refused in the background, the terminal taken back once in the
+// foreground again, the answers due read among the keys.
+void read() {
+    step("read");
+    ModeOwner& owner = world->owner;
+    if (owner.state() == OwnerState::NOT_OPEN) return;
+    // Where the process stands is looked at again under the claim: a
+    // continue may have come in between.
+    const auto with_claim = [&](OwnerEvent event, Holder holder) {
+        world->masked([&] {
+            world->inside_owner([&] {
+                if (!owner.claim()) return;
+                if (world->holder() == holder) owner.handle(event);
+                owner.release();
+            });
+        });
+    };
+    if (world->holder() == Holder::SHELL) {
+        with_claim(OwnerEvent::READ_REFUSED, Holder::SHELL);
+        return;
+    }
+    if (owner.state() == OwnerState::GIVEN_BACK) with_claim(OwnerEvent::READ_IN_FOREGROUND, Holder::KEYECHO);
+    if (owner.state() == OwnerState::HELD && world->answer_waiting()) world->answer_read();
+}
+
+// The close (or the exit), all signals blocked.
+void close() {
+    step("close");
+    world->masked([] {
+        world->inside_owner([] {
+            world->owner.claim_waiting();
+            world->owner.handle(OwnerEvent::CLOSE);
+            world->owner.attach(-1);
+            world->owner.release();
+        });
+    });
+}
+
+struct Scenario {
+    const char* name;
+    void (*reader)(); // the first thread, which may start others
+};
+
+// The conversation of a kitty terminal: asked, answered, the protocol pushed
+// and checked.
+void converse() {
+    ask(IDENTIFY_QUESTIONS);
+    read();
+    turn_on(KEYPAD | KITTY);
+    ask(KITTY_CHECK);
+    read();
+}
+
+const Scenario SCENARIOS[] = {
+    {"reader closes",
+     [] {
+         open();
+         converse();
+         close();
+     }},
+    {"another thread closes",
+     [] {
+         open();
+         world->threads.spawn(close);
+         converse();
+     }},
+};
+
+struct Exploration {
+    long runs = 0;
+    std::string failure;
+    std::vector<std::string> trace;
+};
+
+Exploration explore(const Scenario& scenario, Bounds bounds) {
+    Exploration result;
+    Choices choices;
+    do {
+        World run_world(choices, bounds, close);
+        world = &run_world;
+        run_world.threads.spawn(scenario.reader);
+        run_world.run();
+        world = nullptr;
+        ++result.runs;
+        if (!run_world.failure.empty()) {
+            result.failure = run_world.failure;
+            result.trace = run_world.trace;
+            break;
+        }
+    } while (choices.next());
+    return result;
+}
+
+void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.name; }
+
+// Two signals between any two steps of one thread, or one signal and one
+// switch of threads at any point.
+const Bounds BOUNDS[] = {{2, 0}, {1, 1}};
+
+class OwnerExplorer : public ::testing::TestWithParam<std::tuple<Scenario, Bounds>> {};
+
+TEST_P(OwnerExplorer, EveryInterleavingKeepsTheTerminalAsFound) {
+    const auto& [scenario, bounds] = GetParam();
+    const Exploration result = explore(scenario, bounds);
+    std::string trace;
+    for (const std::string& line : result.trace) trace += "\n  " + line;
+    EXPECT_EQ(result.failure, "") << "after:" << trace;
+    std::cerr << "[ figures  ] " << result.runs << " interleavings\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Explored, OwnerExplorer,
+                         ::testing::Combine(::testing::ValuesIn(SCENARIOS), ::testing::ValuesIn(BOUNDS)),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char c : std::string_view(std::get<0>(info.param).name))
+                                 if (c != ' ') name += c;
+                             const Bounds bounds = std::get<1>(info.param);
+                             return name + "_" + std::to_string(bounds.signals) + "Signals" +
+                                    std::to_string(bounds.preemptions) + "Switches";
+                         });
 
 } // namespace
 } // namespace keyecho

@@ -1,0 +1,73 @@
+// The decoder and the queue of key records it fills from the terminal's
+// bytes, with the bytes each record came from when a key inspector asks for
+// them, and the time an incomplete sequence may still wait for its end.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "keys/console_device.h"
+#include "keys/key_decoder.h"
+#include "posix/terminal_bytes.h"
+
+namespace keyecho {
+
+class RecordQueue {
+public:
+    using Clock = TerminalBytes::Clock;
+
+    // Starts afresh with a decoder: nothing queued or half-decoded is kept.
+    void reset(const KeyDecoder& decoder);
+
+    // Decodes buffered bytes into the queue until it is full or the bytes
+    // left start an incomplete sequence. Settling that sequence (as a lone
+    // ESC, or dropping it) is only right once a look at the terminal has
+    // found nothing more: handing out queued keys can take longer than the
+    // delay while the rest of the sequence waits unread.
+    void decode(TerminalBytes& bytes, bool settle);
+
+    std::size_t size() const { return queued_; }
+    // The oldest record, taken out.
+    KeyRecord pop();
+    // Copies up to records.size() records, oldest first; returns how many.
+    std::size_t peek(std::span<KeyRecord> records) const;
+
+    // From now on each record keeps its bytes, and bytes that decode to
+    // nothing are queued too, as records that are no key event.
+    void report_sources() { reporting_sources_ = true; }
+    // The bytes of the record popped last.
+    const SourceBytes& last_source() const { return sources_[(head_ + CAPACITY - 1) % CAPACITY]; }
+
+    // How long an incomplete sequence has still to wait for its delay (zero
+    // when it is over: bytes already there still come first); nothing when
+    // there is none.
+    std::optional<Clock::duration> delay_left() const;
+    // While bytes start an incomplete sequence, the time after which bytes
+    // read come apart from it (TerminalBytes::read_available()).
+    std::optional<Clock::time_point> late_after() const;
+    // Whether an incomplete sequence has waited out its delay.
+    bool delay_over() const {
+        const std::optional<Clock::duration> left = delay_left();
+        return left && *left == Clock::duration::zero();
+    }
+
+private:
+    static constexpr std::size_t CAPACITY = 256;
+
+    int answer_due_ms(Clock::time_point last_read) const;
+    void keep_source(std::size_t slot, std::span<const unsigned char> bytes);
+
+    KeyDecoder decoder_{127};
+    std::array<KeyRecord, CAPACITY> queue_{};
+    std::array<SourceBytes, CAPACITY> sources_{};
+    std::size_t head_ = 0;
+    std::size_t queued_ = 0;
+    bool reporting_sources_ = false;
+    std::optional<Clock::time_point> incomplete_since_;
+    Clock::duration settles_after_{}; // how long the incomplete sequence may wait
+};
+
+} // namespace keyecho

@@ -1,0 +1,153 @@
+// Reading the terminal in bulk and waiting for it (see terminal_bytes.h).
+#include "posix/terminal_bytes.h"
+
+#include <poll.h>
+#include <unistd.h>
+#if defined(__APPLE__)
+#include <sys/select.h>
+#define KEYECHO_WAIT_WITH_SELECT 1
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "posix/posix_terminal.h"
+#include "posix/posix_terminal_modes.h"
+
+namespace keyecho {
+
+namespace {
+
+using Clock = TerminalBytes::Clock;
+
+// poll()'s time-out for a deadline: -1 without one, rounded up so that a
+// wait never ends before it.
+int poll_timeout_ms(std::optional<Clock::time_point> deadline) {
+    if (!deadline) return -1;
+    const auto left = std::max(Clock::duration::zero(), *deadline - Clock::now());
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX));
+}
+
+} // namespace
+
+void TerminalBytes::reset(int terminal_fd) {
+    fd_ = terminal_fd;
+    begin_ = end_ = 0;
+    late_from_ = NONE_LATE;
+    ended_ = false;
+    refused_ = false;
+}
+
+bool TerminalBytes::wait_readable(std::optional<Clock::duration> timeout) {
+    posix_terminal::take_back_if_given_back();
+    const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
+#if !defined(KEYECHO_WAIT_WITH_SELECT)
+    for (;;) {
+        if (terminal_modes::has_stashed()) return true; // what a stop read first
+        const int timeout_ms = poll_timeout_ms(timeout ? std::optional(deadline) : std::nullopt);
+        struct pollfd readable = {fd_, POLLIN, 0};
+        const int ready = poll(&readable, 1, timeout_ms);
+        if (ready > 0) return true; // POLLHUP and POLLERR too: the read finds out
+        if (ready == 0) {
+            if (timeout_ms != 0 && Clock::now() < deadline) continue; // woke a little early
+            return false;
+        }
+        if (errno != EINTR) {
+            ended_ = true; // the descriptor is no longer usable
+            return false;
+        }
+    }
+#else
+    for (;;) {
+        if (terminal_modes::has_stashed()) return true; // what a stop read first
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd_, &readable);
+        struct timeval tv = {};
+        struct timeval* tv_arg = nullptr;
+        if (timeout) {
+            const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+            tv.tv_sec = static_cast<time_t>(us / 1000000);
+            tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
+            tv_arg = &tv;
+        }
+        const int ready = select(fd_ + 1, &readable, nullptr, nullptr, tv_arg);
+        if (ready > 0) return true;
+        if (ready == 0) return false;
+        if (errno != EINTR) {
+            ended_ = true; // the descriptor is no longer usable
+            return false;
+        }
+    }
+#endif
+}
+
+bool TerminalBytes::wait_continued(std::optional<Clock::duration> timeout) {
+    const int fd = posix_terminal::continued_descriptor();
+    if (fd < 0) return false;
+    const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
+    for (;;) {
+        const int timeout_ms = poll_timeout_ms(timeout ? std::optional(deadline) : std::nullopt);
+        struct pollfd continued = {fd, POLLIN, 0};
+        const int ready = poll(&continued, 1, timeout_ms);
+        if (ready > 0) break;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0 && timeout_ms != 0 && Clock::now() < deadline) continue;
+        return false;
+    }
+    std::array<char, 64> told{};
+    while (::read(fd, told.data(), told.size()) > 0) {}
+    refused_ = false;
+    return true;
+}
+
+// 0 (end of file) and any error but EINTR/EAGAIN end the input for good: a
+// terminal that has gone away must not be polled again. The exception is EIO
+// in the background (a program that ignores SIGTTIN is refused its reads
+// there): the terminal is alive, and only refuses for now. What a stop read
+// up to the fence comes first.
+void TerminalBytes::read_available(std::optional<Clock::time_point> late_after) {
+    if (begin_ > 0) {
+        std::copy(bytes_.begin() + static_cast<std::ptrdiff_t>(begin_),
+                  bytes_.begin() + static_cast<std::ptrdiff_t>(end_), bytes_.begin());
+        end_ -= begin_;
+        if (late_from_ != NONE_LATE) late_from_ -= begin_;
+        begin_ = 0;
+    }
+    const std::size_t end_before = end_;
+    read_into_free_end();
+    if (end_ > end_before && late_after && late_from_ == NONE_LATE && end_before > begin_ && last_read_ >= *late_after)
+        late_from_ = end_before;
+}
+
+void TerminalBytes::read_into_free_end() {
+    const std::size_t stashed = terminal_modes::take_stashed(std::span(bytes_).subspan(end_));
+    if (stashed > 0) {
+        end_ += stashed;
+        last_read_ = Clock::now();
+        return;
+    }
+    for (;;) {
+        const ssize_t got = ::read(fd_, bytes_.data() + end_, bytes_.size() - end_);
+        if (got > 0) {
+            terminal_modes::bytes_read(std::span(bytes_.data() + end_, static_cast<std::size_t>(got)));
+            end_ += static_cast<std::size_t>(got);
+            last_read_ = Clock::now();
+            return;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (got < 0 && errno == EIO && tcgetpgrp(fd_) != getpgrp()) {
+            posix_terminal::read_refused();
+            refused_ = true;
+            return;
+        }
+        ended_ = true;
+        return;
+    }
+}
+
+} // namespace keyecho

@@ -1,0 +1,244 @@
+// The owner of the terminal on a pseudo-terminal under a job-control shell
+// (the stand-in of pty_session.h), in the orders of events that once went
+// wrong: a shell with a mode of its own after a continue in the background,
+// a stop while answers are due, an event loop in the background, descriptors
+// 0-2 closed, a host that closes with a code held or opens twice, a reader
+// thread that took the answers, and a host that says no to the questions.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/host_session.h"
+#include "e2e/pty_session.h"
+#include "keys/terminal_modes.h"
+
+namespace keyecho::e2e {
+namespace {
+
+const std::string IDENTIFY(IDENTIFY_QUESTIONS);
+
+void quit(PtySession& session) {
+    ASSERT_TRUE(session.type("q"));
+    ASSERT_TRUE(shows_keys(session, {'q'}));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "the host did not end";
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+}
+
+// The mode a shell (or any program in the foreground) sets for itself.
+termios shells_own_mode(const termios& found) {
+    termios mode = found;
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    return mode;
+}
+
+// --- Continued in the background, the terminal is the shell's: neither a
+// signal that ends keyecho nor its exit writes a mode over the shell's.
+
+class GivenBackInTheBackground : public ::testing::TestWithParam<int> {};
+
+TEST_P(GivenBackInTheBackground, ShellKeepsItsOwnMode) {
+    PtySession session({.command = host({"timeout", "return"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.wait_for_screen("timed out")) << ::testing::PrintToString(session.screen());
+    session.send_signal(SIGTSTP);
+    ASSERT_TRUE(session.wait_until_stopped());
+    ASSERT_TRUE(session.move_to_background());
+    const termios shells = shells_own_mode(session.mode_before());
+    session.set_mode(shells);
+    session.send_signal(SIGCONT);
+    ASSERT_TRUE(session.wait_until_continued());
+
+    session.send_signal(GetParam());
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "still running";
+    EXPECT_TRUE(ending->killed_by(GetParam())) << *ending;
+    EXPECT_TRUE(same_mode(shells, session.mode_now())) << "the shell's mode was written over";
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, GivenBackInTheBackground, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return info.param == SIGTERM ? "Sigterm" : "Sighup"; });
+
+// --- A stop while answers are due reads them first: none reaches the shell,
+// and a key typed before them is read after the continue.
+
+TEST(StopDuringTheAnswerWindow, AnswersDoNotReachTheShellAndKeysStay) {
+    PtySession session({.answers = Answers::SCRIPTED, .command = host({"read", "return"})});
+    ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
+    session.send_signal(SIGTSTP);
+    ASSERT_TRUE(session.type("x\x1b[?62;c"));
+    ASSERT_TRUE(session.wait_until_stopped());
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now())) << "raw while stopped";
+    EXPECT_EQ(session.unread_input(), "") << "left in the shell's input";
+
+    session.send_signal(SIGCONT);
+    ASSERT_TRUE(session.wait_until_continued());
+    ASSERT_TRUE(shows_keys(session, {'x'}));
+    quit(session);
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+}
+
+// --- An event loop in the background, refused its reads: it sleeps until
+// the foreground, and no key typed meanwhile is lost.
+
+TEST(EventLoopInTheBackground, SleepsUntilTheForegroundAndLosesNoKey) {
+    PtySession session({.command = host({"select", "return", "ignore:21"})});
+    static_assert(SIGTTIN == 21, "the number key_host is given");
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("a"));
+    ASSERT_TRUE(shows_keys(session, {'a'}));
+    ASSERT_TRUE(session.move_to_background());
+    ASSERT_TRUE(session.type("b"));
+    EXPECT_FALSE(session.wait_for_end(milliseconds(500)));
+
+    ASSERT_TRUE(session.bring_to_foreground());
+    ASSERT_TRUE(shows_keys(session, {'b'}));
+    ASSERT_TRUE(session.type("q"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "the host did not end";
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    // A loop that spins burns the half second in the background whole.
+    EXPECT_LT(ending->cpu_seconds, 0.25);
+}
+
+// --- A crash in another thread while the close holds the terminal: it waits
+// for the close, without spinning, and the process dies of it.
+
+TEST(CrashDuringTheClose, WaitsForTheCloseWithoutSpinningAndDies) {
+    PtySession session({.answers = Answers::SCRIPTED, .command = host({"read", "close", "crash:0"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("q"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "the host did not end";
+    EXPECT_TRUE(ending->killed_by(SIGSEGV)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    // A handler that returned would fault again at once, for as long as the
+    // close reads to the fence (up to its bound: the far end is silent).
+    EXPECT_LT(ending->cpu_seconds, 0.25);
+}
+
+// --- keyecho's own descriptors never take 0-2: a host started with standard
+// input closed still finds it closed.
+
+TEST(StandardDescriptorsClosed, StayClosed) {
+    PtySession session({.command = host({"read", "return", "closed:0"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("a"));
+    ASSERT_TRUE(session.wait_for_screen("descriptor 0 closed")) << ::testing::PrintToString(session.screen());
+    quit(session);
+}
+
+// --- The close drops what was read and not returned.
+
+TEST(CloseWithASecondCodeHeld, DropsIt) {
+    PtySession session({.command = host({"read", "return", "drop:0"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("\x1b[A"));
+    ASSERT_TRUE(shows_keys(session, {224}));
+    ASSERT_TRUE(session.wait_for_screen("waiting 0")) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("a"));
+    ASSERT_TRUE(shows_keys(session, {'a'}));
+    quit(session);
+}
+
+// --- Opened twice: the second open asks nothing the first learnt, and its
+// close waits for no answer. Keys typed as the host ends stay for the shell.
+
+struct TwoOpensCase {
+    const char* name;
+    Answers answers;
+};
+
+void PrintTo(const TwoOpensCase& c, std::ostream* os) { *os << c.name; }
+
+class TwoOpens : public ::testing::TestWithParam<TwoOpensCase> {};
+
+TEST_P(TwoOpens, SecondAsksNothingAndWaitsForNothing) {
+    PtySession session({.answers = GetParam().answers, .command = host({"read", "return"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    // After the answer, if one comes: a key typed now is read after it.
+    ASSERT_TRUE(session.type("a"));
+    ASSERT_TRUE(shows_keys(session, {'a'}));
+    ASSERT_TRUE(session.type("r"));
+    ASSERT_TRUE(session.wait_for_screen("reopened")) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("q"));
+    ASSERT_TRUE(shows_keys(session, {'q'}));
+    ASSERT_TRUE(session.type("ls"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "the host did not end";
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    EXPECT_EQ(session.controls(), IDENTIFY);
+    EXPECT_EQ(session.unread_input(), "ls");
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, TwoOpens,
+                         ::testing::Values(TwoOpensCase{"Answering", Answers::DEVICE_ATTRIBUTES},
+                                           TwoOpensCase{"Silent", Answers::SCRIPTED}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- What the reader took of the answers counts: the exit waits for nothing
+// already read, and reads no further than the fence, so keys typed as the
+// host ends stay for the shell.
+
+TEST(ReadByTheReader, ExitDoesNotWaitForAnAnswerAlreadyRead) {
+    PtySession session({.answers = Answers::SCRIPTED, .command = host({"thread", "return"})});
+    ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
+    ASSERT_TRUE(session.type("a\x1b[?62;c"));
+    ASSERT_TRUE(shows_keys(session, {'a'}));
+    ASSERT_TRUE(session.type("q"));
+    ASSERT_TRUE(shows_keys(session, {'q'}));
+    ASSERT_TRUE(session.type("ls"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "the host did not end";
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    EXPECT_EQ(session.unread_input(), "ls");
+}
+
+// The reader has the start of the answer when a signal ends the host: the
+// rest ends it.
+TEST(ReadByTheReader, AnswerHalfReadIsFinishedByTheRest) {
+    PtySession session({.answers = Answers::SCRIPTED, .command = host({"read", "return"})});
+    ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
+    ASSERT_TRUE(session.type("a\x1b[?6"));
+    ASSERT_TRUE(shows_keys(session, {'a'}));
+    session.send_signal(SIGTERM);
+    ASSERT_TRUE(session.type("2;cls"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "the host did not end";
+    EXPECT_TRUE(ending->killed_by(SIGTERM)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    EXPECT_EQ(session.unread_input(), "ls");
+}
+
+// --- A host, or the program by KEYECHO_NO_QUERIES, says no: nothing is asked
+// or turned on, nothing written but the mode, and no close waits.
+
+TEST(SaysNo, HostIsAskedNothing) {
+    PtySession session({.answers = Answers::SCRIPTED, .command = host({"read", "return", "legacy:0"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("\x1b[A"));
+    ASSERT_TRUE(shows_keys(session, {224, 72}));
+    ASSERT_TRUE(session.type("q"));
+    ASSERT_TRUE(shows_keys(session, {'q'}));
+    ASSERT_TRUE(session.type("ls"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "the host did not end";
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    EXPECT_EQ(session.controls(), "");
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    EXPECT_EQ(session.unread_input(), "ls");
+}
+
+TEST(SaysNo, ProgramByItsEnvironmentIsAskedNothing) {
+    PtySession session({.answers = Answers::SCRIPTED, .environment = {"KEYECHO_NO_QUERIES=1"}});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("ab~"));
+    const auto ending = session.press_until_end('q');
+    ASSERT_TRUE(ending) << "the program did not end";
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    EXPECT_EQ(session.controls(), "");
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+}
+
+} // namespace
+} // namespace keyecho::e2e
