@@ -204,9 +204,11 @@ static int read_keys(const char* loop) {
     }
 }
 
+/* A real fault, not raise(SIGSEGV): the crash must come from the kernel, in
+ * this thread, as a program's own bug would. */
 static void* fault(void* unused) {
     volatile int* volatile nowhere = NULL;
-    *nowhere = 1;
+    *nowhere = 1; /* NOLINT(clang-analyzer-core.NullDereference): the fault is the point */
     return unused;
 }
 
