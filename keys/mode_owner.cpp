@@ -2,13 +2,16 @@
 
 namespace keyecho {
 
+// The claim and its holder are one word: a crash signal on the holding
+// thread must know it holds the claim at every instant, also between taking
+// it and naming itself, or it would wait for itself.
 bool ModeOwner::claim() {
     terminal_.switch_point();
-    if (claimed_.exchange(true)) {
+    long free = 0;
+    if (!holder_.compare_exchange_strong(free, terminal_.thread_id())) {
         terminal_.switch_point();
         return false;
     }
-    holder_.store(terminal_.thread_id());
     return true;
 }
 
@@ -28,7 +31,6 @@ bool ModeOwner::claim_waiting() {
 void ModeOwner::release() {
     for (;;) {
         holder_.store(0);
-        claimed_.store(false);
         terminal_.switch_point();
         if (waiting_for_claim_.load() > 0) terminal_.claim_released();
         if (!work_left() || !claim()) break;
@@ -51,7 +53,7 @@ void ModeOwner::signal_arrived(int signal_number) {
 }
 
 void ModeOwner::crash_arrived(int signal_number) {
-    const bool held_here = claimed_.load() && holder_.load() == terminal_.thread_id();
+    const bool held_here = holder_.load() == terminal_.thread_id();
     bool claimed_here = false;
     if (!held_here) {
         crashes_waiting_.fetch_add(1);
@@ -156,7 +158,6 @@ void ModeOwner::reset_in_child() {
     holder_.store(0);
     waiting_for_claim_.store(0);
     crashes_waiting_.store(0);
-    claimed_.store(false);
 }
 
 } // namespace keyecho

@@ -49,7 +49,7 @@ public:
         // returns false when it cannot wait.
         bool (*wait_for_release)();
         // The calling thread, told apart from the others.
-        long (*thread_id)();
+        long (*thread_id)(); // never 0, which stands for no holder
         // Never returns: the thread waits for the process to die of a crash
         // in another thread, which waits for the claim just let go.
         void (*await_crash)();
@@ -101,7 +101,7 @@ public:
     void reset_in_child();
 
     OwnerState state() const { return state_.load(); }
-    bool claimed() const { return claimed_.load(); }
+    bool claimed() const { return holder_.load() != 0; }
     ModeSet active() const { return active_.load(); }
     bool questions_waiting() const { return waiting_question_.load() != 0; }
     bool signals_waiting() const { return signal_left_.load(); }
@@ -119,8 +119,7 @@ private:
     Terminal terminal_;
     std::atomic<int> fd_{-1};
     std::atomic<OwnerState> state_{OwnerState::NOT_OPEN};
-    std::atomic<bool> claimed_{false};
-    std::atomic<long> holder_{0};
+    std::atomic<long> holder_{0}; // the thread holding the claim; 0: free
     std::atomic<int> waiting_for_claim_{0};
     std::atomic<int> crashes_waiting_{0};
     // The modes that are on (their enable written, or due at the redo).
