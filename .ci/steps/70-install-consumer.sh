@@ -78,8 +78,9 @@ for kind in static shared; do
     [ "$soname" = libkeyecho.so.1 ] || fail "shared: SONAME is '$soname', not libkeyecho.so.1"
     # Only the functions of keyecho/console.h are exported.
     exported=$(nm -D --defined-only "$prefix/$libdir/libkeyecho.so.1" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' | sort | tr '\n' ' ')
-    [ "$exported" = "keyecho_close_console_input keyecho_input_fd keyecho_input_wait_ms keyecho_key_name keyecho_key_waiting keyecho_read_key keyecho_read_key_timeout " ] ||
-      fail "shared: exports more or less than the interface: $exported"
+    declared=$(sed -n 's/^KEYECHO_API .*\(keyecho_[a-z_]*\)(.*/\1/p' include/keyecho/console.h | sort | tr '\n' ' ')
+    [ "$exported" = "$declared" ] ||
+      fail "shared: exports ${exported}where the header declares $declared"
   fi
 
   # The CMake consumer (C++ and C), built against the installed package only.
