@@ -60,13 +60,25 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, GivenBackInTheBackground, ::testing::Values(S
                          [](const auto& info) { return info.param == SIGTERM ? "Sigterm" : "Sighup"; });
 
 // --- A stop while answers are due reads them first: none reaches the shell,
-// and a key typed before them is read after the continue.
+// a key typed before them is read after the continue, and what they called
+// for is turned on then.
 
-TEST(StopDuringTheAnswerWindow, AnswersDoNotReachTheShellAndKeysStay) {
+struct StopDuringAnswersCase {
+    const char* name;
+    const char* answers;         // what the far end sends as the stop comes
+    const char* turned_on_after; // the mode they call for, written after the continue
+    const char* check_answers;   // the far end's answers to the check that follows it
+};
+
+void PrintTo(const StopDuringAnswersCase& c, std::ostream* os) { *os << c.name; }
+
+class StopDuringTheAnswerWindow : public ::testing::TestWithParam<StopDuringAnswersCase> {};
+
+TEST_P(StopDuringTheAnswerWindow, AnswersDoNotReachTheShellAndKeysStay) {
     PtySession session({.answers = Answers::SCRIPTED, .command = host({"read", "return"})});
     ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
     session.send_signal(SIGTSTP);
-    ASSERT_TRUE(session.type("x\x1b[?62;c"));
+    ASSERT_TRUE(session.type(std::string("x") + GetParam().answers));
     ASSERT_TRUE(session.wait_until_stopped());
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now())) << "raw while stopped";
     EXPECT_EQ(session.unread_input(), "") << "left in the shell's input";
@@ -74,9 +86,21 @@ TEST(StopDuringTheAnswerWindow, AnswersDoNotReachTheShellAndKeysStay) {
     session.send_signal(SIGCONT);
     ASSERT_TRUE(session.wait_until_continued());
     ASSERT_TRUE(shows_keys(session, {'x'}));
+    if (*GetParam().turned_on_after != '\0') {
+        EXPECT_TRUE(session.wait_for_control(GetParam().turned_on_after))
+            << ::testing::PrintToString(session.controls());
+        ASSERT_TRUE(session.type(GetParam().check_answers));
+    }
     quit(session);
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, StopDuringTheAnswerWindow,
+    ::testing::Values(StopDuringAnswersCase{"PlainTerminal", "\x1b[?62;c", "", ""},
+                      StopDuringAnswersCase{"KittyProtocol", "\x1b[?0u\x1b[>1;4000;29c\x1b[?62;c", "\x1b[>1u",
+                                            "\x1b[?1u\x1b[?62;c"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- An event loop in the background, refused its reads: it sleeps until
 // the foreground, and no key typed meanwhile is lost.
