@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace keyecho::posix_pipes {
@@ -12,6 +13,14 @@ namespace {
 
 int wake_pipe[2] = {-1, -1};
 int continue_pipe[2] = {-1, -1};
+// The wake pipe's ends as its users load them, and how many are between
+// loading an end and being done with it. The close takes the ends away
+// first and then counts the users; a user counts itself first and then
+// loads: whichever comes second sees the other's step.
+std::atomic<int> wake_read_end{-1};
+std::atomic<int> wake_write_end{-1};
+std::atomic<int> wake_users{0};
+static_assert(std::atomic<int>::is_always_lock_free, "used from signal handlers");
 
 // The write end never blocks: a handler writes to it.
 void make_pipe(int (&ends)[2], bool read_end_blocks) {
@@ -54,9 +63,26 @@ int move_above_standard_streams(int fd) {
 void open_pipes() {
     make_pipe(wake_pipe, true);
     make_pipe(continue_pipe, false);
+    wake_read_end.store(wake_pipe[0]);
+    wake_write_end.store(wake_pipe[1]);
 }
 
-void close_continue_pipe() { close_pipe(continue_pipe); }
+void close_pipes() {
+    close_pipe(continue_pipe);
+    const int read_end = wake_read_end.exchange(-1);
+    const int write_end = wake_write_end.exchange(-1);
+    if (wake_users.load() == 0) {
+        close_pipe(wake_pipe);
+        return;
+    }
+    wake_read_end.store(read_end); // in use: kept, and usable as before
+    wake_write_end.store(write_end);
+}
+
+void close_pipes_in_child() {
+    wake_users.store(0);
+    close_pipes();
+}
 
 int continued_descriptor() { return continue_pipe[0]; }
 
@@ -66,18 +92,25 @@ void tell_continued() {
 }
 
 void wake_waiter() {
-    if (wake_pipe[1] < 0) return;
-    const char byte = 0;
+    wake_users.fetch_add(1);
+    const int write_end = wake_write_end.load();
     const int saved_errno = errno;
-    if (::write(wake_pipe[1], &byte, 1) < 0) {} // a full pipe wakes the waiter already
+    const char byte = 0;
+    if (write_end >= 0 && ::write(write_end, &byte, 1) < 0) {} // a full pipe wakes the waiter already
     errno = saved_errno;
+    wake_users.fetch_sub(1);
 }
 
+// False once the pipe is closed: the terminal was let go meanwhile, and
+// there is no claim left to wait for.
 bool wait_for_wake() {
+    wake_users.fetch_add(1);
+    const int read_end = wake_read_end.load();
     const int saved_errno = errno;
     char byte = 0;
-    const bool waited = wake_pipe[0] >= 0 && (::read(wake_pipe[0], &byte, 1) >= 0 || errno == EINTR);
+    const bool waited = read_end >= 0 && (::read(read_end, &byte, 1) >= 0 || errno == EINTR);
     errno = saved_errno;
+    wake_users.fetch_sub(1);
     return waited;
 }
 

@@ -13,12 +13,16 @@ namespace keyecho::posix_pipes {
 // descriptor to use, -1 when it could not be moved.
 int move_above_standard_streams(int fd);
 
-// Makes both pipes if they are not there. The wake pipe is kept for good: a
-// thread letting go of the claim may still be about to write to it when the
-// close takes the claim. The continue pipe is written only with the claim
-// held, and closed with the terminal.
+// Makes both pipes if they are not there.
 void open_pipes();
-void close_continue_pipe();
+// Closes both, with the claim held, as the terminal is closed. A thread
+// that let go of the claim may still be about to write to the wake pipe, or
+// one waiting for the claim be reading it: then the wake pipe is kept open,
+// for a later close to close, as closing it could leave that thread with a
+// descriptor number the program has meanwhile opened for something else.
+void close_pipes();
+// In a forked child, where no other thread is: closes the child's copies.
+void close_pipes_in_child();
 
 int continued_descriptor();
 void tell_continued();

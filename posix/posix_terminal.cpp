@@ -136,7 +136,7 @@ void let_go_in_child() {
     sigprocmask(SIG_BLOCK, &all, &previous);
     posix_signals::remove(on_signal);
     close(terminal_fd);
-    posix_pipes::close_continue_pipe();
+    posix_pipes::close_pipes_in_child();
     terminal_fd = -1;
     terminal_modes::reset_in_child();
     terminal_modes::attach(-1);
@@ -157,7 +157,10 @@ int open_raw() {
     }
     posix_pipes::open_pipes();
     raw_mode = make_raw(saved_mode);
-    terminal_modes::claim_waiting();
+    if (!terminal_modes::claim_waiting()) { // a close in another thread took the pipes
+        close(fd);
+        return -1;
+    }
     terminal_fd = fd;
     owner_pid = getpid();
     terminal_modes::attach(fd);
@@ -262,7 +265,12 @@ void let_go(bool at_exit) {
     sigset_t previous;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
-    terminal_modes::claim_waiting();
+    // The wait fails only once another close has closed keyecho's pipes:
+    // then there is nothing left to let go.
+    if (!terminal_modes::claim_waiting()) {
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        return;
+    }
     if (terminal_fd >= 0) {
         terminal_modes::handle(OwnerEvent::CLOSE);
         terminal_modes::attach(-1);
@@ -273,7 +281,7 @@ void let_go(bool at_exit) {
             handlers_left_at_exit.store(true);
         } else {
             posix_signals::remove(on_signal);
-            posix_pipes::close_continue_pipe();
+            posix_pipes::close_pipes();
             close(terminal_fd);
             posix_signals::take_back_stack();
         }

@@ -18,8 +18,9 @@
  * stack. The key q ends the loop, then ENDING:
  *   return   return from main() without closing the console
  *   exit     exit(0) without closing the console
- *   close    keyecho_close_console_input(), raise each late-handled signal,
- *            then return
+ *   close    keyecho_close_console_input(), print "descriptors kept N" (how
+ *            many more are open than at "ready"), raise each late-handled
+ *            signal, then return
  * DISPOSITION, set before the first read unless said otherwise:
  *   handle:N  a handler of its own for signal N, which writes "caught N"
  *   ignore:N  signal N ignored
@@ -161,6 +162,14 @@ static int overflow_stack(size_t size) {
 
 static const char* ending = "return";
 
+/* Descriptors open now, among the first thousand (more than any test opens
+ * without files:N). */
+static int open_descriptors(void) {
+    int count = 0;
+    for (int fd = 0; fd < 1024; ++fd) count += fcntl(fd, F_GETFD) != -1;
+    return count;
+}
+
 static int has_disposition(const char* kind) {
     for (int i = 0; i < disposition_count; ++i)
         if (strcmp(dispositions[i].kind, kind) == 0) return 1;
@@ -230,6 +239,7 @@ int main(int argc, char** argv) {
     if (has_disposition("legacy")) keyecho_legacy_only();
     apply_dispositions("handle");
     apply_dispositions("ignore");
+    const int open_at_ready = open_descriptors();
     printf("ready\n");
     fflush(stdout);
 
@@ -245,6 +255,8 @@ int main(int argc, char** argv) {
         pthread_t crashing = {0};
         if (has_disposition("crash") && pthread_create(&crashing, NULL, fault, NULL) != 0) return 4;
         keyecho_close_console_input();
+        printf("descriptors kept %d\n", open_descriptors() - open_at_ready);
+        fflush(stdout);
         for (int i = 0; i < disposition_count; ++i)
             if (strcmp(dispositions[i].kind, "late") == 0) raise(dispositions[i].signal_number);
     }

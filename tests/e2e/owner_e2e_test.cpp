@@ -152,6 +152,21 @@ TEST(StandardDescriptorsClosed, StayClosed) {
     quit(session);
 }
 
+// --- The close takes every descriptor of keyecho's with it, also after a
+// reopen.
+
+TEST(CloseAfterAReopen, KeepsNoDescriptor) {
+    PtySession session({.command = host({"read", "close"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("r"));
+    ASSERT_TRUE(session.wait_for_screen("reopened")) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.type("q"));
+    ASSERT_TRUE(session.wait_for_screen("descriptors kept 0")) << ::testing::PrintToString(session.screen());
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "the host did not end";
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+}
+
 // --- The close drops what was read and not returned.
 
 TEST(CloseWithASecondCodeHeld, DropsIt) {
