@@ -1,6 +1,7 @@
 // The console device on POSIX systems: the controlling terminal (its owner,
 // posix_terminal.h), read in bulk (terminal_bytes.h), its bytes decoded into
 // key records (record_queue.h). Never sleeps or spins.
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -26,7 +27,8 @@ class PosixConsoleDevice final : public ConsoleDevice {
 public:
     bool open() override {
         const int fd = posix_terminal::open_raw();
-        bytes_.reset(fd);
+        bytes_.reset(fd, std::span(typed_before_close_).first(fd >= 0 ? typed_before_close_count_ : 0));
+        typed_before_close_count_ = 0;
         records_.reset(KeyDecoder{127});
         if (fd < 0) return false;
 #if defined(__APPLE__)
@@ -45,9 +47,15 @@ public:
         return true;
     }
 
-    // Nothing read, queued or half-decoded before the close is kept.
+    // Nothing read, queued or half-decoded before the close is kept, but
+    // keys the close itself read, typed before the answers it had to read
+    // out of the shell's way: those are the next open's first.
     void close() override {
         posix_terminal::restore_and_close();
+        std::array<unsigned char, TYPED_BEFORE_CLOSE_CAPACITY> read_to_the_fence{};
+        const std::size_t read = terminal_modes::take_stashed(read_to_the_fence);
+        typed_before_close_count_ =
+            records_.keys_among(std::span(read_to_the_fence).first(read), typed_before_close_);
         bytes_.reset(-1);
         records_.reset(KeyDecoder{127});
     }
@@ -153,8 +161,12 @@ public:
     }
 
 private:
+    static constexpr std::size_t TYPED_BEFORE_CLOSE_CAPACITY = 4096;
+
     TerminalBytes bytes_;
     RecordQueue records_;
+    std::array<unsigned char, TYPED_BEFORE_CLOSE_CAPACITY> typed_before_close_{};
+    std::size_t typed_before_close_count_ = 0;
 };
 
 } // namespace

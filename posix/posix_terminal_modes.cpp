@@ -202,7 +202,12 @@ void handle(OwnerEvent event) {
     owner.handle(event);
     if (closing) learn_at_close();
     if (owner.state() == OwnerState::NOT_OPEN) {
-        answer_fence::forget();
+        // What the close read to the fence stays for the console device,
+        // which keeps the keys among it for the next open.
+        if (event == OwnerEvent::CLOSE)
+            answer_fence::settled();
+        else
+            answer_fence::forget();
         protocol_in_effect.store(KeyProtocol::LEGACY);
     }
 }

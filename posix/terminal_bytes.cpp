@@ -32,9 +32,12 @@ int poll_timeout_ms(std::optional<Clock::time_point> deadline) {
 
 } // namespace
 
-void TerminalBytes::reset(int terminal_fd) {
+void TerminalBytes::reset(int terminal_fd, std::span<const unsigned char> typed) {
     fd_ = terminal_fd;
-    begin_ = end_ = 0;
+    begin_ = 0;
+    end_ = std::min(typed.size(), bytes_.size());
+    std::copy_n(typed.begin(), end_, bytes_.begin());
+    if (end_ > 0) last_read_ = Clock::now();
     late_from_ = NONE_LATE;
     ended_ = false;
     refused_ = false;

@@ -19,8 +19,9 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // Starts afresh on a terminal descriptor (-1: none): nothing read before
-    // is kept, and a terminal that ended may be there again.
-    void reset(int terminal_fd);
+    // is kept but typed (keys typed before the last close that the close
+    // read, to be read first), and a terminal that ended may be there again.
+    void reset(int terminal_fd, std::span<const unsigned char> typed = {});
     int fd() const { return fd_; }
 
     // What has been read and not yet taken, oldest first.

@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,9 @@ inline constexpr std::string_view PLAIN_DEVICE_ATTRIBUTES = "\x1b[?62;c";
 
 struct Options {
     Answers answers = Answers::DEVICE_ATTRIBUTES; // how the far end answers
+    // How long it takes to answer, as over a remote link; the answer goes out
+    // while the test waits for something.
+    std::chrono::milliseconds answer_delay{0};
     // The program and its arguments; keyecho itself when empty.
     std::vector<std::string> command = {};
     Launch launch = Launch::AS_JOB;
@@ -619,9 +623,15 @@ private:
         pollfd fds[2] = {{master_, POLLIN, 0}, {reports_, POLLIN, 0}};
         if (want_to_write) fds[0].events |= POLLOUT;
         if (master_ < 0 && reports_ < 0) return false;
+        send_answers_due();
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
-        const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, 1000)));
+        long long wait_ms = std::min<long long>(left, 1000);
+        if (!answers_due_.empty()) {
+            const auto until_answer = std::chrono::ceil<milliseconds>(answers_due_.front() - Clock::now()).count();
+            wait_ms = std::clamp<long long>(until_answer, 0, wait_ms);
+        }
+        const int ready = ::poll(fds, 2, static_cast<int>(wait_ms));
         if (ready < 0 && errno != EINTR) return false;
         if (ready <= 0) return Clock::now() < deadline;
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_master();
@@ -651,11 +661,18 @@ private:
                 controls_ += control;
                 written.remove_prefix(control.size());
                 if (control == DEVICE_ATTRIBUTES_QUESTION && options_.answers == Answers::DEVICE_ATTRIBUTES)
-                    answer(PLAIN_DEVICE_ATTRIBUTES);
+                    answers_due_.push_back(Clock::now() + options_.answer_delay);
             } else {
                 screen_ += written.front();
                 written.remove_prefix(1);
             }
+        }
+    }
+
+    void send_answers_due() {
+        while (!answers_due_.empty() && answers_due_.front() <= Clock::now()) {
+            answers_due_.pop_front();
+            answer(PLAIN_DEVICE_ATTRIBUTES);
         }
     }
 
@@ -751,6 +768,7 @@ private:
     std::vector<char*> environment_pointers_;
 
     std::string screen_;
+    std::deque<Clock::time_point> answers_due_; // the far end's answers not yet sent
     std::size_t screen_matched_ = 0;
     std::string controls_;
     std::size_t controls_matched_ = 0;
