@@ -4,6 +4,8 @@
 // handlers of each thread that opens the console.
 #include "posix/posix_signals.h"
 
+#include "posix/crash_signals.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdlib>
@@ -52,28 +54,33 @@ void* given_stack = nullptr;
 // process lives (and known, so that no leak checker takes them for lost).
 std::vector<void*> kept_stacks;
 
-// Whether a disposition is exactly this handler (SIG_DFL: the default).
-bool is_handler(const struct sigaction& action, Handler handler) {
-    return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == handler;
+// A disposition: keyecho's handler when handler is given, else the default.
+bool is_disposition(const struct sigaction& action, Handler handler) {
+    if (handler == nullptr) return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_DFL;
+    return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == handler;
 }
 
-// Puts a disposition in and, unless what it replaced was the one expected,
-// that one back: one system call for the usual case, two for the rare one.
-// Only with every signal blocked, so that none meets the wrong disposition
-// in between.
+// Puts a disposition in and, unless what it replaced was the one expected
+// (keyecho's handler, or the default for nullptr), that one back: one system
+// call for the usual case, two for the rare one. Only with every signal
+// blocked, so that none meets the wrong disposition in between.
 void swap_if_was(int signal_number, const struct sigaction& replacement, Handler expected) {
     struct sigaction previous = {};
     if (sigaction(signal_number, &replacement, &previous) != 0) return;
-    if (!is_handler(previous, expected)) sigaction(signal_number, &previous, nullptr);
+    if (!is_disposition(previous, expected)) sigaction(signal_number, &previous, nullptr);
+}
+
+struct sigaction ours(Handler handler) {
+    struct sigaction action = {};
+    action.sa_sigaction = handler;
+    action.sa_mask = handled_signals;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+    return action;
 }
 
 // Takes a signal only from its default disposition.
 void install_over_default(int signal_number, Handler handler) {
-    struct sigaction ours = {};
-    ours.sa_handler = handler;
-    ours.sa_mask = handled_signals;
-    ours.sa_flags = SA_ONSTACK | SA_RESTART;
-    swap_if_was(signal_number, ours, SIG_DFL);
+    swap_if_was(signal_number, ours(handler), nullptr);
 }
 
 // Gives a signal back its default only while the handler is still keyecho's:
@@ -90,10 +97,7 @@ void remove_own(int signal_number, Handler handler) {
 const sigset_t& handled() { return handled_signals; }
 
 void install(int signal_number, Handler handler) {
-    struct sigaction action = {};
-    action.sa_handler = handler;
-    action.sa_mask = handled_signals;
-    action.sa_flags = SA_ONSTACK | SA_RESTART;
+    const struct sigaction action = ours(handler);
     sigaction(signal_number, &action, nullptr);
 }
 
@@ -115,26 +119,7 @@ void unblock(int signal_number) {
 // held) already.
 void die_of(int signal_number) {
     set_default(signal_number);
-    unblock(signal_number);
-    raise(signal_number);
-}
-
-// Faults the thread caused itself: its handler cannot leave them to another
-// thread, as returning would only fault again (or, for abort(), die with the
-// terminal raw).
-bool is_crash(int signal_number) {
-    switch (signal_number) {
-    case SIGSEGV:
-    case SIGBUS:
-    case SIGFPE:
-    case SIGILL:
-    case SIGABRT:
-    case SIGTRAP:
-    case SIGSYS:
-        return true;
-    default:
-        return false;
-    }
+    crash_signals::resend(signal_number);
 }
 
 void install_over_defaults(Handler handler) {

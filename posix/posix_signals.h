@@ -10,7 +10,9 @@
 
 namespace keyecho::posix_signals {
 
-using Handler = void (*)(int);
+// Handlers take the signal's information: a crash is ended with the very
+// fault it came with.
+using Handler = void (*)(int, siginfo_t*, void*);
 
 // Every signal keyecho may handle, and SIGTTOU and SIGTTIN: blocked while a
 // handler works, so that putting the mode back from the background does not
@@ -29,14 +31,9 @@ void remove(Handler handler);
 void install(int signal_number, Handler handler);
 void set_default(int signal_number);
 void unblock(int signal_number);
-// Dies of the signal the default way.
+// Dies of the signal the default way: a crash noted on this thread (see
+// crash_signals.h) with the fault it came with.
 void die_of(int signal_number);
-
-// Faults the thread caused itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
-// SIGTRAP, SIGSYS): their handler cannot leave them to another thread, as
-// returning would only fault again (or, for abort(), die with the terminal
-// raw).
-bool is_crash(int signal_number);
 
 // Each thread that opens the console gets a stack of its own for crashes
 // from a stack overflow, unless it has one; taken back at the close, from the

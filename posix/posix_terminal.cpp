@@ -11,23 +11,19 @@
 #include "posix/posix_terminal.h"
 
 #include "posix/posix_pipes.h"
+#include "posix/crash_signals.h"
 #include "posix/posix_signals.h"
 #include "posix/posix_terminal_modes.h"
+#include "posix/raw_mode.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstddef>
 #include <cstdlib>
-#include <new>
-#include <vector>
 
 namespace keyecho::posix_terminal {
 
@@ -35,7 +31,7 @@ namespace {
 
 int terminal_fd = -1;
 struct termios saved_mode;
-struct termios raw_mode;
+struct termios raw_for_keys;
 // The process that took raw mode: a child forked from it shares the terminal
 // and must not put its mode back under the parent when it ends.
 pid_t owner_pid = 0;
@@ -45,27 +41,6 @@ pid_t owner_pid = 0;
 std::atomic<bool> handlers_left_at_exit{false};
 
 void let_go(bool at_exit);
-struct termios make_raw(const struct termios& mode) {
-    struct termios raw = mode;
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);  // Enter arrives as 13, not 10
-    raw.c_iflag &= ~static_cast<tcflag_t>(INLCR);  // Ctrl+J arrives as 10, not 13
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNCR);  // 13 is not dropped
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON);   // Ctrl+S and Ctrl+Q are keys, not flow control
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXOFF);  // and the driver sends no flow control of its own
-    raw.c_iflag &= ~static_cast<tcflag_t>(ISTRIP); // bytes 128-255 keep their top bit
-    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT); // a break is no interrupt
-    raw.c_iflag &= ~static_cast<tcflag_t>(PARMRK); // byte 255 is not doubled
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON); // keys one at a time, not lines
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO);   // the program does its own echo
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHONL);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);   // Ctrl+C, Ctrl+Z, Ctrl+\ arrive as 3, 26, 28
-    raw.c_lflag &= ~static_cast<tcflag_t>(IEXTEN); // Ctrl+V and Ctrl+O arrive as 22 and 15
-    raw.c_cc[VMIN] = 1;                            // a read returns what has arrived
-    raw.c_cc[VTIME] = 0;
-    // Output processing stays on, so a newline written starts a new line.
-    return raw;
-}
-
 // The terminal's modes belong to the process that set them: a forked child
 // that exits or dies leaves them alone.
 bool owned_here() { return terminal_fd >= 0 && getpid() == owner_pid; }
@@ -77,7 +52,7 @@ void set_mode(const struct termios& mode) {
 
 bool in_foreground() { return tcgetpgrp(terminal_fd) == getpgrp(); }
 
-void on_signal(int);
+void on_signal(int signal_number, siginfo_t* info, void* context);
 
 // A continue, or a stop the kernel discarded: raw again in the foreground,
 // where putting the mode does not stop the process; given back in the
@@ -104,17 +79,20 @@ void stop() {
 // the claim on the terminal: this handler when it is free, else the holder
 // (the reading thread turning a mode on, the close, or a handler in another
 // thread) as it lets go, moments later. A crash is handled in its own thread.
-void on_signal(int signal_number) {
+void on_signal(int signal_number, siginfo_t* info, void* /*context*/) {
     const int saved_errno = errno;
+    const bool crash = crash_signals::is_crash(signal_number);
+    if (crash) crash_signals::note_crash(info);
     if (getpid() != owner_pid) {
         // A forked child: the terminal is its parent's, and the claim may
         // have been held by a thread the child does not have.
         if (signal_number != SIGCONT) posix_signals::die_of(signal_number);
-    } else if (posix_signals::is_crash(signal_number)) {
+    } else if (crash) {
         terminal_modes::crash_arrived(signal_number);
     } else {
         terminal_modes::signal_arrived(signal_number);
     }
+    if (crash) crash_signals::forget_crash(); // a handler of the program's own let it live
     errno = saved_errno;
 }
 
@@ -156,7 +134,7 @@ int open_raw() {
         return -1;
     }
     posix_pipes::open_pipes();
-    raw_mode = make_raw(saved_mode);
+    raw_for_keys = raw_mode::from(saved_mode);
     if (!terminal_modes::claim_waiting()) { // a close in another thread took the pipes
         close(fd);
         return -1;
@@ -173,11 +151,7 @@ int open_raw() {
     return terminal_fd;
 }
 
-unsigned char erase_character() {
-    const cc_t erase = saved_mode.c_cc[VERASE];
-    // A disabled erase character: Backspace keys send 127 on most terminals.
-    return erase == _POSIX_VDISABLE ? 127 : erase;
-}
+unsigned char erase_character() { return raw_mode::erase_character(saved_mode); }
 
 void take_back_if_given_back() {
     if (terminal_modes::state() != OwnerState::GIVEN_BACK) return;
@@ -214,7 +188,7 @@ void take_up_signal(int signal_number) {
         // After the exit's let-go the handler is still keyecho's, over the
         // default.
         if (signal_number != SIGCONT && handlers_left_at_exit.load()) posix_signals::die_of(signal_number);
-        if (signal_number != SIGCONT && !handlers_left_at_exit.load()) raise(signal_number);
+        if (signal_number != SIGCONT && !handlers_left_at_exit.load()) crash_signals::resend(signal_number);
     } else if (signal_number == SIGCONT) {
         continued();
         posix_pipes::tell_continued();
@@ -227,25 +201,7 @@ void take_up_signal(int signal_number) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-void claim_released() { posix_pipes::wake_waiter(); }
-bool wait_for_release() { return posix_pipes::wait_for_wake(); }
-
-long thread_id() {
-#if defined(__linux__)
-    return static_cast<long>(syscall(SYS_gettid));
-#else
-    return reinterpret_cast<long>(pthread_self());
-#endif
-}
-
-void await_crash() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, nullptr);
-    for (;;) sigsuspend(&all);
-}
-
-void put_mode(bool raw) { set_mode(raw ? raw_mode : saved_mode); }
+void put_mode(bool raw) { set_mode(raw ? raw_for_keys : saved_mode); }
 
 void restore_and_close() { let_go(false); }
 

@@ -38,16 +38,6 @@ int continued_descriptor();
 // For the mode owner (see mode_owner.h), with the claim held: does what a
 // signal handler left to the holder of the claim. Async-signal-safe.
 void take_up_signal(int signal_number);
-// For the mode owner: the claim was let go. Async-signal-safe.
-void claim_released();
-// For the mode owner: blocks until the claim is let go; false when it cannot
-// wait. Async-signal-safe.
-bool wait_for_release();
-// For the mode owner: the calling thread. Async-signal-safe.
-long thread_id();
-// For the mode owner: waits, every signal blocked, for the process to die of
-// a crash in another thread. Never returns. Async-signal-safe.
-[[noreturn]] void await_crash();
 // For the mode owner, with the claim held: writes raw mode, or the mode the
 // terminal had at the open. Async-signal-safe.
 void put_mode(bool raw);

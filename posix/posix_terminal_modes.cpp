@@ -20,6 +20,8 @@
 #include "keys/mode_owner.h"
 #include "keys/terminal_modes.h"
 #include "posix/answer_fence.h"
+#include "posix/posix_pipes.h"
+#include "posix/crash_signals.h"
 #include "posix/posix_terminal.h"
 
 namespace keyecho {
@@ -74,10 +76,10 @@ bool write_whole(int fd, std::string_view bytes) {
 namespace {
 
 void take_up_signal(int signal_number) { posix_terminal::take_up_signal(signal_number); }
-void claim_released() { posix_terminal::claim_released(); }
-bool wait_for_release() { return posix_terminal::wait_for_release(); }
-long thread_id() { return posix_terminal::thread_id(); }
-void await_crash() { posix_terminal::await_crash(); }
+void claim_released() { posix_pipes::wake_waiter(); }
+bool wait_for_release() { return posix_pipes::wait_for_wake(); }
+long thread_id() { return crash_signals::current_thread(); }
+void await_crash() { crash_signals::await_death(); }
 void put_mode(bool raw) { posix_terminal::put_mode(raw); }
 void read_answers_due(int terminal_fd) { answer_fence::read_to_fence(terminal_fd); }
 

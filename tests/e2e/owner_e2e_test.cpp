@@ -234,22 +234,22 @@ TEST(ReadByTheReader, ExitDoesNotWaitForAnAnswerAlreadyRead) {
 }
 
 // A reader thread that closes and opens again at each short timeout, on a
-// terminal that answers in 20 ms: every close reads the answers due, and a
-// key typed among them is read after the next open, not lost.
+// terminal that answers in 20 ms: until an answer reaches the reader, every
+// close reads the answers due, and a key typed among them is read after the
+// next open, not lost. Typed at times after a question across the read, its
+// timeout, the close and the reopen.
 TEST(ReadByTheReader, KeyTypedWhileACloseReadsTheAnswersIsReadAfterTheReopen) {
-    PtySession session({.answer_delay = milliseconds(20), .command = host({"thread", "return"})});
-    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
-    // Typed at times after a question across the read, its timeout, the close
-    // and the reopen.
-    const std::string keys = "abcdefghij";
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
-        EXPECT_FALSE(session.wait_for_end(milliseconds(static_cast<long>(4 * i))));
-        ASSERT_TRUE(session.type(keys.substr(i, 1)));
-        ASSERT_TRUE(shows_keys(session, {keys[i]})) << "typed " << 4 * i << " ms after a question";
+    for (const int pause_ms : {0, 4, 8, 12, 16, 20, 24}) {
+        PtySession session({.answer_delay = milliseconds(20), .command = host({"thread", "return"})});
+        ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+        for (int question = 0; question < 3; ++question)
+            ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
+        EXPECT_FALSE(session.wait_for_end(milliseconds(pause_ms)));
+        ASSERT_TRUE(session.type("a"));
+        ASSERT_TRUE(shows_keys(session, {'a'})) << "typed " << pause_ms << " ms after a question";
+        quit(session);
+        EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
     }
-    quit(session);
-    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
 }
 
 // The reader has the start of the answer when a signal ends the host: the
