@@ -38,10 +38,11 @@ const std::vector<Exchange> KITTY = {
 };
 const std::vector<Exchange> RXVT = {{"\x1b[?u\x1b[>c\x1b[c", "\x1b[>85;95;0c\x1b[?1;2c", ""}};
 
-// The far end presses each key within milliseconds of its prompt, so the
-// survey need not wait its default 3 seconds for the keys it keeps back;
-// this is still ample for a press on a loaded machine (see
-// doc/benchmarks-and-tests.md), and a press judged "not sent" fails the run.
+// The far end presses each key within milliseconds of its prompt (under 6 ms
+// with both cores of a small machine kept busy), so the survey need not wait
+// its default 3 seconds for the keys the far end keeps back. Half a second
+// leaves a wide margin: a press that came after the wait would be judged
+// "not sent" and fail the run, not pass it.
 const std::string SHORT_CHECK_WAIT = "KEYECHO_CHECK_WAIT=500";
 
 void answer_questions(PtySession& session, const std::vector<Exchange>& conversation) {
