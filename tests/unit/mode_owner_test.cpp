@@ -21,6 +21,7 @@
 
 #include "keys/mode_owner.h"
 #include "support/interleaved_threads.h"
+#include "support/parked_threads.h"
 
 namespace keyecho {
 namespace {
@@ -57,10 +58,10 @@ int me() { return InterleavedThreads::current(); }
 // seams see them; the run's threads hand over at those seams.
 class World {
 public:
-    World(Choices& choices, Bounds bounds, void (*exit_handler)())
+    World(ParkedThreads& parked, Choices& choices, Bounds bounds, void (*exit_handler)())
         : owner({write_whole, put_mode, read_to_fence, questions_going_out, take_up_signal, claim_released,
                  wait_for_release, thread_id, await_crash, switch_point}),
-          threads([this, exit_handler] { exit_process(exit_handler); }), choices_(choices), left_(bounds) {}
+          threads(parked, [this, exit_handler] { exit_process(exit_handler); }), choices_(choices), left_(bounds) {}
 
     ModeOwner owner;
     InterleavedThreads threads;
@@ -432,8 +433,9 @@ struct Exploration {
 Exploration explore(const Scenario& scenario, Bounds bounds) {
     Exploration result;
     Choices choices;
+    ParkedThreads parked;
     do {
-        World run_world(choices, bounds, close);
+        World run_world(parked, choices, bounds, close);
         world = &run_world;
         run_world.threads.spawn(scenario.reader);
         run_world.run();
