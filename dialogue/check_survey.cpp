@@ -62,7 +62,8 @@ public:
         shown_protocol_ = protocol_();
         put(guide_, "Press each key as it is asked for. Space skips a key; Ctrl+C stops and reports.\n"
                     "A key that sends nothing for " +
-                        seconds_text(settings_.kept_after_ms) + " is marked not sent. Keypad keys with Num Lock off.\n" + "Terminal: TERM=" + term() +
+                        seconds_text(settings_.kept_after_ms) +
+                        " is marked not sent. Keypad keys with Num Lock off.\n" + "Terminal: TERM=" + term() +
                         ", key protocol: " + key_protocol_name(shown_protocol_) + "\n");
         if (out_ != guide_) put(out_, "Terminal: TERM=" + term() + "\n");
     }

@@ -225,10 +225,23 @@ TEST(CheckWaitSetting, WholeMillisecondsInRangeElseThreeSeconds) {
         const char* text;
         int wait_ms;
     } cases[] = {
-        {nullptr, 3000},    {"", 3000},     {"300", 300},      {"100", 100},        {"60000", 60000},
-        {"99", 3000},       {"60001", 3000}, {"0", 3000},      {"-300", 3000},      {"+300", 3000},
-        {" 300", 3000},     {"300 ", 3000},  {"300ms", 3000},  {"1.5", 3000},       {"abc", 3000},
-        {"0000300", 300},   {"99999999999999999999", 3000},
+        {nullptr, 3000},
+        {"", 3000},
+        {"300", 300},
+        {"100", 100},
+        {"60000", 60000},
+        {"99", 3000},
+        {"60001", 3000},
+        {"0", 3000},
+        {"-300", 3000},
+        {"+300", 3000},
+        {" 300", 3000},
+        {"300 ", 3000},
+        {"300ms", 3000},
+        {"1.5", 3000},
+        {"abc", 3000},
+        {"0000300", 300},
+        {"99999999999999999999", 3000},
     };
     for (const auto& c : cases) EXPECT_EQ(check_wait_from_setting(c.text), c.wait_ms) << (c.text ? c.text : "unset");
 }
@@ -239,8 +252,8 @@ TEST(CheckWaitSetting, HeaderSaysTheWaitAndAKeptKeyWaitsIt) {
         int wait_ms;
         const char* said;
     } cases[] = {
-        {3000, "3 seconds"}, {1000, "1 second"}, {300, "0.3 seconds"}, {2500, "2.5 seconds"}, {125, "0.125 seconds"},
-        {60000, "60 seconds"},
+        {3000, "3 seconds"},   {1000, "1 second"},     {300, "0.3 seconds"},
+        {2500, "2.5 seconds"}, {125, "0.125 seconds"}, {60000, "60 seconds"},
     };
     for (const auto& c : cases) {
         ScriptedTerminal terminal;
