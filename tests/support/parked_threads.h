@@ -49,7 +49,7 @@ private:
         std::thread thread;
     };
 
-    void serve(Slot& slot) {
+    void serve(Slot& slot) const {
         for (;;) {
             slot.turn.acquire();
             if (quitting_) return;
