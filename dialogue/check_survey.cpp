@@ -3,7 +3,9 @@
 // console device's own bounded wait; nothing sleeps.
 #include "dialogue/check_survey.h"
 
+#include <charconv>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace keyecho {
@@ -60,8 +62,8 @@ public:
         shown_protocol_ = protocol_();
         put(guide_, "Press each key as it is asked for. Space skips a key; Ctrl+C stops and reports.\n"
                     "A key that sends nothing for " +
-                        std::to_string(settings_.kept_after_ms / 1000) +
-                        " seconds is marked not sent. Keypad keys with Num Lock off.\n" + "Terminal: TERM=" + term() +
+                        seconds_text(settings_.kept_after_ms) +
+                        " is marked not sent. Keypad keys with Num Lock off.\n" + "Terminal: TERM=" + term() +
                         ", key protocol: " + key_protocol_name(shown_protocol_) + "\n");
         if (out_ != guide_) put(out_, "Terminal: TERM=" + term() + "\n");
     }
@@ -163,6 +165,26 @@ int report_no_console(std::FILE* err) {
 }
 
 } // namespace
+
+int check_wait_from_setting(const char* text) {
+    // Digits only: no sign, no spaces, no unit, as ESCDELAY is read.
+    const std::string_view digits = text != nullptr ? text : "";
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return KEPT_KEY_WAIT_MS;
+    int wait_ms = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), wait_ms);
+    if (error != std::errc{} || wait_ms < MIN_CHECK_WAIT_MS || wait_ms > MAX_CHECK_WAIT_MS) return KEPT_KEY_WAIT_MS;
+    return wait_ms;
+}
+
+std::string seconds_text(int ms) {
+    std::string text = std::to_string(ms / 1000);
+    if (const int thousandths = ms % 1000; thousandths != 0) {
+        std::string fraction = std::to_string(1000 + thousandths).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text + (ms == 1000 ? " second" : " seconds");
+}
 
 int run_check(ConsoleDevice& device, KeyProtocol (*protocol)(), const CheckSettings& settings, std::FILE* out,
               std::FILE* guide, std::FILE* err) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "dialogue/check_advice.h"
 #include "dialogue/check_keys.h"
@@ -16,6 +17,19 @@ namespace keyecho {
 // terminal or the desktop: long enough to find the key and press it, short
 // enough not to make anyone wait for a key that never comes.
 inline constexpr int KEPT_KEY_WAIT_MS = 3000;
+
+// The range KEYECHO_CHECK_WAIT may set it in: shorter leaves no time to
+// press anything, longer makes a kept key a long wait.
+inline constexpr int MIN_CHECK_WAIT_MS = 100;
+inline constexpr int MAX_CHECK_WAIT_MS = 60000;
+
+// The wait for a key set by the KEYECHO_CHECK_WAIT environment variable
+// (milliseconds): a whole number from MIN_CHECK_WAIT_MS to MAX_CHECK_WAIT_MS,
+// or KEPT_KEY_WAIT_MS for an unset or unusable setting.
+int check_wait_from_setting(const char* text);
+
+// A wait as the header says it: "3 seconds", "1 second", "0.25 seconds".
+std::string seconds_text(int ms);
 
 struct CheckSettings {
     CheckGroups groups = ALL_CHECK_GROUPS;

@@ -26,6 +26,7 @@ int check(keyecho::CheckGroups groups) {
     settings.groups = groups;
     settings.term = std::getenv("TERM");
     settings.identity = keyecho::answered_terminal_identity;
+    settings.kept_after_ms = keyecho::check_wait_from_setting(std::getenv("KEYECHO_CHECK_WAIT"));
     const std::string_view term = settings.term != nullptr ? settings.term : "";
     // TERM=screen is GNU screen's as much as tmux's: only tmux's own name, or
     // the variable tmux sets, says tmux (its answer says so too, later).

@@ -38,6 +38,13 @@ const std::vector<Exchange> KITTY = {
 };
 const std::vector<Exchange> RXVT = {{"\x1b[?u\x1b[>c\x1b[c", "\x1b[>85;95;0c\x1b[?1;2c", ""}};
 
+// The far end presses each key within milliseconds of its prompt (under 6 ms
+// with both cores of a small machine kept busy), so the survey need not wait
+// its default 3 seconds for the keys the far end keeps back. Half a second
+// leaves a wide margin: a press that came after the wait would be judged
+// "not sent" and fail the run, not pass it.
+const std::string SHORT_CHECK_WAIT = "KEYECHO_CHECK_WAIT=500";
+
 void answer_questions(PtySession& session, const std::vector<Exchange>& conversation) {
     for (const Exchange& exchange : conversation) {
         ASSERT_TRUE(session.wait_for_control(exchange.asked)) << ::testing::PrintToString(session.controls());
@@ -172,8 +179,11 @@ class CheckAgainstRealTerminalMarks : public ::testing::TestWithParam<TerminalCa
 
 TEST_P(CheckAgainstRealTerminalMarks, EveryKeyAskedForAndJudgedAsTheMarksSay) {
     const TerminalCase& c = GetParam();
-    PtySession session(
-        {.answers = Answers::SCRIPTED, .output = Output::CAPTURED, .argument = "--check", .term = c.term});
+    PtySession session({.answers = Answers::SCRIPTED,
+                        .output = Output::CAPTURED,
+                        .argument = "--check",
+                        .term = c.term,
+                        .environment = {SHORT_CHECK_WAIT}});
     ASSERT_TRUE(session.wait_until_raw());
     ASSERT_NO_FATAL_FAILURE(answer_questions(session, *c.conversation));
     const std::vector<CheckKey> keys = check_keys(ALL_CHECK_GROUPS);
@@ -249,7 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
 // On the terminal itself: each verdict takes its prompt's place; Space
 // skips, a kept key is marked after the wait, Ctrl+C stops with the report.
 TEST(CheckOnTheTerminal, SkipKeptAndStopEarly) {
-    PtySession session({.answers = Answers::SCRIPTED, .argument = "--check=editing", .term = "rxvt-unicode-256color"});
+    PtySession session({.answers = Answers::SCRIPTED,
+                        .argument = "--check=editing",
+                        .term = "rxvt-unicode-256color",
+                        .environment = {SHORT_CHECK_WAIT}});
     ASSERT_TRUE(session.wait_until_raw());
     ASSERT_NO_FATAL_FAILURE(answer_questions(session, RXVT));
     ASSERT_TRUE(session.wait_for_screen("Press Enter  (1 of 18)"));

@@ -241,12 +241,15 @@ public:
         std::size_t written = 0;
         while (written < bytes.size()) {
             if (master_ < 0) return false;
-            const ssize_t n = ::write(master_, bytes.data() + written, bytes.size() - written);
-            if (n > 0) {
-                written += static_cast<std::size_t>(n);
-                continue;
+            write_answers(); // an answer due goes before more keys
+            if (answers_due_.empty()) {
+                const ssize_t n = ::write(master_, bytes.data() + written, bytes.size() - written);
+                if (n > 0) {
+                    written += static_cast<std::size_t>(n);
+                    continue;
+                }
+                if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
             }
-            if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
             if (!pump(deadline, true)) return false;
         }
         return true;
@@ -621,20 +624,22 @@ private:
     // when there is nothing left to wait for.
     bool pump(Clock::time_point deadline, bool want_to_write = false) {
         pollfd fds[2] = {{master_, POLLIN, 0}, {reports_, POLLIN, 0}};
-        if (want_to_write) fds[0].events |= POLLOUT;
+        if (want_to_write || !answers_due_.empty()) fds[0].events |= POLLOUT;
         if (master_ < 0 && reports_ < 0) return false;
         send_answers_due();
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
         long long wait_ms = std::min<long long>(left, 1000);
-        if (!answers_due_.empty()) {
-            const auto until_answer = std::chrono::ceil<milliseconds>(answers_due_.front() - Clock::now()).count();
+        if (!answers_delayed_.empty()) {
+            const auto until_answer =
+                std::chrono::ceil<milliseconds>(answers_delayed_.front() - Clock::now()).count();
             wait_ms = std::clamp<long long>(until_answer, 0, wait_ms);
         }
         const int ready = ::poll(fds, 2, static_cast<int>(wait_ms));
         if (ready < 0 && errno != EINTR) return false;
         if (ready <= 0) return Clock::now() < deadline;
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_master();
+        if (fds[0].revents & POLLOUT) write_answers();
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) read_reports();
         return true;
     }
@@ -661,7 +666,7 @@ private:
                 controls_ += control;
                 written.remove_prefix(control.size());
                 if (control == DEVICE_ATTRIBUTES_QUESTION && options_.answers == Answers::DEVICE_ATTRIBUTES)
-                    answers_due_.push_back(Clock::now() + options_.answer_delay);
+                    answer_after(options_.answer_delay);
             } else {
                 screen_ += written.front();
                 written.remove_prefix(1);
@@ -669,25 +674,40 @@ private:
         }
     }
 
+    void answer_after(milliseconds delay) {
+        if (delay.count() == 0)
+            answer(PLAIN_DEVICE_ATTRIBUTES);
+        else
+            answers_delayed_.push_back(Clock::now() + delay);
+    }
+
     void send_answers_due() {
-        while (!answers_due_.empty() && answers_due_.front() <= Clock::now()) {
-            answers_due_.pop_front();
+        while (!answers_delayed_.empty() && answers_delayed_.front() <= Clock::now()) {
+            answers_delayed_.pop_front();
             answer(PLAIN_DEVICE_ATTRIBUTES);
         }
     }
 
-    // The far end's answer, written whole: it is a few bytes, and the program
-    // reads its terminal.
+    // The far end's answer: written at once where the program's input has
+    // room, else as soon as it has. Never waited for here: with keys typed
+    // ahead filling the input, the program may be blocked writing its echo
+    // to a far end that is not reading, and would never make the room.
     void answer(std::string_view bytes) {
-        while (!bytes.empty() && master_ >= 0) {
-            const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        answers_due_ += bytes;
+        write_answers();
+    }
+
+    // As much of the answers due as the program's input takes now.
+    void write_answers() {
+        while (!answers_due_.empty() && master_ >= 0) {
+            const ssize_t n = ::write(master_, answers_due_.data(), answers_due_.size());
             if (n > 0) {
-                bytes.remove_prefix(static_cast<std::size_t>(n));
-            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                return;
+                answers_due_.erase(0, static_cast<std::size_t>(n));
+            } else if (n < 0 && errno == EINTR) {
+                continue;
             } else {
-                pollfd writable = {master_, POLLOUT, 0};
-                ::poll(&writable, 1, 100);
+                if (n < 0 && errno != EAGAIN) answers_due_.clear(); // the terminal is gone
+                return;
             }
         }
     }
@@ -768,10 +788,11 @@ private:
     std::vector<char*> environment_pointers_;
 
     std::string screen_;
-    std::deque<Clock::time_point> answers_due_; // the far end's answers not yet sent
+    std::deque<Clock::time_point> answers_delayed_; // when the far end's answers are to go out
     std::size_t screen_matched_ = 0;
     std::string controls_;
     std::size_t controls_matched_ = 0;
+    std::string answers_due_; // the far end's, not yet taken by the program's input
     int raw_switches_ = 0;
     int raw_switches_seen_ = 0;
     bool input_flushed_ = false;

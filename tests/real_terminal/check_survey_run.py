@@ -24,7 +24,11 @@ from pathlib import Path
 
 PROMPT = re.compile(rb"Press (.+?)  \((\d+) of (\d+)\)")
 LISTING_DEADLINE_S = 60.0  # the whole listing; only a hang takes this long
-LINE_DEADLINE_S = 10.0  # keyecho's wait for a kept key is 3 s
+# keyecho's wait for a kept key (KEYECHO_CHECK_WAIT), shorter than its 3 s:
+# each press goes out as soon as the line before it is in, and comes through
+# the terminal in far less.
+KEPT_KEY_WAIT_MS = 1500
+LINE_DEADLINE_S = 10.0  # well beyond the wait for a kept key
 VERDICT_COLUMN = 24
 CODES_COLUMN = 58
 # Before the first press: the terminal's answers to keyecho's questions are
@@ -100,7 +104,8 @@ def survey_prompts(keyecho: Path) -> list[str]:
 
 def survey_command(keyecho: Path, output: Path) -> list[str]:
     """keyecho --check with its report to a file, its process id in another."""
-    return ["sh", "-c", 'echo $$ >"$1.pid" && exec "$2" --check >"$1"', "sh", str(output), str(keyecho)]
+    return ["sh", "-c", 'echo $$ >"$1.pid" && export KEYECHO_CHECK_WAIT="$3" && exec "$2" --check >"$1"', "sh",
+            str(output), str(keyecho), str(KEPT_KEY_WAIT_MS)]
 
 
 def report_lines(output: Path) -> list[str]:

@@ -4,14 +4,12 @@
 // interleaving. For the explorer of the terminal's owner.
 #pragma once
 
-#include <algorithm>
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
+
+#include "support/parked_threads.h"
 
 namespace keyecho {
 
@@ -53,7 +51,6 @@ class InterleavedThreads {
 public:
     struct Thread {
         std::function<void()> script;
-        std::thread thread;
         bool done = false;
         bool blocked = false;
         bool forever = false; // blocked for good: never woken
@@ -62,8 +59,10 @@ public:
     };
 
     // first_done: run in the first thread once its script is done (the
-    // process's exit), before the run ends with every thread in it.
-    explicit InterleavedThreads(std::function<void()> first_done) : first_done_(std::move(first_done)) {}
+    // process's exit), before the run ends with every thread in it. The
+    // first thread is the caller of run(); the others are parked's.
+    InterleavedThreads(ParkedThreads& parked, std::function<void()> first_done)
+        : parked_(parked), first_done_(std::move(first_done)) {}
     InterleavedThreads(const InterleavedThreads&) = delete;
     InterleavedThreads& operator=(const InterleavedThreads&) = delete;
 
@@ -77,74 +76,53 @@ public:
     int spawn(std::function<void()> script) {
         auto thread = std::make_unique<Thread>();
         thread->script = std::move(script);
-        // Under the lock: threads ending a run look through the list.
-        std::lock_guard lock(mutex_);
         threads_.push_back(std::move(thread));
         const int index = static_cast<int>(threads_.size()) - 1;
-        threads_.back()->thread = std::thread([this, index] { run_thread(index); });
+        if (index > 0) parked_.give(static_cast<std::size_t>(index), [this, index] { run_thread(index); });
         return index;
     }
 
-    // Runs the threads, the first first, until the run ends.
-    void run() {
-        std::unique_lock lock(mutex_);
-        started_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return finished_; });
-        lock.unlock();
-        for (const auto& thread : threads_) thread->thread.join();
-    }
+    // Runs the threads, the first first (in the calling thread), until the
+    // run ends with every one of them done.
+    void run() { run_thread(0); }
 
-    // Hands over to another thread and waits to be handed back to.
+    // Hands over to another thread and waits to be handed back to. Only the
+    // thread handed over to runs on: the state of the run needs no lock.
     void switch_to(int next) {
-        std::unique_lock lock(mutex_);
-        current_ = next;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return current_ == me || ended_; });
+        parked_.wake(static_cast<std::size_t>(next));
+        parked_.park(static_cast<std::size_t>(me));
         if (ended_) throw RunEnded{};
     }
 
     // Waits to be woken, as by a byte in a pipe: a wake before the wait is
     // kept for it. False when no other thread can run to wake it.
     bool wait_for_wake() {
-        int next = -1;
-        {
-            std::lock_guard lock(mutex_);
-            if (wakes_ > 0) {
-                --wakes_;
-                return true;
-            }
-            self().blocked = true;
-            next = next_runnable();
+        if (wakes_ > 0) {
+            --wakes_;
+            return true;
         }
+        self().blocked = true;
+        const int next = next_runnable();
         if (next < 0) return false;
         switch_to(next);
         return true;
     }
     void wake_all() {
-        std::lock_guard lock(mutex_);
         ++wakes_;
         for (const auto& thread : threads_) thread->blocked = thread->forever;
     }
     // Blocks for good; false when no other thread can run.
     bool block_forever() {
-        int next = -1;
-        {
-            std::lock_guard lock(mutex_);
-            self().blocked = true;
-            self().forever = true;
-            next = next_runnable();
-        }
+        self().blocked = true;
+        self().forever = true;
+        const int next = next_runnable();
         if (next < 0) return false;
         switch_to(next);
         return true;
     }
 
     // Ends the run: every thread unwinds at its next hand-over.
-    void end() {
-        std::lock_guard lock(mutex_);
-        end_locked();
-    }
+    void end() { ended_ = true; }
     bool ended() const { return ended_; }
     // Whether the run ended with threads that nobody could wake.
     bool stuck() const { return stuck_; }
@@ -155,19 +133,14 @@ private:
             if (runnable(i)) return static_cast<int>(i);
         return -1;
     }
-
-    void end_locked() {
-        ended_ = true;
-        finished_ = std::all_of(threads_.begin(), threads_.end(), [](const auto& t) { return t->done; });
-        changed_.notify_all();
+    int next_not_done() const {
+        for (std::size_t i = 0; i < threads_.size(); ++i)
+            if (!threads_[i]->done) return static_cast<int>(i);
+        return -1;
     }
 
     void run_thread(int index) {
         me = index;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return (started_ && current_ == me) || ended_; });
-        }
         try {
             if (!ended_) threads_[static_cast<std::size_t>(me)]->script();
             if (me == 0 && !ended_) {
@@ -175,33 +148,33 @@ private:
                 end();
             }
         } catch (const RunEnded&) {}
-        std::lock_guard lock(mutex_);
         threads_[static_cast<std::size_t>(me)]->done = true;
-        if (ended_) {
-            end_locked();
+        int next = ended_ ? -1 : next_runnable();
+        if (!ended_ && next < 0) {
+            stuck_ = next_not_done() >= 0;
+            end();
+        }
+        // Once ended, the threads left unwind one after another, each
+        // handing over to the next as it is done; the last wakes the first,
+        // which waits in run() for them all.
+        if (ended_) next = next_not_done();
+        if (index == 0) {
+            if (next < 0) return;
+            parked_.wake(static_cast<std::size_t>(next));
+            parked_.park(0);
             return;
         }
-        const int next = next_runnable();
-        if (next >= 0) {
-            current_ = next;
-            changed_.notify_all();
-            return;
-        }
-        stuck_ = std::any_of(threads_.begin(), threads_.end(), [](const auto& t) { return !t->done; });
-        end_locked();
+        // The last look at the run: whoever is woken may end it.
+        parked_.wake(static_cast<std::size_t>(next >= 0 ? next : 0));
     }
 
     static inline thread_local int me = 0;
 
+    ParkedThreads& parked_;
     std::function<void()> first_done_;
     std::vector<std::unique_ptr<Thread>> threads_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int current_ = 0;
     int wakes_ = 0;
-    bool started_ = false;
     bool ended_ = false;
-    bool finished_ = false;
     bool stuck_ = false;
 };
 

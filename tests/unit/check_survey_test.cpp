@@ -89,14 +89,15 @@ struct SurveyRun {
     std::string err;
 };
 
-SurveyRun run(ScriptedTerminal& terminal, CheckGroups groups, bool guide_is_out, const char* term = "xterm-256color") {
+SurveyRun run(ScriptedTerminal& terminal, CheckGroups groups, bool guide_is_out, const char* term = "xterm-256color",
+              int kept_after_ms = KEPT_KEY_WAIT_MS) {
     std::FILE* out = std::tmpfile();
     std::FILE* guide = guide_is_out ? out : std::tmpfile();
     std::FILE* err = std::tmpfile();
     CheckSettings settings;
     settings.groups = groups;
     settings.term = term;
-    settings.kept_after_ms = 3000;
+    settings.kept_after_ms = kept_after_ms;
     SurveyRun result;
     result.status = run_check(terminal, legacy, settings, out, guide, err);
     result.guide = guide_is_out ? "" : testing::read_back(guide);
@@ -216,5 +217,54 @@ TEST(CheckSurvey, ConsoleGoneMidwayReportsWhatWasDoneAndExitsWithOne) {
     EXPECT_FALSE(terminal.raw);
     EXPECT_EQ(terminal.close_calls, 1);
 }
+
+// KEYECHO_CHECK_WAIT, read as ESCDELAY is: digits only, within bounds, or
+// the 3 seconds a kept key waits when unset.
+TEST(CheckWaitSetting, WholeMillisecondsInRangeElseThreeSeconds) {
+    const struct {
+        const char* text;
+        int wait_ms;
+    } cases[] = {
+        {nullptr, 3000},
+        {"", 3000},
+        {"300", 300},
+        {"100", 100},
+        {"60000", 60000},
+        {"99", 3000},
+        {"60001", 3000},
+        {"0", 3000},
+        {"-300", 3000},
+        {"+300", 3000},
+        {" 300", 3000},
+        {"300 ", 3000},
+        {"300ms", 3000},
+        {"1.5", 3000},
+        {"abc", 3000},
+        {"0000300", 300},
+        {"99999999999999999999", 3000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(check_wait_from_setting(c.text), c.wait_ms) << (c.text ? c.text : "unset");
+}
+
+// The header tells the wait that was set, and a kept key waits that long.
+TEST(CheckWaitSetting, HeaderSaysTheWaitAndAKeptKeyWaitsIt) {
+    const struct {
+        int wait_ms;
+        const char* said;
+    } cases[] = {
+        {3000, "3 seconds"},   {1000, "1 second"},     {300, "0.3 seconds"},
+        {2500, "2.5 seconds"}, {125, "0.125 seconds"}, {60000, "60 seconds"},
+    };
+    for (const auto& c : cases) {
+        ScriptedTerminal terminal;
+        terminal.keep();
+        terminal.press("\x03");
+        const SurveyRun r = run(terminal, group_bit(CheckGroup::EDITING), false, "xterm-256color", c.wait_ms);
+        EXPECT_NE(r.guide.find("A key that sends nothing for "s + c.said + " is marked not sent."), std::string::npos)
+            << r.guide;
+        EXPECT_EQ(terminal.waits_ms.front(), c.wait_ms);
+    }
+}
+
 } // namespace
 } // namespace keyecho

@@ -21,6 +21,8 @@
 
 #include "keys/mode_owner.h"
 #include "support/interleaved_threads.h"
+#include "support/parked_threads.h"
+#include "support/shell_terminal.h"
 
 namespace keyecho {
 namespace {
@@ -33,9 +35,6 @@ constexpr int CRASH_SIGNAL = 11;      // SIGSEGV, caused by the thread it arrive
 
 constexpr ModeSet KEYPAD = mode_bit(TerminalMode::KEYPAD_TRANSMIT);
 constexpr ModeSet KITTY = mode_bit(TerminalMode::KITTY_KEYS);
-
-enum class Tty { FOUND, RAW, SHELLS_OWN };
-enum class Holder { KEYECHO, SHELL };
 
 // How much one run may hold: signals delivered, and switches of threads
 // where the running one could have gone on.
@@ -53,17 +52,19 @@ World* world = nullptr;
 
 int me() { return InterleavedThreads::current(); }
 
-// The terminal, the process, the shell and the far end, as the owner's
-// seams see them; the run's threads hand over at those seams.
+// The process around the owner, and its seams, through which the owner
+// reaches the terminal (shell_terminal.h) and the run's threads hand over.
 class World {
 public:
-    World(Choices& choices, Bounds bounds, void (*exit_handler)())
+    World(ParkedThreads& parked, Choices& choices, Bounds bounds, void (*exit_handler)())
         : owner({write_whole, put_mode, read_to_fence, questions_going_out, take_up_signal, claim_released,
                  wait_for_release, thread_id, await_crash, switch_point}),
-          threads([this, exit_handler] { exit_process(exit_handler); }), choices_(choices), left_(bounds) {}
+          threads(parked, [this, exit_handler] { exit_process(exit_handler); }),
+          terminal([this](const std::string& what) { fail(what); }), choices_(choices), left_(bounds) {}
 
     ModeOwner owner;
     InterleavedThreads threads;
+    ShellTerminal terminal;
     std::string failure;
     std::vector<std::string> trace;
 
@@ -87,7 +88,7 @@ public:
                 if (static_cast<int>(i) != me() && threads.runnable(i)) options.push_back({static_cast<int>(i)});
         if (left_.signals > 0) {
             for (const int signal : {STOP_SIGNAL, FOREGROUND_SIGNAL, TERMINATE_SIGNAL, CRASH_SIGNAL}) {
-                if (signal == FOREGROUND_SIGNAL && holder_ != Holder::SHELL) continue;
+                if (signal == FOREGROUND_SIGNAL && terminal.holder() != Holder::SHELL) continue;
                 if (threads.self().masked == 0) options.push_back({-1, signal, false});
                 options.push_back({-1, signal, true});
             }
@@ -122,27 +123,17 @@ public:
         --threads.self().masked;
     }
 
-    // --- The process and the shell.
-
-    Holder holder() const { return holder_; }
-    bool answer_waiting() const { return answers_waiting_ > 0; }
-    void answer_read() { --answers_waiting_; }
+    // --- The process.
 
     // The signal handler, as the POSIX layer's.
     void deliver(int signal_number) {
         trace.push_back("signal " + std::to_string(signal_number) + " on thread " + std::to_string(me()));
         pending_signals_.push_back(signal_number);
-        if (signal_number == FOREGROUND_SIGNAL) {
-            // The shell gives the job the terminal in the mode the job left
-            // it in at its stop, and expects it back so.
-            holder_ = Holder::KEYECHO;
-            tty_ = Tty::FOUND;
-            shell_expects_ = Tty::FOUND;
-        }
+        if (signal_number == FOREGROUND_SIGNAL) terminal.foreground();
         masked([&] {
             inside_owner([&] {
                 if (signal_number == CRASH_SIGNAL) {
-                    crashing_ = true;
+                    terminal.crashing();
                     owner.crash_arrived(signal_number);
                     fail("a crash handler returned: the fault comes again at once");
                 } else {
@@ -155,20 +146,14 @@ public:
     // The stop itself: the shell takes the terminal, and continues the job
     // in the foreground or, having set a mode of its own, in the background.
     void stopped() {
-        hand_over("the stop");
+        terminal.hand_over("the stop");
         const bool background = choices_.choose(2) == 1;
         trace.emplace_back(background ? "continued in the background" : "continued in the foreground");
-        if (background) {
-            tty_ = Tty::SHELLS_OWN;
-            shell_expects_ = Tty::SHELLS_OWN;
-        } else {
-            holder_ = Holder::KEYECHO;
-            shell_expects_ = Tty::FOUND;
-        }
+        terminal.continued(background);
     }
 
     [[noreturn]] void die() {
-        hand_over("the death");
+        terminal.hand_over("the death");
         trace.emplace_back("died");
         threads.end();
         throw RunEnded{};
@@ -187,65 +172,17 @@ private:
     // process ends with every thread in it.
     void exit_process(void (*exit_handler)()) {
         exit_handler();
-        hand_over("the exit");
+        terminal.hand_over("the exit");
         if (!pending_signals_.empty() || owner.signals_waiting()) fail("a signal was never acted on");
     }
 
     void check_invariants() {
         if (!failure.empty()) return;
-        if (holder_ == Holder::SHELL) check_as_shell_expects("while the shell holds the terminal");
+        terminal.check_while_shell_holds();
         bool anyone_inside = false;
         for (const auto& thread : threads.threads()) anyone_inside = anyone_inside || thread->in_owner > 0;
         if (owner.signals_waiting() && !owner.claimed() && !anyone_inside)
             fail("a signal is left with nobody to take it up");
-    }
-
-    void check_as_shell_expects(const std::string& when) {
-        if (tty_ != shell_expects_) fail("the terminal's mode is not the shell's " + when);
-        if (kitty_depth_ != 0) fail("the kitty flags are left pushed " + when);
-        if (modes_on_ != 0) fail("a protocol mode is left on " + when);
-    }
-
-    // The terminal goes to the shell: from the foreground, with nothing of
-    // keyecho's left on it.
-    void hand_over(const std::string& what) {
-        if (holder_ == Holder::KEYECHO) {
-            check_as_shell_expects("after " + what);
-            if (answers_waiting_ > 0) fail("an answer is left for the shell at " + what);
-        }
-        holder_ = Holder::SHELL;
-    }
-
-    // What is written lands on the terminal; each sequence is known.
-    void land(std::string_view bytes) {
-        for (const TerminalModeRow& row : TERMINAL_MODES) {
-            const ModeSet bit = mode_bit(row.mode);
-            if (bytes == row.enable) {
-                if (row.mode == TerminalMode::KITTY_KEYS && ++kitty_depth_ > 1) fail("the kitty flags pushed twice");
-                if (row.mode != TerminalMode::KITTY_KEYS) modes_on_ |= bit;
-                return;
-            }
-            if (bytes == row.undo) {
-                // A crash in the thread writing the push cannot wait for the
-                // write to end, nor know whether it went out: it pops.
-                if (row.mode == TerminalMode::KITTY_KEYS && --kitty_depth_ < 0 && !crashing_)
-                    fail("the kitty flags popped twice");
-                kitty_depth_ = std::max(kitty_depth_, 0);
-                if (row.mode != TerminalMode::KITTY_KEYS) modes_on_ &= ~bit;
-                return;
-            }
-        }
-        for (const std::string_view questions : QUESTION_STAGES)
-            if (bytes == questions) {
-                ++answers_waiting_; // the far end answers at once
-                return;
-            }
-        fail("an unknown sequence written");
-    }
-
-    void writing(const char* what) {
-        if (holder_ != Holder::KEYECHO) fail(std::string(what) + " written while the shell holds the terminal");
-        if (half_written_ && !crashing_) fail(std::string(what) + " written into the middle of a sequence");
     }
 
     // --- The seams.
@@ -254,23 +191,19 @@ private:
         world->point();
         world->trace.push_back("thread " + std::to_string(me()) + " writes " +
                                ::testing::PrintToString(std::string(bytes)));
-        world->writing("a sequence");
-        world->half_written_ = true;
+        world->terminal.write_begins();
         world->point(); // between the halves of the sequence
-        if (world->holder_ != Holder::KEYECHO) world->fail("a sequence finished while the shell holds the terminal");
-        world->half_written_ = false;
-        world->land(bytes);
+        world->terminal.write_ends(bytes);
         return true;
     }
     static void put_mode(bool raw) {
         world->point();
-        world->writing(raw ? "raw mode" : "the saved mode");
+        world->terminal.put_mode(raw);
         world->trace.push_back("thread " + std::to_string(me()) + (raw ? " puts raw mode" : " puts the saved mode"));
-        world->tty_ = raw ? Tty::RAW : Tty::FOUND;
     }
     static void read_to_fence(int) {
         world->point();
-        if (world->holder_ == Holder::KEYECHO) world->answers_waiting_ = 0;
+        world->terminal.read_to_fence();
     }
     static void questions_going_out() {}
     // As the POSIX layer's, with the process's own part played here.
@@ -283,8 +216,8 @@ private:
                 return;
             }
             const auto continued = [&] {
-                owner.handle(world->holder_ == Holder::KEYECHO ? OwnerEvent::CONTINUE_FOREGROUND
-                                                               : OwnerEvent::CONTINUE_BACKGROUND);
+                owner.handle(world->terminal.holder() == Holder::KEYECHO ? OwnerEvent::CONTINUE_FOREGROUND
+                                                                         : OwnerEvent::CONTINUE_BACKGROUND);
             };
             if (signal_number == FOREGROUND_SIGNAL) {
                 continued();
@@ -316,15 +249,6 @@ private:
 
     Choices& choices_;
     Bounds left_;
-
-    Holder holder_ = Holder::KEYECHO;
-    Tty tty_ = Tty::FOUND;
-    Tty shell_expects_ = Tty::FOUND;
-    int kitty_depth_ = 0;
-    ModeSet modes_on_ = 0;
-    int answers_waiting_ = 0;
-    bool half_written_ = false;
-    bool crashing_ = false;
     std::vector<int> pending_signals_; // sent, not yet taken up (the same signal twice may be taken once)
 };
 
@@ -367,17 +291,17 @@ void read() {
         world->masked([&] {
             world->inside_owner([&] {
                 if (!owner.claim()) return;
-                if (world->holder() == holder) owner.handle(event);
+                if (world->terminal.holder() == holder) owner.handle(event);
                 owner.release();
             });
         });
     };
-    if (world->holder() == Holder::SHELL) {
+    if (world->terminal.holder() == Holder::SHELL) {
         with_claim(OwnerEvent::READ_REFUSED, Holder::SHELL);
         return;
     }
     if (owner.state() == OwnerState::GIVEN_BACK) with_claim(OwnerEvent::READ_IN_FOREGROUND, Holder::KEYECHO);
-    if (owner.state() == OwnerState::HELD && world->answer_waiting()) world->answer_read();
+    if (owner.state() == OwnerState::HELD && world->terminal.answer_waiting()) world->terminal.answer_read();
 }
 
 // The close (or the exit), all signals blocked.
@@ -432,8 +356,9 @@ struct Exploration {
 Exploration explore(const Scenario& scenario, Bounds bounds) {
     Exploration result;
     Choices choices;
+    ParkedThreads parked;
     do {
-        World run_world(choices, bounds, close);
+        World run_world(parked, choices, bounds, close);
         world = &run_world;
         run_world.threads.spawn(scenario.reader);
         run_world.run();
