@@ -211,6 +211,7 @@ TEST(HostStopStorm, KittyPushesMeetTheirPops) {
     // The far end's answers: kitty flags 0, its kind, and the fence.
     ASSERT_TRUE(session.type("\x1b[?0u\x1b[>1;4000;29c\x1b[?62;c"));
     ASSERT_TRUE(session.wait_for_control("\x1b[>1u"));
+    ASSERT_TRUE(session.type("\x1b[?1u\x1b[?62;c")); // the protocol is in effect
     for (int round = 0; round < 50; ++round) {
         session.send_signal(SIGTSTP);
         session.send_signal(SIGCONT);
