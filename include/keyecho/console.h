@@ -86,7 +86,9 @@
  * is continued in the foreground (a shell's fg; this needs SIGCONT at its
  * default, for keyecho to hear of it). The console is not lost.
  * Closing and opening it again starts afresh: what was read from the
- * terminal but not yet returned is dropped with the close.
+ * terminal but not yet returned is dropped with the close, except keys the
+ * close itself read on its way to the answers it had to take out of the
+ * shell's way: those are the first keys after the next open.
  *
  * The Escape key (POSIX): a lone ESC byte is the Escape key once nothing has
  * followed it for 25 ms (the ESCDELAY environment variable sets another
@@ -160,8 +162,8 @@ KEYECHO_API int keyecho_read_key_timeout(int milliseconds);
 KEYECHO_API int keyecho_key_waiting(void);
 
 /* Releases the console; on a POSIX terminal this puts back the terminal's
- * mode and keyecho's signal handlers are removed. The next read opens it
- * again. Safe to call more than once. */
+ * mode, keyecho's signal handlers are removed and its descriptors closed.
+ * The next read opens it again. Safe to call more than once. */
 KEYECHO_API void keyecho_close_console_input(void);
 
 /* POSIX: the terminal's descriptor, for a program with its own event loop to
