@@ -176,6 +176,14 @@ void on_reply(int terminal_fd, const TerminalReply& reply) {
     kitty_flags_answered.store(conversation.answered_kitty_flags());
 }
 
+void on_reply_at_close(const TerminalReply& reply) {
+    const TerminalConversation::Step step = conversation.on_reply(reply);
+    any_reply = true;
+    modes_asked |= step.turn_on;
+    if (!conversation.awaiting_answers() && step.ask.empty())
+        known = {true, open_device, false, modes_asked, conversation.protocol()};
+}
+
 void on_other_keys_form() {
     conversation.on_other_keys_form();
     if (known.valid && known.device == open_device) known.protocol = conversation.protocol();

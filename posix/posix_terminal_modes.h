@@ -46,6 +46,10 @@ OwnerState state();
 // With the claim held: sets the descriptor modes are written to (-1: none).
 void attach(int terminal_fd);
 
+// A reply the close read to the fence: nothing is turned on or asked any
+// more, but when it ends the conversation a later open knows the answers.
+void on_reply_at_close(const TerminalReply& reply);
+
 // A key in modifyOtherKeys' form: may show that protocol is in effect.
 void on_other_keys_form();
 

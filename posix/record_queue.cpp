@@ -51,13 +51,16 @@ void RecordQueue::decode(TerminalBytes& bytes, bool settle) {
     }
 }
 
-std::size_t RecordQueue::keys_among(std::span<const unsigned char> bytes, std::span<unsigned char> keys) const {
+std::size_t RecordQueue::keys_among(std::span<const unsigned char> bytes, std::span<unsigned char> keys,
+                                    void (*on_answer)(const TerminalReply& reply)) const {
     KeyDecoder decoder = decoder_;
     std::size_t kept = 0;
     while (!bytes.empty()) {
         const DecodeResult result = decoder.decode(bytes, MAX_DELAY_MS);
         const std::size_t consumed = result.status == DecodeResult::NEED_MORE ? bytes.size() : result.consumed;
-        if (result.status != DecodeResult::REPLY) {
+        if (result.status == DecodeResult::REPLY) {
+            on_answer(result.reply);
+        } else {
             const std::size_t fits = std::min(consumed, keys.size() - kept);
             std::copy_n(bytes.begin(), fits, keys.begin() + static_cast<std::ptrdiff_t>(kept));
             kept += fits;

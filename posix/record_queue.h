@@ -30,9 +30,10 @@ public:
     void decode(TerminalBytes& bytes, bool settle);
 
     // The bytes of keys among bytes read with the terminal's answers, the
-    // answers left out; as many as fit in keys. Decoded by a copy of the
-    // decoder, each sequence settled: nothing queued, nothing answered.
-    std::size_t keys_among(std::span<const unsigned char> bytes, std::span<unsigned char> keys) const;
+    // answers handed to on_answer instead; as many as fit in keys. Decoded
+    // by a copy of the decoder, each sequence settled: nothing queued.
+    std::size_t keys_among(std::span<const unsigned char> bytes, std::span<unsigned char> keys,
+                           void (*on_answer)(const TerminalReply& reply)) const;
 
     std::size_t size() const { return queued_; }
     // The oldest record, taken out.

@@ -234,20 +234,21 @@ TEST(ReadByTheReader, ExitDoesNotWaitForAnAnswerAlreadyRead) {
 }
 
 // A reader thread that closes and opens again at each short timeout, on a
-// terminal that answers in 20 ms: until an answer reaches the reader, every
-// close reads the answers due, and a key typed among them is read after the
-// next open, not lost. Typed at times after a question across the read, its
-// timeout, the close and the reopen.
+// terminal that answers in 20 ms: the first close reads the answers due,
+// and a key typed among them is read after the next open, not lost; what
+// they said is known then, and no later open asks again. Typed at times
+// after the question across the read, its timeout, the close and the reopen.
 TEST(ReadByTheReader, KeyTypedWhileACloseReadsTheAnswersIsReadAfterTheReopen) {
     for (const int pause_ms : {0, 4, 8, 12, 16, 20, 24}) {
         PtySession session({.answer_delay = milliseconds(20), .command = host({"thread", "return"})});
         ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
-        for (int question = 0; question < 3; ++question)
-            ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
+        ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
         EXPECT_FALSE(session.wait_for_end(milliseconds(pause_ms)));
         ASSERT_TRUE(session.type("a"));
-        ASSERT_TRUE(shows_keys(session, {'a'})) << "typed " << pause_ms << " ms after a question";
+        ASSERT_TRUE(shows_keys(session, {'a'})) << "typed " << pause_ms << " ms after the question";
+        EXPECT_FALSE(session.wait_for_end(milliseconds(50))); // five more closes and opens
         quit(session);
+        EXPECT_EQ(session.controls(), IDENTIFY) << "typed " << pause_ms << " ms after the question";
         EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
     }
 }
