@@ -54,8 +54,8 @@ public:
         posix_terminal::restore_and_close();
         std::array<unsigned char, TYPED_BEFORE_CLOSE_CAPACITY> read_to_the_fence{};
         const std::size_t read = terminal_modes::take_stashed(read_to_the_fence);
-        typed_before_close_count_ = records_.keys_among(std::span(read_to_the_fence).first(read),
-                                                        typed_before_close_, terminal_modes::on_reply_at_close);
+        typed_before_close_count_ = records_.keys_among(std::span(read_to_the_fence).first(read), typed_before_close_,
+                                                        terminal_modes::on_reply_at_close);
         bytes_.reset(-1);
         records_.reset(KeyDecoder{127});
     }

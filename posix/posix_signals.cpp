@@ -79,9 +79,7 @@ struct sigaction ours(Handler handler) {
 }
 
 // Takes a signal only from its default disposition.
-void install_over_default(int signal_number, Handler handler) {
-    swap_if_was(signal_number, ours(handler), nullptr);
-}
+void install_over_default(int signal_number, Handler handler) { swap_if_was(signal_number, ours(handler), nullptr); }
 
 // Gives a signal back its default only while the handler is still keyecho's:
 // the program may have installed its own since.

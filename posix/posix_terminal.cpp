@@ -10,8 +10,8 @@
 // raise, getpid, write, poll, read).
 #include "posix/posix_terminal.h"
 
-#include "posix/posix_pipes.h"
 #include "posix/crash_signals.h"
+#include "posix/posix_pipes.h"
 #include "posix/posix_signals.h"
 #include "posix/posix_terminal_modes.h"
 #include "posix/raw_mode.h"

@@ -20,8 +20,8 @@
 #include "keys/mode_owner.h"
 #include "keys/terminal_modes.h"
 #include "posix/answer_fence.h"
-#include "posix/posix_pipes.h"
 #include "posix/crash_signals.h"
+#include "posix/posix_pipes.h"
 #include "posix/posix_terminal.h"
 
 namespace keyecho {

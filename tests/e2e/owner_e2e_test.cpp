@@ -95,12 +95,11 @@ TEST_P(StopDuringTheAnswerWindow, AnswersDoNotReachTheShellAndKeysStay) {
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EndToEnd, StopDuringTheAnswerWindow,
-    ::testing::Values(StopDuringAnswersCase{"PlainTerminal", "\x1b[?62;c", "", ""},
-                      StopDuringAnswersCase{"KittyProtocol", "\x1b[?0u\x1b[>1;4000;29c\x1b[?62;c", "\x1b[>1u",
-                                            "\x1b[?1u\x1b[?62;c"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EndToEnd, StopDuringTheAnswerWindow,
+                         ::testing::Values(StopDuringAnswersCase{"PlainTerminal", "\x1b[?62;c", "", ""},
+                                           StopDuringAnswersCase{"KittyProtocol", "\x1b[?0u\x1b[>1;4000;29c\x1b[?62;c",
+                                                                 "\x1b[>1u", "\x1b[?1u\x1b[?62;c"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- An event loop in the background, refused its reads: it sleeps until
 // the foreground, and no key typed meanwhile is lost.

@@ -631,8 +631,7 @@ private:
         if (left <= 0) return false;
         long long wait_ms = std::min<long long>(left, 1000);
         if (!answers_delayed_.empty()) {
-            const auto until_answer =
-                std::chrono::ceil<milliseconds>(answers_delayed_.front() - Clock::now()).count();
+            const auto until_answer = std::chrono::ceil<milliseconds>(answers_delayed_.front() - Clock::now()).count();
             wait_ms = std::clamp<long long>(until_answer, 0, wait_ms);
         }
         const int ready = ::poll(fds, 2, static_cast<int>(wait_ms));
