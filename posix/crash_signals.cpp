@@ -17,7 +17,7 @@ namespace {
 // A fault noted by the handler of the thread that took it.
 struct CrashRecord {
     std::atomic<long> thread{0}; // 0: free
-    siginfo_t info;
+    siginfo_t info{};
 };
 // Enough for crashes on as many threads at once; a thread finding none free
 // dies of its crash all the same, as raised.

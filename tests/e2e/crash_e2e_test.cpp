@@ -35,6 +35,7 @@ struct TracedRun {
 TracedRun run_traced(std::vector<std::string> arguments) {
     TracedRun run;
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     int master = -1;
@@ -76,6 +77,8 @@ TracedRun run_traced(std::vector<std::string> arguments) {
         } else if (deliver == SIGTRAP || deliver == SIGSTOP) {
             deliver = 0; // a new thread, or the tracer's own stops
         }
+        // ptrace takes the signal to deliver in its pointer argument.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         ptrace(PTRACE_CONT, stopped, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
     }
     close(master);
