@@ -2,7 +2,7 @@
 // side by side on pseudo-terminals, the same way and in the same run, and
 // prints one table of figures with the ratio keyecho/reference.
 //
-//   keyecho_bench [--quick] [--keyecho PATH] [--reference PATH] [--baseline PATH] [--quick-host PATH]
+//   keyecho_bench [--quick] [--exits] [--keyecho PATH] [--reference PATH] [--baseline PATH] [--quick-host PATH]
 //
 // --keyecho and --quick-host name another build's program and library host,
 // for figures of two builds with the same benchmark (A/B); --baseline times
@@ -10,7 +10,8 @@
 //
 // The figures are printed, never asserted: the exit status says only whether
 // both programs could be driven to the end. --quick uses small counts, to
-// show the benchmark still works. --baseline PATH measures the echo latency
+// show the benchmark still works; --exits measures the ends of library hosts
+// alone. --baseline PATH measures the echo latency
 // alone, of keyecho and of another build of it (PATH) beside the reference,
 // the three taking turns key by key: a before-and-after comparison in one run.
 //
@@ -42,6 +43,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "keys/key_decoder.h"
@@ -56,6 +58,7 @@ using namespace std::chrono_literals;
 
 struct Settings {
     bool quick = false;
+    bool exits_only = false; // the exit figures alone (5b, 5c), for A/B runs
     std::string keyecho_path = KEYECHO_BENCH_KEYECHO;
     std::string reference_path = KEYECHO_BENCH_REFERENCE;
     std::string waiter_path = KEYECHO_BENCH_WAITER;
@@ -66,7 +69,9 @@ struct Settings {
     int escape_keys = 20;    // per program
     int startups = 30;       // per program, alternating
     int quick_exits = 5;     // per kind of terminal, alternating
+    int late_exits = 11;     // per program, past the bound on answers, in turn
     std::string quick_host_path = KEYECHO_BENCH_QUICK_HOST;
+    std::string raw_key_host_path = KEYECHO_BENCH_RAW_KEY_HOST;
     std::string baseline_path; // another build of keyecho, for --baseline
     // Bursts whose system calls are counted, one run each per program.
     std::vector<int> syscall_burst_keys{1, 10, 100, 1000, 20000, 100000};
@@ -180,6 +185,29 @@ std::string cpu_model() {
     return "unknown CPU";
 }
 
+// The shared libraries a process has mapped, by file name, sorted.
+std::vector<std::string> mapped_libraries(pid_t pid) {
+    std::istringstream maps(read_proc(pid, "maps"));
+    std::vector<std::string> names;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::size_t slash = line.rfind('/');
+        if (slash == std::string::npos || line.find(".so", slash) == std::string::npos) continue;
+        names.push_back(line.substr(slash + 1));
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+// The names in one list and not in the other, or "none".
+std::string missing_from(const std::vector<std::string>& these, const std::vector<std::string>& those) {
+    std::string text;
+    for (const std::string& name : these)
+        if (!std::binary_search(those.begin(), those.end(), name)) text += (text.empty() ? "" : ", ") + name;
+    return text.empty() ? "none" : text;
+}
+
 std::string load_average() {
     std::ifstream in("/proc/loadavg");
     std::string one;
@@ -262,12 +290,16 @@ public:
         return Clock::now() - started_;
     }
 
-    // For a program that ends at a key: lets it run for run_first, reading
-    // what it writes, then types key and returns the time from the key to
-    // its end.
-    Clock::duration key_to_exit(std::string_view key, Clock::duration run_first) {
-        const Clock::time_point ran = Clock::now() + run_first;
+    // Lets the program run for a while, reading what it writes.
+    void run_for(Clock::duration span) {
+        const Clock::time_point ran = Clock::now() + span;
         while (Clock::now() < ran && read_some(ran)) {}
+    }
+
+    // For a program that ends at a key: lets it run for run_first, then
+    // types key and returns the time from the key to its end.
+    Clock::duration key_to_exit(std::string_view key, Clock::duration run_first) {
+        run_for(run_first);
         const Clock::time_point pressed = Clock::now();
         send(key);
         const Clock::time_point deadline = pressed + WAIT_LIMIT;
@@ -767,7 +799,10 @@ Settings parse(int argc, char** argv) {
             s.escape_keys = 3;
             s.startups = 3;
             s.quick_exits = 1;
+            s.late_exits = 1;
             s.syscall_burst_keys = {1, 100, 20000};
+        } else if (arg == "--exits") {
+            s.exits_only = true;
         } else if (arg == "--keyecho" && i + 1 < argc) {
             s.keyecho_path = argv[++i];
         } else if (arg == "--reference" && i + 1 < argc) {
@@ -777,8 +812,10 @@ Settings parse(int argc, char** argv) {
         } else if (arg == "--quick-host" && i + 1 < argc) {
             s.quick_host_path = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: keyecho_bench [--quick] [--keyecho PATH] [--reference PATH] [--baseline PATH] "
-                                 "[--quick-host PATH]\n");
+            std::fprintf(
+                stderr,
+                "usage: keyecho_bench [--quick] [--exits] [--keyecho PATH] [--reference PATH] [--baseline PATH] "
+                "[--quick-host PATH]\n");
             std::exit(2);
         }
     }
@@ -865,7 +902,7 @@ int main(int argc, char** argv) {
     std::array<std::vector<double>, 2> startup_ms;
     std::array<std::vector<double>, 2> startup_cpu_ms;
     bool have_startup_cpu = true;
-    for (int i = 0; i < settings.startups; ++i) {
+    for (int i = 0; i < (settings.exits_only ? 0 : settings.startups); ++i) {
         for (std::size_t p = 0; p < programs.size(); ++p) {
             Session session(programs[p]);
             startup_ms[p].push_back(to_ms(session.wait_until_ready()));
@@ -892,16 +929,64 @@ int main(int argc, char** argv) {
     }
 
     // 5c. The end of a library host that has run past the bound on answers
-    // (its terminal never answered), from its key to its end, beside the
-    // reference's end from its end key: no wait is left to pay.
+    // (its terminal never answered), from its key to its end: no wait is
+    // left to pay. Beside it, two floors that run as long before their key,
+    // since a program woken after a long sleep ends more slowly than one
+    // typed to at once: the reference, and the same host without keyecho
+    // (bench/raw_key_host.c). The reference is C alone and prints nothing at
+    // its end key; the host prints its key and, linked with libkeyecho, maps
+    // the C++ runtime's shared libraries, which any program linked with the
+    // runtime pays for at its end, keyecho or not. The host without keyecho
+    // does both, so the target is held against it; the reference's ratio
+    // shows what the rest costs. The three take turns, each going first in
+    // its turn.
     const Program reading_host{"quick host", settings.quick_host_path, false, "", "", "", "read"};
+    const Program raw_key_host{"quick host without keyecho", settings.raw_key_host_path, false, "", "", ""};
     const auto past_the_bound = std::chrono::milliseconds(keyecho::ANSWER_BOUND_MS + 100);
-    std::array<std::vector<double>, 2> late_exit_ms; // host, reference
-    for (int i = 0; i < settings.quick_exits; ++i) {
-        late_exit_ms[0].push_back(to_ms(Session(reading_host).key_to_exit("q", past_the_bound)));
-        Session r(reference);
-        r.wait_until_ready();
-        late_exit_ms[1].push_back(to_ms(r.key_to_exit("~", Clock::duration::zero())));
+    const std::array<std::pair<const Program*, std::string_view>, 3> late_enders{
+        std::pair{&reading_host, "q"}, std::pair{&raw_key_host, "q"}, std::pair{&reference, "~"}};
+    std::array<std::vector<double>, 3> late_exit_ms; // host, host without keyecho, reference
+    std::array<std::vector<std::string>, 3> late_libraries;
+    for (int i = 0; i < settings.late_exits; ++i) {
+        for (std::size_t turn = 0; turn < late_enders.size(); ++turn) {
+            const std::size_t p = (static_cast<std::size_t>(i) + turn) % late_enders.size();
+            Session session(*late_enders[p].first);
+            session.run_for(past_the_bound);
+            if (i == 0) late_libraries[p] = mapped_libraries(session.pid());
+            late_exit_ms[p].push_back(to_ms(session.key_to_exit(late_enders[p].second, Clock::duration::zero())));
+        }
+    }
+
+    std::vector<Row> exit_rows;
+    const double quick_r = median(quick_exit_ms[2]);
+    const double quick_answering = median(quick_exit_ms[0]);
+    const double quick_silent = median(quick_exit_ms[1]);
+    exit_rows.push_back({"start to end, host that ends at once, terminal answering, median (ms)",
+                         fixed(quick_answering, 2), fixed(quick_r, 2), ratio_text(quick_answering, quick_r), "-", "-"});
+    exit_rows.push_back({"start to end, host that ends at once, terminal silent, median (ms)", fixed(quick_silent, 2),
+                         fixed(quick_r, 2), ratio_text(quick_silent, quick_r),
+                         "<= " + std::to_string(keyecho::ANSWER_BOUND_MS) + " ms + start-up",
+                         verdict(quick_silent <= keyecho::ANSWER_BOUND_MS + quick_answering)});
+    const double late_host = median(late_exit_ms[0]);
+    const double late_floor = median(late_exit_ms[1]);
+    const double late_r = median(late_exit_ms[2]);
+    const std::string late_runs = std::to_string(late_exit_ms[0].size());
+    exit_rows.push_back({"key to end, host past the bound, terminal silent, median (ms, " + late_runs + " runs)",
+                         fixed(late_host, 3), fixed(late_r, 3), ratio_text(late_host, late_r), "-", "-"});
+    exit_rows.push_back({"  the same host without keyecho, as the reference (C++ runtime, its key printed)",
+                         fixed(late_floor, 3), fixed(late_r, 3), ratio_text(late_floor, late_r), "-", "-"});
+    exit_rows.push_back({"  the host against it (reference column: the host without keyecho)", fixed(late_host, 3),
+                         fixed(late_floor, 3), ratio_text(late_host, late_floor), "<= the host without keyecho",
+                         verdict(late_host <= late_floor)});
+    const auto print_libraries = [&] {
+        std::printf("Shared libraries the host maps and the host without keyecho does not: %s; the other way: %s.\n",
+                    missing_from(late_libraries[0], late_libraries[1]).c_str(),
+                    missing_from(late_libraries[1], late_libraries[0]).c_str());
+    };
+    if (settings.exits_only) {
+        print_table(exit_rows);
+        print_libraries();
+        return 0;
     }
 
     // 1. Echo latency, one session each. The programs take turns key by key,
@@ -1149,19 +1234,7 @@ int main(int argc, char** argv) {
         rows.push_back({"start-up CPU time until waiting for a key, median (ms)", fixed(cpu_k, 2), fixed(cpu_r, 2),
                         ratio_text(cpu_k, cpu_r), "-", "-"});
     }
-    const double quick_r = median(quick_exit_ms[2]);
-    const double quick_answering = median(quick_exit_ms[0]);
-    const double quick_silent = median(quick_exit_ms[1]);
-    rows.push_back({"start to end, host that ends at once, terminal answering, median (ms)", fixed(quick_answering, 2),
-                    fixed(quick_r, 2), ratio_text(quick_answering, quick_r), "-", "-"});
-    rows.push_back({"start to end, host that ends at once, terminal silent, median (ms)", fixed(quick_silent, 2),
-                    fixed(quick_r, 2), ratio_text(quick_silent, quick_r),
-                    "<= " + std::to_string(keyecho::ANSWER_BOUND_MS) + " ms + start-up",
-                    verdict(quick_silent <= keyecho::ANSWER_BOUND_MS + quick_answering)});
-    const double late_host = median(late_exit_ms[0]);
-    const double late_r = median(late_exit_ms[1]);
-    rows.push_back({"key to end, host past the bound, terminal silent, median (ms)", fixed(late_host, 2),
-                    fixed(late_r, 2), ratio_text(late_host, late_r), "<= reference", verdict(late_host <= late_r)});
+    rows.insert(rows.end(), exit_rows.begin(), exit_rows.end());
     const double mib_k = static_cast<double>(peak_kib[0]) / 1024.0;
     const double mib_r = static_cast<double>(peak_kib[1]) / 1024.0;
     rows.push_back({"peak resident memory (MiB, VmHWM)", fixed(mib_k, 2), fixed(mib_r, 2), ratio_text(mib_k, mib_r),
@@ -1187,6 +1260,7 @@ int main(int argc, char** argv) {
     print_table(rows);
     std::printf("The reference's longest Escape echo shows how late this machine can wake a program;\n"
                 "start-up includes fork and exec, the CPU time row does not depend on the load.\n");
+    print_libraries();
     std::printf("keyecho's Escape delay (ESC_DELAY_MS): %d ms; the reference decodes nothing and echoes ESC at once,\n"
                 "so its Escape figure is for scale only.\n",
                 keyecho::ESC_DELAY_MS);
