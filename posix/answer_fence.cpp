@@ -96,8 +96,11 @@ int due_ms() {
 }
 
 void read_to_fence(int terminal_fd) {
-    if (terminal_fd < 0 || !answers_due.load() || tcgetpgrp(terminal_fd) != getpgrp()) return;
+    if (terminal_fd < 0 || !answers_due.load()) return;
     const long long deadline = deadline_ms();
+    // Past the bound first: the clock costs no system call, and a program
+    // that has run longer than the bound then pays nothing at all here.
+    if (monotonic_ms() >= deadline || tcgetpgrp(terminal_fd) != getpgrp()) return;
     for (;;) {
         const long long left_ms = deadline - monotonic_ms();
         if (left_ms <= 0) return;
