@@ -397,10 +397,8 @@ TEST(HangUpWithModes, EndsPromptly) {
 // typed a tenth of a second apart are still the Up key, where the default
 // 25 ms would have settled the ESC as the Escape key.
 TEST(EscapeDelay, IsTakenFromTheEnvironment) {
-    ::setenv("ESCDELAY", "1000", 1);
-    PtySession session({.answers = Answers::SCRIPTED}); // an answer would end the wait at once
-
-    ::unsetenv("ESCDELAY");
+    // No answer, which would end the wait at once.
+    PtySession session({.answers = Answers::SCRIPTED, .environment = {"ESCDELAY=1000"}});
     ASSERT_TRUE(session.wait_until_raw());
     ASSERT_TRUE(session.type("\x1b"));
     EXPECT_FALSE(session.wait_for_screen(shown_as_text("\x1b"), milliseconds(100)))

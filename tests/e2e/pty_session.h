@@ -470,11 +470,18 @@ private:
 
     // This process's environment with the locale of the options in place of
     // its own, built before the fork.
+    // The tests' own environment, and of the caller's nothing that changes
+    // what keyecho does (its settings), nor anything a test sets itself: a
+    // variable there twice is read as its first.
     void program_environment() {
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string_view name = std::string_view(*entry).substr(0, std::string_view(*entry).find('='));
-            if (name != "LC_ALL" && name != "TERM") environment_.emplace_back(*entry);
-        }
+        const auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+        const auto set_here = [&](std::string_view name) {
+            if (name == "LC_ALL" || name == "TERM" || name == "ESCDELAY" || name.starts_with("KEYECHO_")) return true;
+            return std::any_of(options_.environment.begin(), options_.environment.end(),
+                               [&](const std::string& entry) { return name_of(entry) == name; });
+        };
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (!set_here(name_of(*entry))) environment_.emplace_back(*entry);
         environment_.push_back(std::string("LC_ALL=") + options_.locale);
         environment_.push_back(std::string("TERM=") + options_.term);
         for (const std::string& entry : options_.environment) environment_.push_back(entry);
