@@ -126,6 +126,16 @@ TerminalDevice device_of(int fd) {
     return identity;
 }
 
+// A reply, whoever read it: the conversation's next step, and once the
+// conversation has ended, what a later open of the same terminal knows.
+TerminalConversation::Step learn_from(const TerminalReply& reply) {
+    const TerminalConversation::Step step = conversation.on_reply(reply);
+    any_reply = true;
+    modes_asked |= step.turn_on;
+    if (!conversation.awaiting_answers()) known = {true, open_device, false, modes_asked, conversation.protocol()};
+    return step;
+}
+
 // At the close, with the answers due read: a terminal that answered nothing
 // by the bound never will.
 void learn_at_close() {
@@ -161,28 +171,17 @@ void start(int terminal_fd, const char* term) {
 }
 
 void on_reply(int terminal_fd, const TerminalReply& reply) {
-    const TerminalConversation::Step step = conversation.on_reply(reply);
+    const TerminalConversation::Step step = learn_from(reply);
     static_cast<void>(terminal_fd);
-    any_reply = true;
-    modes_asked |= step.turn_on;
     owner.turn_on(step.turn_on);
     if (!step.ask.empty()) owner.ask(step.ask);
-    if (!conversation.awaiting_answers()) {
-        answer_fence::settled();
-        known = {true, open_device, false, modes_asked, conversation.protocol()};
-    }
+    if (!conversation.awaiting_answers()) answer_fence::settled();
     protocol_in_effect.store(conversation.protocol());
     kind_answered.store(conversation.kind_number());
     kitty_flags_answered.store(conversation.answered_kitty_flags());
 }
 
-void on_reply_at_close(const TerminalReply& reply) {
-    const TerminalConversation::Step step = conversation.on_reply(reply);
-    any_reply = true;
-    modes_asked |= step.turn_on;
-    if (!conversation.awaiting_answers() && step.ask.empty())
-        known = {true, open_device, false, modes_asked, conversation.protocol()};
-}
+void on_reply_at_close(const TerminalReply& reply) { learn_from(reply); }
 
 void on_other_keys_form() {
     conversation.on_other_keys_form();

@@ -468,11 +468,10 @@ private:
         reports_ = report_pipe[0];
     }
 
-    // This process's environment with the locale of the options in place of
-    // its own, built before the fork.
-    // The tests' own environment, and of the caller's nothing that changes
-    // what keyecho does (its settings), nor anything a test sets itself: a
-    // variable there twice is read as its first.
+    // The program's environment, built before the fork: the options' locale,
+    // terminal and variables, and of this process's own nothing that changes
+    // what keyecho does (its settings) or that the options set (a variable
+    // there twice is read as its first).
     void program_environment() {
         const auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
         const auto set_here = [&](std::string_view name) {
@@ -794,11 +793,11 @@ private:
     std::vector<char*> environment_pointers_;
 
     std::string screen_;
-    std::deque<Clock::time_point> answers_delayed_; // when the far end's answers are to go out
     std::size_t screen_matched_ = 0;
     std::string controls_;
     std::size_t controls_matched_ = 0;
-    std::string answers_due_; // the far end's, not yet taken by the program's input
+    std::string answers_due_;                       // the far end's, not yet taken by the program's input
+    std::deque<Clock::time_point> answers_delayed_; // when the far end's answers are to go out
     int raw_switches_ = 0;
     int raw_switches_seen_ = 0;
     bool input_flushed_ = false;
