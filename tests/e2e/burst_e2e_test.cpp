@@ -179,7 +179,11 @@ TEST_P(Burst, EveryKeyIsAccountedFor) {
 
     // In the C locale every byte has one form on the terminal; in UTF-8 how
     // a character's bytes show depends on whether they came in one read.
-    PtySession session({.output = GetParam(), .locale = "C"});
+    // Every sequence here is whole, but a loaded machine can leave the rest
+    // of one unread past the 25-ms Escape delay, where it is rightly read as
+    // an Escape key and the keys after it: a long delay keeps this test to
+    // the accounting it is about.
+    PtySession session({.output = GetParam(), .locale = "C", .environment = {"ESCDELAY=1000"}});
     ASSERT_TRUE(session.wait_until_raw());
     const Clock::time_point start = Clock::now();
     ASSERT_TRUE(session.type(typed + "~", BURST_TIMEOUT)) << "the program stopped reading keys";
