@@ -29,9 +29,9 @@ else()
 endif()
 
 # Debian: the usual file name (keyecho_1.0.0_amd64.deb), and the run-time
-# dependencies read from the binaries by dpkg-shlibdeps (dpkg-dev): the C
-# library, and the C++ runtime when libkeyecho is shared (the program links it
-# statically).
+# dependencies read from the binaries by dpkg-shlibdeps (dpkg-dev): none for
+# the program linked statically, the C library when it is not, and the C
+# library and C++ runtime when libkeyecho is shared.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -71,11 +71,17 @@ grep -qx 'License: MIT' "$work/copyright" || fail "the .deb's copyright file nam
 sed -n 's/^ //p' "$work/copyright" | sed 's/^\.$//' | diff -q - LICENSE >/dev/null ||
   fail "the .deb's copyright file does not hold LICENSE's text"
 
-# Its control fields: the name and version, and the C library the program
-# needs, as dpkg-shlibdeps found it.
+# Its control fields: the name and version, and what dpkg-shlibdeps found
+# the program needs: the C library when it is linked with it, nothing when it
+# is linked statically (as it is where the toolchain can).
 [ "$(dpkg-deb -f "$deb" Package)" = keyecho ] || fail "the package is not called keyecho"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
-[[ "$(dpkg-deb -f "$deb" Depends)" == *libc6* ]] || fail "the package does not depend on libc6: $(dpkg-deb -f "$deb" Depends)"
+depends=$(dpkg-deb -f "$deb" Depends)
+if readelf -d "$build/keyecho" | grep -q NEEDED; then
+  [[ "$depends" == *libc6* ]] || fail "the package does not depend on libc6: $depends"
+else
+  [ -z "$depends" ] || fail "the program is linked statically, yet the package depends on: $depends"
+fi
 
 # The .tar.gz, unpacked anywhere: its keyecho.pc points where it is.
 mkdir "$work/unpacked"
