@@ -69,7 +69,7 @@ struct Settings {
     int escape_keys = 20;    // per program
     int startups = 30;       // per program, alternating
     int quick_exits = 5;     // per kind of terminal, alternating
-    int late_exits = 11;     // per program, past the bound on answers, in turn
+    int late_exits = 60;     // rounds of all programs, past the bound on answers
     std::string quick_host_path = KEYECHO_BENCH_QUICK_HOST;
     std::string raw_key_host_path = KEYECHO_BENCH_RAW_KEY_HOST;
     std::string baseline_path; // another build of keyecho, for --baseline
@@ -476,6 +476,24 @@ double percentile(std::vector<double> values, double p) {
 
 double median(const std::vector<double>& values) { return percentile(values, 0.5); }
 
+// The median with a 95% interval that assumes nothing of the distribution:
+// the order statistics whose ranks a binomial(n, 1/2) count stays between
+// 95% of the time (normal approximation).
+struct MedianInterval {
+    double low = 0;
+    double median = 0;
+    double high = 0;
+};
+
+MedianInterval median_interval(std::vector<double> values) {
+    if (values.empty()) return {};
+    std::sort(values.begin(), values.end());
+    const double n = static_cast<double>(values.size());
+    const double spread = 0.98 * std::sqrt(n);
+    const auto rank = [&](double r) { return std::clamp<std::size_t>(static_cast<std::size_t>(r), 1, values.size()); };
+    return {values[rank(std::floor(n / 2 - spread)) - 1], median(values), values[rank(std::ceil(n / 2 + spread + 1)) - 1]};
+}
+
 // -- 1. Echo latency --------------------------------------------------------------
 
 // One letter, time until its echo; then a Backspace whose erase must be back
@@ -799,7 +817,7 @@ Settings parse(int argc, char** argv) {
             s.escape_keys = 3;
             s.startups = 3;
             s.quick_exits = 1;
-            s.late_exits = 1;
+            s.late_exits = 3;
             s.syscall_burst_keys = {1, 100, 20000};
         } else if (arg == "--exits") {
             s.exits_only = true;
@@ -930,32 +948,57 @@ int main(int argc, char** argv) {
 
     // 5c. The end of a library host that has run past the bound on answers
     // (its terminal never answered), from its key to its end: no wait is
-    // left to pay. Beside it, two floors that run as long before their key,
+    // left to pay. Beside it, floors that run as long before their key,
     // since a program woken after a long sleep ends more slowly than one
     // typed to at once: the reference, and the same host without keyecho
     // (bench/raw_key_host.c). The reference is C alone and prints nothing at
     // its end key; the host prints its key and, linked with libkeyecho, maps
     // the C++ runtime's shared libraries, which any program linked with the
     // runtime pays for at its end, keyecho or not. The host without keyecho
-    // does both, so the target is held against it; the reference's ratio
-    // shows what the rest costs. The three take turns, each going first in
-    // its turn.
+    // does both, so the target is held against it, and it runs twice in each
+    // round so that its ratio to itself shows this machine's noise; the
+    // reference's ratio shows what the rest costs.
+    //
+    // A round is one session of each, their order turning from round to
+    // round. The sessions of a batch of rounds all start together and sleep
+    // together, then are typed to one at a time in the order they started,
+    // each end over before the next key: many ends for one wait past the
+    // bound, none of them overlapping.
     const Program reading_host{"quick host", settings.quick_host_path, false, "", "", "", "read"};
     const Program raw_key_host{"quick host without keyecho", settings.raw_key_host_path, false, "", "", ""};
     const auto past_the_bound = std::chrono::milliseconds(keyecho::ANSWER_BOUND_MS + 100);
-    const std::array<std::pair<const Program*, std::string_view>, 3> late_enders{
-        std::pair{&reading_host, "q"}, std::pair{&raw_key_host, "q"}, std::pair{&reference, "~"}};
-    std::array<std::vector<double>, 3> late_exit_ms; // host, host without keyecho, reference
-    std::array<std::vector<std::string>, 3> late_libraries;
-    for (int i = 0; i < settings.late_exits; ++i) {
-        for (std::size_t turn = 0; turn < late_enders.size(); ++turn) {
-            const std::size_t p = (static_cast<std::size_t>(i) + turn) % late_enders.size();
-            Session session(*late_enders[p].first);
-            session.run_for(past_the_bound);
-            if (i == 0) late_libraries[p] = mapped_libraries(session.pid());
-            late_exit_ms[p].push_back(to_ms(session.key_to_exit(late_enders[p].second, Clock::duration::zero())));
+    // host, host without keyecho, the same again, reference
+    const std::array<std::pair<const Program*, std::string_view>, 4> late_enders{
+        std::pair{&reading_host, "q"}, std::pair{&raw_key_host, "q"}, std::pair{&raw_key_host, "q"},
+        std::pair{&reference, "~"}};
+    std::array<std::vector<double>, 4> late_exit_ms;
+    std::array<std::vector<std::string>, 4> late_libraries;
+    constexpr int ROUNDS_PER_BATCH = 12;
+    for (int first = 0; first < settings.late_exits; first += ROUNDS_PER_BATCH) {
+        const int rounds = std::min(ROUNDS_PER_BATCH, settings.late_exits - first);
+        std::vector<std::pair<std::size_t, std::unique_ptr<Session>>> batch;
+        for (int i = first; i < first + rounds; ++i)
+            for (std::size_t turn = 0; turn < late_enders.size(); ++turn) {
+                const std::size_t p = (static_cast<std::size_t>(i) + turn) % late_enders.size();
+                batch.emplace_back(p, std::make_unique<Session>(*late_enders[p].first));
+            }
+        batch.back().second->run_for(past_the_bound);
+        for (auto& [p, session] : batch) {
+            if (late_libraries[p].empty()) late_libraries[p] = mapped_libraries(session->pid());
+            late_exit_ms[p].push_back(
+                to_ms(session->key_to_exit(late_enders[p].second, Clock::duration::zero())));
         }
     }
+    // Round by round, so that what the machine did in a round divides out.
+    const auto paired = [&](std::size_t p, std::size_t against) {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < late_exit_ms[p].size(); ++i)
+            ratios.push_back(late_exit_ms[p][i] / late_exit_ms[against][i]);
+        return median_interval(ratios);
+    };
+    const auto interval_text = [](const MedianInterval& m) {
+        return fixed(m.median, 2) + "x (" + fixed(m.low, 2) + "-" + fixed(m.high, 2) + ")";
+    };
 
     std::vector<Row> exit_rows;
     const double quick_r = median(quick_exit_ms[2]);
@@ -969,15 +1012,19 @@ int main(int argc, char** argv) {
                          verdict(quick_silent <= keyecho::ANSWER_BOUND_MS + quick_answering)});
     const double late_host = median(late_exit_ms[0]);
     const double late_floor = median(late_exit_ms[1]);
-    const double late_r = median(late_exit_ms[2]);
+    const double late_r = median(late_exit_ms[3]);
+    const MedianInterval host_to_floor = paired(0, 1);
     const std::string late_runs = std::to_string(late_exit_ms[0].size());
     exit_rows.push_back({"key to end, host past the bound, terminal silent, median (ms, " + late_runs + " runs)",
                          fixed(late_host, 3), fixed(late_r, 3), ratio_text(late_host, late_r), "-", "-"});
     exit_rows.push_back({"  the same host without keyecho, as the reference (C++ runtime, its key printed)",
                          fixed(late_floor, 3), fixed(late_r, 3), ratio_text(late_floor, late_r), "-", "-"});
-    exit_rows.push_back({"  the host against it (reference column: the host without keyecho)", fixed(late_host, 3),
-                         fixed(late_floor, 3), ratio_text(late_host, late_floor), "<= the host without keyecho",
-                         verdict(late_host <= late_floor)});
+    exit_rows.push_back({"  the host against it, round by round, median (95% interval)", fixed(late_host, 3),
+                         fixed(late_floor, 3), interval_text(host_to_floor),
+                         "<= 1.00x the host without keyecho, within the interval", verdict(host_to_floor.low <= 1.0)});
+    exit_rows.push_back({"  the host without keyecho against itself, the same way (this machine's noise)",
+                         fixed(median(late_exit_ms[2]), 3), fixed(late_floor, 3), interval_text(paired(2, 1)), "-",
+                         "-"});
     const auto print_libraries = [&] {
         std::printf("Shared libraries the host maps and the host without keyecho does not: %s; the other way: %s.\n",
                     missing_from(late_libraries[0], late_libraries[1]).c_str(),
