@@ -173,6 +173,19 @@ CpuSample sample_cpu(pid_t pid) {
     return sample;
 }
 
+// Waits (up to a second) until the process sleeps: a program seen ready
+// may still be on its way to its wait, and that last step would count as
+// a wake-up in what follows.
+void wait_until_asleep(pid_t pid) {
+    const Clock::time_point give_up = Clock::now() + 1s;
+    while (Clock::now() < give_up) {
+        const std::string stat = read_proc(pid, "stat");
+        const std::size_t after_name = stat.rfind(')');
+        if (after_name != std::string::npos && after_name + 2 < stat.size() && stat[after_name + 2] == 'S') return;
+        poll(nullptr, 0, 1);
+    }
+}
+
 std::string cpu_model() {
     std::ifstream in("/proc/cpuinfo");
     std::string line;
@@ -1156,6 +1169,7 @@ int main(int argc, char** argv) {
         Session blocking(waiters[2]);
         std::array<Session*, 3> sessions{&long_wait, &short_waits, &blocking};
         for (Session* s : sessions) s->wait_until_ready();
+        for (Session* s : sessions) wait_until_asleep(s->pid());
         for (std::size_t p = 0; p < sessions.size(); ++p) waiting_before[p] = sample_cpu(sessions[p]->pid());
         const Clock::time_point idle_end = Clock::now() + std::chrono::milliseconds(settings.idle_ms);
         while (Clock::now() < idle_end) poll(nullptr, 0, poll_timeout_ms(idle_end));
