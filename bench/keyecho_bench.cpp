@@ -24,6 +24,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -303,22 +304,52 @@ public:
         return Clock::now() - started_;
     }
 
+    // Reads what the program has written so far, without waiting.
+    void drain() {
+        while (read_some(Clock::now())) {}
+    }
+
     // Lets the program run for a while, reading what it writes.
     void run_for(Clock::duration span) {
         const Clock::time_point ran = Clock::now() + span;
         while (Clock::now() < ran && read_some(ran)) {}
     }
 
+    // The end of a program that ends at a key: from the key to the moment it
+    // has exited, and its own time on a CPU meanwhile (schedstat, read from
+    // the exited process before it is reaped; 0 without schedstat).
+    struct End {
+        Clock::duration wall{};
+        double cpu_us = 0;
+    };
+
     // For a program that ends at a key: lets it run for run_first, then
-    // types key and returns the time from the key to its end.
-    Clock::duration key_to_exit(std::string_view key, Clock::duration run_first) {
+    // types key and measures its end. The exit is seen through a descriptor
+    // for the process (pidfd_open), as the kernel may hang up its terminal
+    // before or after it; reading the terminal to its hang-up and then
+    // reaping the program would count which of the two came first.
+    End key_to_exit(std::string_view key, Clock::duration run_first) {
         run_for(run_first);
+        const int process = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+        if (process < 0) fail(std::string(program_.name) + ": pidfd_open failed");
+        const CpuSample before = sample_cpu(pid_);
         const Clock::time_point pressed = Clock::now();
         send(key);
         const Clock::time_point deadline = pressed + WAIT_LIMIT;
+        std::array<pollfd, 2> watch{pollfd{master_, POLLIN, 0}, pollfd{process, POLLIN, 0}};
+        Clock::time_point ended = deadline;
+        while (poll(watch.data(), watch.size(), poll_timeout_ms(deadline)) > 0) {
+            if (watch[1].revents != 0) {
+                ended = Clock::now();
+                break;
+            }
+            if (watch[0].revents != 0 && !read_some(Clock::now())) watch[0].fd = -1; // hung up
+        }
+        close(process);
+        const CpuSample after = sample_cpu(pid_);
         while (read_some(deadline)) {}
         wait_for_exit(deadline);
-        return Clock::now() - pressed;
+        return {ended - pressed, after.have_run_ns ? (after.run_ns - before.run_ns) / 1000.0 : 0};
     }
 
     // Writes all of bytes; small writes, a pseudo-terminal takes them at once.
@@ -968,9 +999,10 @@ int main(int argc, char** argv) {
     // its end key; the host prints its key and, linked with libkeyecho, maps
     // the C++ runtime's shared libraries, which any program linked with the
     // runtime pays for at its end, keyecho or not. The host without keyecho
-    // does both, so the target is held against it, and it runs twice in each
-    // round so that its ratio to itself shows this machine's noise; the
-    // reference's ratio shows what the rest costs.
+    // does both. It runs twice in each round, so that its ratio to itself
+    // shows this machine's noise, and a third time waiting for its key in
+    // poll() as keyecho waits for every key: what the host spends beyond that
+    // one is keyecho's close and exit, which the target is held to.
     //
     // A round is one session of each, their order turning from round to
     // round. The sessions of a batch of rounds all start together and sleep
@@ -979,13 +1011,17 @@ int main(int argc, char** argv) {
     // bound, none of them overlapping.
     const Program reading_host{"quick host", settings.quick_host_path, false, "", "", "", "read"};
     const Program raw_key_host{"quick host without keyecho", settings.raw_key_host_path, false, "", "", ""};
+    const Program polling_raw_key_host{"quick host without keyecho, waiting in poll()", settings.raw_key_host_path,
+                                       false, "", "", "", "poll"};
     const auto past_the_bound = std::chrono::milliseconds(keyecho::ANSWER_BOUND_MS + 100);
-    // host, host without keyecho, the same again, reference
-    const std::array<std::pair<const Program*, std::string_view>, 4> late_enders{
+    enum LateEnder : std::size_t { HOST, FLOOR, FLOOR_AGAIN, POLLING_FLOOR, REFERENCE, LATE_ENDERS };
+    const std::array<std::pair<const Program*, std::string_view>, LATE_ENDERS> late_enders{
         std::pair{&reading_host, "q"}, std::pair{&raw_key_host, "q"}, std::pair{&raw_key_host, "q"},
-        std::pair{&reference, "~"}};
-    std::array<std::vector<double>, 4> late_exit_ms;
-    std::array<std::vector<std::string>, 4> late_libraries;
+        std::pair{&polling_raw_key_host, "q"}, std::pair{&reference, "~"}};
+    using LateFigures = std::array<std::vector<double>, LATE_ENDERS>;
+    LateFigures late_exit_ms;
+    LateFigures late_exit_cpu_us;
+    std::array<std::vector<std::string>, LATE_ENDERS> late_libraries;
     constexpr int ROUNDS_PER_BATCH = 12;
     for (int first = 0; first < settings.late_exits; first += ROUNDS_PER_BATCH) {
         const int rounds = std::min(ROUNDS_PER_BATCH, settings.late_exits - first);
@@ -998,15 +1034,19 @@ int main(int argc, char** argv) {
         batch.back().second->run_for(past_the_bound);
         for (auto& [p, session] : batch) {
             if (late_libraries[p].empty()) late_libraries[p] = mapped_libraries(session->pid());
-            late_exit_ms[p].push_back(
-                to_ms(session->key_to_exit(late_enders[p].second, Clock::duration::zero())));
+            // What it wrote while asleep (the host's questions) was read then
+            // on a terminal; read here, it would count in its end.
+            session->drain();
+            const Session::End end = session->key_to_exit(late_enders[p].second, Clock::duration::zero());
+            late_exit_ms[p].push_back(to_ms(end.wall));
+            late_exit_cpu_us[p].push_back(end.cpu_us);
         }
     }
     // Round by round, so that what the machine did in a round divides out.
-    const auto paired = [&](std::size_t p, std::size_t against) {
+    const auto paired = [&](const LateFigures& figures, std::size_t p, std::size_t against) {
         std::vector<double> ratios;
-        for (std::size_t i = 0; i < late_exit_ms[p].size(); ++i)
-            ratios.push_back(late_exit_ms[p][i] / late_exit_ms[against][i]);
+        for (std::size_t i = 0; i < figures[p].size(); ++i)
+            if (figures[against][i] > 0) ratios.push_back(figures[p][i] / figures[against][i]);
         return median_interval(ratios);
     };
     const auto interval_text = [](const MedianInterval& m) {
@@ -1023,25 +1063,38 @@ int main(int argc, char** argv) {
                          fixed(quick_r, 2), ratio_text(quick_silent, quick_r),
                          "<= " + std::to_string(keyecho::ANSWER_BOUND_MS) + " ms + start-up",
                          verdict(quick_silent <= keyecho::ANSWER_BOUND_MS + quick_answering)});
-    const double late_host = median(late_exit_ms[0]);
-    const double late_floor = median(late_exit_ms[1]);
-    const double late_r = median(late_exit_ms[3]);
-    const MedianInterval host_to_floor = paired(0, 1);
-    const std::string late_runs = std::to_string(late_exit_ms[0].size());
+    // The three comparisons with the host, in wall time and then in time on
+    // a CPU, which the scheduling of the terminal's far end leaves out.
+    const auto late_rows = [&](const LateFigures& figures, const std::string& unit, int decimals) {
+        const auto figure = [&](std::size_t p) { return fixed(median(figures[p]), decimals); };
+        const MedianInterval close_alone = paired(figures, HOST, POLLING_FLOOR);
+        exit_rows.push_back({"  the host against the host without keyecho, round by round (95% interval)", figure(HOST),
+                             figure(FLOOR), interval_text(paired(figures, HOST, FLOOR)), "-", "-"});
+        exit_rows.push_back({"  the host without keyecho against itself (this machine's noise)", figure(FLOOR_AGAIN),
+                             figure(FLOOR), interval_text(paired(figures, FLOOR_AGAIN, FLOOR)), "-", "-"});
+        exit_rows.push_back({"  the host against it waiting in poll() as keyecho does: the close alone", figure(HOST),
+                             figure(POLLING_FLOOR), interval_text(close_alone),
+                             "<= 1.00x " + unit + ", within the interval", verdict(close_alone.low <= 1.0)});
+    };
+    const std::string late_runs = std::to_string(late_exit_ms[HOST].size());
     exit_rows.push_back({"key to end, host past the bound, terminal silent, median (ms, " + late_runs + " runs)",
-                         fixed(late_host, 3), fixed(late_r, 3), ratio_text(late_host, late_r), "-", "-"});
+                         fixed(median(late_exit_ms[HOST]), 3), fixed(median(late_exit_ms[REFERENCE]), 3),
+                         ratio_text(median(late_exit_ms[HOST]), median(late_exit_ms[REFERENCE])), "-", "-"});
     exit_rows.push_back({"  the same host without keyecho, as the reference (C++ runtime, its key printed)",
-                         fixed(late_floor, 3), fixed(late_r, 3), ratio_text(late_floor, late_r), "-", "-"});
-    exit_rows.push_back({"  the host against it, round by round, median (95% interval)", fixed(late_host, 3),
-                         fixed(late_floor, 3), interval_text(host_to_floor),
-                         "<= 1.00x the host without keyecho, within the interval", verdict(host_to_floor.low <= 1.0)});
-    exit_rows.push_back({"  the host without keyecho against itself, the same way (this machine's noise)",
-                         fixed(median(late_exit_ms[2]), 3), fixed(late_floor, 3), interval_text(paired(2, 1)), "-",
-                         "-"});
+                         fixed(median(late_exit_ms[FLOOR]), 3), fixed(median(late_exit_ms[REFERENCE]), 3),
+                         ratio_text(median(late_exit_ms[FLOOR]), median(late_exit_ms[REFERENCE])), "-", "-"});
+    late_rows(late_exit_ms, "in time", 3);
+    if (late_exit_cpu_us[HOST].front() > 0) {
+        exit_rows.push_back({"key to end, the host's time on a CPU, median (us, schedstat)",
+                             fixed(median(late_exit_cpu_us[HOST]), 1), fixed(median(late_exit_cpu_us[REFERENCE]), 1),
+                             ratio_text(median(late_exit_cpu_us[HOST]), median(late_exit_cpu_us[REFERENCE])), "-",
+                             "-"});
+        late_rows(late_exit_cpu_us, "on a CPU", 1);
+    }
     const auto print_libraries = [&] {
         std::printf("Shared libraries the host maps and the host without keyecho does not: %s; the other way: %s.\n",
-                    missing_from(late_libraries[0], late_libraries[1]).c_str(),
-                    missing_from(late_libraries[1], late_libraries[0]).c_str());
+                    missing_from(late_libraries[HOST], late_libraries[FLOOR]).c_str(),
+                    missing_from(late_libraries[FLOOR], late_libraries[HOST]).c_str());
     };
     if (settings.exits_only) {
         print_table(exit_rows);
