@@ -17,10 +17,19 @@ namespace keyecho::answer_fence {
 namespace {
 
 // clock_gettime, unlike the C++ clocks, is async-signal-safe by name.
-long long monotonic_ms() {
+long long monotonic_us() {
     struct timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// poll()'s time-out for a wait of left_us (> 0). The kernel may end a poll
+// late by a thousandth of its time-out, gathering wake-ups (1.2 ms on the
+// bound): the wait aims that much early, and what is left after it is one
+// more short poll. Never 0, so the wait never spins.
+int poll_ms_for(long long left_us) {
+    const long long aim_us = left_us - left_us / 1000;
+    return static_cast<int>(std::max(1LL, aim_us / 1000));
 }
 
 // Finds the end of a primary device attributes answer, "ESC [ ? digits and
@@ -55,7 +64,7 @@ private:
 };
 
 std::atomic<bool> answers_due{false};
-std::atomic<long long> asked_at_ms{0};
+std::atomic<long long> asked_at_us{0};
 static_assert(std::atomic<long long>::is_always_lock_free, "read from signal handlers");
 
 // Where the answer ending the last questions stands in what was read of it,
@@ -69,13 +78,13 @@ FenceScanner scanner;
 std::array<unsigned char, 4096> stash{};
 std::atomic<std::size_t> stashed{0};
 
-long long deadline_ms() { return asked_at_ms.load() + ANSWER_BOUND_MS; }
+long long deadline_us() { return asked_at_us.load() + ANSWER_BOUND_MS * 1000LL; }
 
 } // namespace
 
 void asked() {
     scanner = FenceScanner{};
-    asked_at_ms.store(monotonic_ms());
+    asked_at_us.store(monotonic_us());
     answers_due.store(true);
 }
 
@@ -91,23 +100,23 @@ bool due() { return answers_due.load(); }
 
 int due_ms() {
     if (!answers_due.load()) return 0;
-    const long long left = deadline_ms() - monotonic_ms();
-    return left > 0 ? static_cast<int>(left) : 0;
+    const long long left_us = deadline_us() - monotonic_us();
+    return left_us > 0 ? static_cast<int>((left_us + 999) / 1000) : 0;
 }
 
 void read_to_fence(int terminal_fd) {
     if (terminal_fd < 0 || !answers_due.load()) return;
-    const long long deadline = deadline_ms();
+    const long long deadline = deadline_us();
     // Past the bound first: the clock costs no system call, and a program
     // that has run longer than the bound then pays nothing at all here.
-    if (monotonic_ms() >= deadline || tcgetpgrp(terminal_fd) != getpgrp()) return;
+    if (monotonic_us() >= deadline || tcgetpgrp(terminal_fd) != getpgrp()) return;
     for (;;) {
-        const long long left_ms = deadline - monotonic_ms();
-        if (left_ms <= 0) return;
+        const long long left_us = deadline - monotonic_us();
+        if (left_us <= 0) return; // the bound
         struct pollfd readable = {terminal_fd, POLLIN, 0};
-        const int ready = poll(&readable, 1, static_cast<int>(left_ms));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || (readable.revents & POLLIN) == 0) return; // the bound, or a hang-up
+        const int ready = poll(&readable, 1, poll_ms_for(left_us));
+        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+        if (ready < 0 || (readable.revents & POLLIN) == 0) return; // a hang-up
         unsigned char byte = 0;
         const ssize_t got = ::read(terminal_fd, &byte, 1); // one at a time: nothing past the fence
         if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
