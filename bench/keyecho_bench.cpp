@@ -549,7 +549,8 @@ MedianInterval median_interval(std::vector<double> values) {
     const double n = static_cast<double>(values.size());
     const double spread = 0.98 * std::sqrt(n);
     const auto rank = [&](double r) { return std::clamp<std::size_t>(static_cast<std::size_t>(r), 1, values.size()); };
-    return {values[rank(std::floor(n / 2 - spread)) - 1], median(values), values[rank(std::ceil(n / 2 + spread + 1)) - 1]};
+    return {values[rank(std::floor(n / 2 - spread)) - 1], median(values),
+            values[rank(std::ceil(n / 2 + spread + 1)) - 1]};
 }
 
 // -- 1. Echo latency --------------------------------------------------------------
@@ -1025,8 +1026,8 @@ int main(int argc, char** argv) {
     // bound, none of them overlapping.
     const Program reading_host{"quick host", settings.quick_host_path, false, "", "", "", "read"};
     const Program raw_key_host{"quick host without keyecho", settings.raw_key_host_path, false, "", "", ""};
-    const Program polling_raw_key_host{"quick host without keyecho, waiting in poll()", settings.raw_key_host_path,
-                                       false, "", "", "", "poll"};
+    const Program polling_raw_key_host{
+        "quick host without keyecho, waiting in poll()", settings.raw_key_host_path, false, "", "", "", "poll"};
     const auto past_the_bound = std::chrono::milliseconds(keyecho::ANSWER_BOUND_MS + 100);
     enum LateEnder : std::size_t { HOST, FLOOR, FLOOR_AGAIN, POLLING_FLOOR, REFERENCE, LATE_ENDERS };
     const std::array<std::pair<const Program*, std::string_view>, LATE_ENDERS> late_enders{
