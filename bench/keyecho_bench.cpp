@@ -324,10 +324,8 @@ public:
         double cpu_us = 0;
     };
 
-    // For a program that ends at a key: lets it run for run_first, then
-    // types key and measures its end.
-    End key_to_exit(std::string_view key, Clock::duration run_first) {
-        run_for(run_first);
+    // For a program that ends at a key: types key and measures its end.
+    End key_to_exit(std::string_view key) {
         const int process = process_descriptor();
         const CpuSample before = sample_cpu(pid_);
         const Clock::time_point pressed = Clock::now();
@@ -548,7 +546,8 @@ MedianInterval median_interval(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const double n = static_cast<double>(values.size());
     const double spread = 0.98 * std::sqrt(n);
-    const auto rank = [&](double r) { return std::clamp<std::size_t>(static_cast<std::size_t>(r), 1, values.size()); };
+    // Clamped as a double: a negative rank (few values) must not wrap round.
+    const auto rank = [&](double r) { return static_cast<std::size_t>(std::clamp(r, 1.0, n)); };
     return {values[rank(std::floor(n / 2 - spread)) - 1], median(values),
             values[rank(std::ceil(n / 2 + spread + 1)) - 1]};
 }
@@ -1052,7 +1051,7 @@ int main(int argc, char** argv) {
             // What it wrote while asleep (the host's questions) was read then
             // on a terminal; read here, it would count in its end.
             session->drain();
-            const Session::End end = session->key_to_exit(late_enders[p].second, Clock::duration::zero());
+            const Session::End end = session->key_to_exit(late_enders[p].second);
             late_exit_ms[p].push_back(to_ms(end.wall));
             late_exit_cpu_us[p].push_back(end.cpu_us);
         }
