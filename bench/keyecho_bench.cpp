@@ -295,12 +295,11 @@ public:
     // answers), and returns the time from the program's start to its exit.
     Clock::duration time_to_exit(std::string_view answers) {
         const Clock::time_point deadline = Clock::now() + WAIT_LIMIT;
-        const int process = process_descriptor();
         if (!answers.empty()) {
             expect(KEYECHO_LAST_QUERY, deadline, "questions to the terminal");
             send(answers);
         }
-        const Clock::time_point ended = wait_for_end(process, deadline);
+        const Clock::time_point ended = wait_for_end(deadline);
         wait_for_exit(deadline);
         return ended - started_;
     }
@@ -326,30 +325,25 @@ public:
 
     // For a program that ends at a key: types key and measures its end.
     End key_to_exit(std::string_view key) {
-        const int process = process_descriptor();
         const CpuSample before = sample_cpu(pid_);
         const Clock::time_point pressed = Clock::now();
         send(key);
         const Clock::time_point deadline = pressed + WAIT_LIMIT;
-        const Clock::time_point ended = wait_for_end(process, deadline);
+        const Clock::time_point ended = wait_for_end(deadline);
         const CpuSample after = sample_cpu(pid_);
         wait_for_exit(deadline);
         return {ended - pressed, after.have_run_ns ? (after.run_ns - before.run_ns) / 1000.0 : 0};
     }
 
-    // A descriptor that becomes readable when the program has exited.
-    int process_descriptor() const {
+    // Reads what the program writes until it has exited, and returns when
+    // it did; the program is left to be reaped, so a descriptor for it
+    // (pidfd_open) can be had even once it has exited. The exit is seen on
+    // its own, as the kernel may hang up the terminal before or after it:
+    // reading the terminal to its hang-up and then reaping the program would
+    // count which of the two came first.
+    Clock::time_point wait_for_end(Clock::time_point deadline) {
         const int process = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
         if (process < 0) fail(std::string(program_.name) + ": pidfd_open failed");
-        return process;
-    }
-
-    // Reads what the program writes until it has exited, and returns when
-    // it did; closes process (from process_descriptor()). The exit is seen
-    // on its own, as the kernel may hang up the terminal before or after it:
-    // reading the terminal to its hang-up and then reaping the program would
-    // count which of the two came first. The program is left to be reaped.
-    Clock::time_point wait_for_end(int process, Clock::time_point deadline) {
         std::array<pollfd, 2> watch{pollfd{master_, POLLIN, 0}, pollfd{process, POLLIN, 0}};
         Clock::time_point ended = deadline;
         while (poll(watch.data(), watch.size(), poll_timeout_ms(deadline)) > 0) {
