@@ -3,7 +3,8 @@
 // pair what is written and read and where it leads. Every path that touches
 // the terminal (the reading thread, the close, the exit, a signal handler in
 // any thread) goes through this one table, held by the claim of the owner
-// (see mode_owner.h). doc/terminal-modes-and-signals.md shows the same table.
+// (see mode_owner.h). doc/terminal-modes-and-signals.md draws the same grid,
+// and a unit test renders this one to compare the two.
 //
 // The rule the table keeps: keyecho writes a terminal mode, an undo or a
 // question only while it holds the terminal. Pure data: no I/O here.
@@ -31,13 +32,12 @@ enum class OwnerEvent : std::uint8_t {
     CONTINUE_BACKGROUND, // continued with the process in the background
     READ_IN_FOREGROUND,  // a read found the process back in the foreground
     READ_REFUSED,        // a read refused with EIO: the process is in the background
-    FENCE_READ,          // the answer ending the last questions was read, by whichever reader
     FATAL_SIGNAL,        // a signal that ends the process, from any thread
     CLOSE,               // the close, or the exit
 };
-inline constexpr std::size_t OWNER_EVENT_COUNT = 11;
+inline constexpr std::size_t OWNER_EVENT_COUNT = 10;
 
-// What a transition does, in this order whatever the order of the bits.
+// What a transition does: the actions its bits name, lowest bit first.
 using OwnerActions = std::uint16_t;
 enum OwnerAction : OwnerActions {
     UNDO_MODES = 1 << 0,      // writes the undo of every mode on, last first (once until the redo)
@@ -53,20 +53,28 @@ enum OwnerAction : OwnerActions {
 inline constexpr OwnerActions OWNER_WRITES =
     UNDO_MODES | PUT_SAVED_MODE | PUT_RAW_MODE | REDO_MODES | WRITE_ENABLES | WRITE_QUESTIONS;
 
+// A cell of the table: what is done, and the state it leads to.
 struct OwnerTransition {
-    OwnerState from;
-    OwnerEvent event;
     OwnerActions actions;
     OwnerState to;
 };
 
-// One row per state and event, state by state, in the order of the enums.
-extern const std::array<OwnerTransition, OWNER_STATE_COUNT * OWNER_EVENT_COUNT> OWNER_TABLE;
+// A line of the table: an event, and its cell in each state.
+struct OwnerEventRow {
+    OwnerEvent event;
+    std::array<OwnerTransition, OWNER_STATE_COUNT> in_state; // in the order of OwnerState
+};
 
-// The row for a state and an event.
+// One line per event, in the order of OwnerEvent.
+extern const std::array<OwnerEventRow, OWNER_EVENT_COUNT> OWNER_TABLE;
+
+// The cell for a state and an event.
 const OwnerTransition& owner_transition(OwnerState state, OwnerEvent event);
 
+// The words of the doc's grid: its column heads, its line heads, and the
+// words of its cells.
 const char* owner_state_name(OwnerState state);
 const char* owner_event_name(OwnerEvent event);
+const char* owner_action_name(OwnerAction action);
 
 } // namespace keyecho
