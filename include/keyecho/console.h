@@ -1,116 +1,24 @@
 /* Console key input: single key presses from the console, without echo and
  * without waiting for a line, as the same byte codes on a Windows console and
- * on a POSIX terminal. Usable from C and from C++.
+ * on a POSIX terminal. C89 or later for C; C++11 or later for the C++ part at
+ * the end.
  *
- * C89 or later for C; C++11 or later for the C++ part at the end.
+ * Codes are 0 to 255. A key without a character (cursor keys, F1-F12, Alt
+ * with a key) gives two codes over two reads: a lead of 0 or 224, then the
+ * key's code, which the next read of any kind returns at once.
  *
- * What it does to the terminal (POSIX), beyond reading it:
- * - The first call that opens the console (any of them but
- *   keyecho_key_name()) takes raw mode and writes questions to the terminal
- *   device (never to standard output): the kitty keyboard flags (CSI ? u),
- *   the terminal's kind (CSI > c) and its device attributes (CSI c), and to
- *   a terminal whose kind parses them, the state of meta-sends-escape
- *   (CSI ? 1036 $ p) and the modifyOtherKeys level (CSI ? 4 m). Nothing
- *   waits for the answers: the call goes on at once, and the answers are
- *   taken out of the input as they come, never returned as keys.
- * - By those answers it may turn on keypad-transmit (CSI ? 1 h ESC =), the
- *   kitty keyboard protocol with flag 1 (CSI > 1 u), xterm's
- *   modifyOtherKeys level 2 (CSI > 4 ; 2 m) and meta-sends-escape
- *   (CSI ? 1036 h), and asks again to see that a protocol took. Each is
- *   turned off with the raw mode wherever that is put back (see below).
- * - Waits: while an answer is due, an Escape key may wait for it (see "The
- *   Escape key" below). keyecho_close_console_input(), and the exit of a
- *   program that closed nothing, read the terminal's input up to the answer
- *   to the last question (and not past it, so keys typed after it stay for
- *   the shell), at most until 1.2 s after the questions went out: a program
- *   that has run longer never waits, one on a terminal that answers waits
- *   for its round trip, one on a terminal that never answers waits out the
- *   rest of the 1.2 s. A signal that ends the program does the same, except
- *   in the background.
- * - A later open of the same terminal in the same process asks nothing it
- *   already knows: it turns on again the modes the terminal took, and waits
- *   for nothing.
- * - keyecho_legacy_only(), called before the first read, keeps keyecho to
- *   the terminal's own key sequences: no questions, no modes, nothing written
- *   but the termios mode, no wait (the keyecho program: KEYECHO_NO_QUERIES=1).
+ * On a POSIX terminal the first call that opens the console (any of them but
+ * keyecho_key_name()) takes raw mode and asks the terminal what it supports,
+ * without waiting for the answers; the close and the exit read those still
+ * due, at most until 1.2 s after the questions went out. The mode, and every
+ * key protocol the answers turned on, is put back by
+ * keyecho_close_console_input(), at exit, before a signal at its default ends
+ * the process, and while it is stopped. The key input is one process-wide
+ * state: call these functions from one thread at a time.
  *
- * Codes: 0 to 255. A key without a character (cursor keys, F1-F12, Alt with
- * a key) gives two codes over two reads: a lead of 0 or 224, then the key's
- * code. The second code is returned at once by the next read of any kind.
- *
- * Threads: the key input is one process-wide state and is not safe to use
- * from several threads at the same time. Call these functions from one thread
- * at a time (any thread; hold a lock of your own if several threads read
- * keys). A read blocked in one thread must not be overlapped by any other call
- * in another. The restore at exit and the signal handling below work whatever
- * thread ends the process or receives the signal, also while another thread
- * is inside one of these functions (closing, say): a signal that arrives
- * while keyecho is writing to the terminal is handled as soon as that write
- * is done. A crash from a stack overflow needs a stack to restore the
- * terminal on: keyecho gives one to each thread that opens the console
- * (unless it has one), so such a crash restores the terminal on a thread that
- * opened the console and on one the program gave a stack of its own
- * (sigaltstack()); on any other thread it kills the process with the
- * terminal still raw. Every other crash restores it on any thread.
- *
- * The terminal's mode (POSIX): raw mode is taken at the first call that
- * touches the terminal and kept until keyecho_close_console_input() or the end
- * of the process. It is put back exactly as it was found:
- * - by keyecho_close_console_input();
- * - at exit without any call: returning from main() or calling exit() (not
- *   _exit() or quick_exit(), which run no exit handlers);
- * - before the process dies of a signal whose default action ends it: SIGHUP,
- *   SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1,
- *   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGSYS,
- *   SIGVTALRM, SIGPROF, every real-time signal (SIGRTMIN to SIGRTMAX), on
- *   Linux also SIGIO (SIGPOLL), SIGPWR and SIGSTKFLT, and where the system
- *   has them SIGEMT and SIGLOST; SIGKILL cannot be caught and leaves the
- *   terminal raw;
- * - while it is stopped by SIGTSTP. When continued (SIGCONT) it is raw again
- *   if its process group is in the terminal's foreground; continued in the
- *   background it leaves the terminal to the shell, and takes it again once
- *   in the foreground (the next continue, or the next read). Putting the mode
- *   back from the background never stops the process.
- * keyecho handles only signals whose disposition is still the default when
- * the terminal is first touched. A signal the program ignores stays ignored; a
- * signal the program handles itself keeps its handler, which runs with the
- * terminal still raw: if the process then ends by exit() or returning from
- * main(), the terminal is put back at exit; a handler that ends the process
- * any other way (_exit(), or raising the signal again with its default
- * action) leaves the terminal raw. A handler installed after the first read
- * simply replaces keyecho's, and is left in place by the close.
- *
- * In the background (POSIX): a program that ignores SIGTTIN is refused its
- * reads there; keyecho then finds no key for now: a timed read waits out its
- * time and gives KEYECHO_TIMED_OUT, a blocking read waits until the process
- * is continued in the foreground (a shell's fg; this needs SIGCONT at its
- * default, for keyecho to hear of it). The console is not lost.
- * Closing and opening it again starts afresh: what was read from the
- * terminal but not yet returned is dropped with the close, except keys the
- * close itself read on its way to the answers it had to take out of the
- * shell's way: those are the first keys after the next open.
- *
- * The Escape key (POSIX): a lone ESC byte is the Escape key once nothing has
- * followed it for 25 ms (the ESCDELAY environment variable sets another
- * wait); in that time it may still be the start of a key's sequence. The
- * first read asks the terminal what it supports (a terminal that answers
- * may be asked again once it has), and the answers arrive among the keys.
- * While one is due, from when the questions go out until the terminal's
- * last answer (its device attributes) has come, and never longer than 1.2 s
- * after them, an Escape key waits for the answers instead, since a slow link
- * may split an answer right after its ESC: on a terminal that answers it
- * comes as soon as the last answer is read (the terminal's round trip); on
- * one that never answers, 1.2 s after the questions. Only keys typed that
- * soon after the last questions are affected. A key typed after
- * the Escape key in that time ends the wait: the Escape key comes at once
- * and the key after it, each as typed (so does Alt+[, the bytes ESC [). Only
- * bytes that may still make one of the answers join the ESC.
- *
- * Descriptors: the terminal is waited on with poll(), so any descriptor
- * number works. On macOS, whose poll() does not work on terminals, select()
- * is used, and the console cannot be opened when the terminal's descriptor
- * would be at or above FD_SETSIZE (1024): keyecho then behaves as with no
- * console and sets errno to EMFILE. */
+ * doc/library.md says the whole of it: what keyecho writes to the terminal
+ * and every wait it adds, the Escape key, threads, signals, the background
+ * and descriptors. */
 #ifndef KEYECHO_CONSOLE_H
 #define KEYECHO_CONSOLE_H
 
@@ -163,7 +71,12 @@ KEYECHO_API int keyecho_key_waiting(void);
 
 /* Releases the console; on a POSIX terminal this puts back the terminal's
  * mode, keyecho's signal handlers are removed and its descriptors closed.
- * The next read opens it again. Safe to call more than once. */
+ * While answers to keyecho's questions are still due, it first reads the
+ * terminal up to the last of them (and no further, so keys typed after it
+ * stay for the shell), at most until 1.2 s after the questions went out.
+ * Keys read on the way are the first keys after the next open; whatever
+ * else was read and not yet returned is dropped. The next read opens the
+ * console again. Safe to call more than once. */
 KEYECHO_API void keyecho_close_console_input(void);
 
 /* POSIX: the terminal's descriptor, for a program with its own event loop to
@@ -193,8 +106,8 @@ KEYECHO_API int keyecho_input_fd(void);
  * when a read would return at once (a key waiting, or no console), -1 for no
  * limit, else the milliseconds until part of a key already read is decided
  * (a lone ESC is the Escape key once nothing has followed it for 25 ms, or,
- * while the terminal's answers are due, once they have come; see "The
- * Escape key" above). Never blocks. */
+ * while the terminal's answers are due, once they have come; see
+ * doc/library.md). Never blocks. */
 KEYECHO_API int keyecho_input_wait_ms(void);
 
 /* POSIX: keeps keyecho to the terminal's own key sequences (legacy decoding)
