@@ -1,7 +1,7 @@
 // Verdicts compare codes, as a program reading keys sees them: a key that
 // gives the console's codes is exact even where the console itself gives
 // another key the same codes (Ctrl+Enter and Ctrl+J both give 10).
-#include "dialogue/check_verdict.h"
+#include "dialogue/survey_verdict.h"
 
 #include <algorithm>
 #include <array>
@@ -40,7 +40,7 @@ std::vector<int> codes_of(std::span<const ConsoleEvent> events) {
     return codes;
 }
 
-std::vector<int> expected_codes(const CheckKey& key) {
+std::vector<int> expected_codes(const SurveyKey& key) {
     if (!key.codes) return {};
     if (key.codes->second < 0) return {key.codes->first};
     return {key.codes->first, key.codes->second};
@@ -89,14 +89,14 @@ PressRole press_role(std::span<const ConsoleEvent> events) {
     return PressRole::ANSWER;
 }
 
-CheckResult skipped_result() {
-    CheckResult result;
+PressResult skipped_result() {
+    PressResult result;
     result.verdict = Verdict::SKIPPED;
     return result;
 }
 
-CheckResult judge_press(const CheckKey& key, std::span<const ConsoleEvent> events) {
-    CheckResult result;
+PressResult judge_press(const SurveyKey& key, std::span<const ConsoleEvent> events) {
+    PressResult result;
     if (events.empty()) {
         result.codes = "(nothing)";
         return result;
@@ -124,7 +124,7 @@ CheckResult judge_press(const CheckKey& key, std::span<const ConsoleEvent> event
     return result;
 }
 
-std::string verdict_text(const CheckResult& result) {
+std::string verdict_text(const PressResult& result) {
     switch (result.verdict) {
     case Verdict::EXACT:
         return "exact";
@@ -140,7 +140,7 @@ std::string verdict_text(const CheckResult& result) {
     return {};
 }
 
-std::string result_line(const CheckKey& key, const CheckResult& result) {
+std::string result_line(const SurveyKey& key, const PressResult& result) {
     std::string line = key.name;
     pad_to(line, VERDICT_COLUMN);
     line += verdict_text(result);

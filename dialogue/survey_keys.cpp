@@ -2,7 +2,7 @@
 // pressed with. Every key is described as the console records it, so its
 // name and its codes come from the same tables the inspector and read_key()
 // use.
-#include "dialogue/check_keys.h"
+#include "dialogue/survey_keys.h"
 
 #include <algorithm>
 #include <span>
@@ -16,21 +16,21 @@ namespace {
 
 // A key by the number kitty gives it (a character, 13 Enter, 57417 keypad
 // Left), or by scan code where it has none that key_for_number() knows.
-struct SurveyKey {
+struct AskedKey {
     std::uint32_t number;
     std::uint16_t scan_code;
     bool enhanced;
 };
 
-constexpr SurveyKey numbered(std::uint32_t number) { return {number, 0, false}; }
-constexpr SurveyKey scanned(std::uint16_t scan_code, bool enhanced) { return {0, scan_code, enhanced}; }
+constexpr AskedKey numbered(std::uint32_t number) { return {number, 0, false}; }
+constexpr AskedKey scanned(std::uint16_t scan_code, bool enhanced) { return {0, scan_code, enhanced}; }
 
 constexpr std::uint32_t NONE = 0;
 constexpr std::uint32_t SHIFT = SHIFT_PRESSED;
 constexpr std::uint32_t CTRL = LEFT_CTRL_PRESSED;
 constexpr std::uint32_t ALT = LEFT_ALT_PRESSED;
 
-constexpr auto FUNCTION_KEYS = std::to_array<SurveyKey>({
+constexpr auto FUNCTION_KEYS = std::to_array<AskedKey>({
     scanned(59, false),
     scanned(60, false),
     scanned(61, false),
@@ -46,7 +46,7 @@ constexpr auto FUNCTION_KEYS = std::to_array<SurveyKey>({
 });
 
 // Insert, Delete, Home, End, Page Up, Page Down, Up, Down, Left, Right.
-constexpr auto CURSOR_KEYS = std::to_array<SurveyKey>({
+constexpr auto CURSOR_KEYS = std::to_array<AskedKey>({
     scanned(82, true),
     scanned(83, true),
     scanned(71, true),
@@ -60,19 +60,19 @@ constexpr auto CURSOR_KEYS = std::to_array<SurveyKey>({
 });
 
 // Enter, Tab, Backspace, Escape.
-constexpr auto EDITING_KEYS = std::to_array<SurveyKey>({numbered(13), numbered(9), numbered(127), numbered(27)});
+constexpr auto EDITING_KEYS = std::to_array<AskedKey>({numbered(13), numbered(9), numbered(127), numbered(27)});
 
 // Space is the skip key: only its presses that do not arrive as a plain
 // space on most terminals are asked for.
-constexpr auto SPACE_KEY = std::to_array<SurveyKey>({numbered(' ')});
+constexpr auto SPACE_KEY = std::to_array<AskedKey>({numbered(' ')});
 
-constexpr auto CTRL_KEYS = std::to_array<SurveyKey>({
+constexpr auto CTRL_KEYS = std::to_array<AskedKey>({
     numbered('1'),  numbered('2'), numbered('3'),  numbered('4'), numbered('5'), numbered('6'), numbered('7'),
     numbered('8'),  numbered('9'), numbered('0'),  numbered('-'), numbered('='), numbered('['), numbered(']'),
     numbered('\\'), numbered(';'), numbered('\''), numbered('`'), numbered(','), numbered('.'), numbered('/'),
 });
 
-constexpr auto ALT_KEYS = std::to_array<SurveyKey>({
+constexpr auto ALT_KEYS = std::to_array<AskedKey>({
     numbered('a'), numbered('b'), numbered('c'), numbered('d'), numbered('e'), numbered('f'),
     numbered('g'), numbered('h'), numbered('i'), numbered('j'), numbered('k'), numbered('l'),
     numbered('m'), numbered('n'), numbered('o'), numbered('p'), numbered('q'), numbered('r'),
@@ -83,7 +83,7 @@ constexpr auto ALT_KEYS = std::to_array<SurveyKey>({
 
 // The keypad with Num Lock off: its cursor keys and 5 (Begin), then its
 // Enter and operators, which Num Lock leaves as they are.
-constexpr auto KEYPAD_KEYS = std::to_array<SurveyKey>({
+constexpr auto KEYPAD_KEYS = std::to_array<AskedKey>({
     numbered(57425),
     numbered(57426),
     numbered(57423),
@@ -104,33 +104,33 @@ constexpr auto KEYPAD_KEYS = std::to_array<SurveyKey>({
 
 // One run of a group: these keys, each with these modifiers.
 struct SurveyRun {
-    CheckGroup group;
-    std::span<const SurveyKey> keys;
+    SurveyGroup group;
+    std::span<const AskedKey> keys;
     std::uint32_t modifiers;
 };
 
 const auto SURVEY_RUNS = std::to_array<SurveyRun>({
-    {CheckGroup::FUNCTION, FUNCTION_KEYS, NONE},
-    {CheckGroup::FUNCTION, FUNCTION_KEYS, SHIFT},
-    {CheckGroup::FUNCTION, FUNCTION_KEYS, CTRL},
-    {CheckGroup::FUNCTION, FUNCTION_KEYS, ALT},
-    {CheckGroup::CURSOR, CURSOR_KEYS, NONE},
-    {CheckGroup::CURSOR, CURSOR_KEYS, SHIFT},
-    {CheckGroup::CURSOR, CURSOR_KEYS, CTRL},
-    {CheckGroup::CURSOR, CURSOR_KEYS, ALT},
-    {CheckGroup::EDITING, EDITING_KEYS, NONE},
-    {CheckGroup::EDITING, EDITING_KEYS, SHIFT},
-    {CheckGroup::EDITING, EDITING_KEYS, CTRL},
-    {CheckGroup::EDITING, SPACE_KEY, CTRL},
-    {CheckGroup::EDITING, EDITING_KEYS, ALT},
-    {CheckGroup::EDITING, SPACE_KEY, ALT},
-    {CheckGroup::CTRL, CTRL_KEYS, CTRL},
-    {CheckGroup::ALT, ALT_KEYS, ALT},
-    {CheckGroup::KEYPAD, KEYPAD_KEYS, NONE},
-    {CheckGroup::KEYPAD, KEYPAD_KEYS, CTRL},
+    {SurveyGroup::FUNCTION, FUNCTION_KEYS, NONE},
+    {SurveyGroup::FUNCTION, FUNCTION_KEYS, SHIFT},
+    {SurveyGroup::FUNCTION, FUNCTION_KEYS, CTRL},
+    {SurveyGroup::FUNCTION, FUNCTION_KEYS, ALT},
+    {SurveyGroup::CURSOR, CURSOR_KEYS, NONE},
+    {SurveyGroup::CURSOR, CURSOR_KEYS, SHIFT},
+    {SurveyGroup::CURSOR, CURSOR_KEYS, CTRL},
+    {SurveyGroup::CURSOR, CURSOR_KEYS, ALT},
+    {SurveyGroup::EDITING, EDITING_KEYS, NONE},
+    {SurveyGroup::EDITING, EDITING_KEYS, SHIFT},
+    {SurveyGroup::EDITING, EDITING_KEYS, CTRL},
+    {SurveyGroup::EDITING, SPACE_KEY, CTRL},
+    {SurveyGroup::EDITING, EDITING_KEYS, ALT},
+    {SurveyGroup::EDITING, SPACE_KEY, ALT},
+    {SurveyGroup::CTRL, CTRL_KEYS, CTRL},
+    {SurveyGroup::ALT, ALT_KEYS, ALT},
+    {SurveyGroup::KEYPAD, KEYPAD_KEYS, NONE},
+    {SurveyGroup::KEYPAD, KEYPAD_KEYS, CTRL},
 });
 
-KeyRecord console_record(const SurveyKey& key, std::uint32_t modifiers) {
+KeyRecord console_record(const AskedKey& key, std::uint32_t modifiers) {
     if (key.number != 0) {
         if (const std::optional<KeyRecord> record = key_for_number(key.number, modifiers)) return *record;
     }
@@ -143,25 +143,25 @@ KeyRecord console_record(const SurveyKey& key, std::uint32_t modifiers) {
 
 } // namespace
 
-const std::array<CheckGroupInfo, CHECK_GROUP_COUNT> CHECK_GROUPS{{
-    {CheckGroup::FUNCTION, "function", "F1-F12"},
-    {CheckGroup::CURSOR, "cursor", "cursor and editing block"},
-    {CheckGroup::EDITING, "editing", "Enter, Tab, Backspace, Escape, Space"},
-    {CheckGroup::CTRL, "ctrl", "Ctrl with digits and punctuation"},
-    {CheckGroup::ALT, "alt", "Alt with letters and digits"},
-    {CheckGroup::KEYPAD, "keypad", "keypad"},
+const std::array<SurveyGroupInfo, SURVEY_GROUP_COUNT> SURVEY_GROUPS{{
+    {SurveyGroup::FUNCTION, "function", "F1-F12"},
+    {SurveyGroup::CURSOR, "cursor", "cursor and editing block"},
+    {SurveyGroup::EDITING, "editing", "Enter, Tab, Backspace, Escape, Space"},
+    {SurveyGroup::CTRL, "ctrl", "Ctrl with digits and punctuation"},
+    {SurveyGroup::ALT, "alt", "Alt with letters and digits"},
+    {SurveyGroup::KEYPAD, "keypad", "keypad"},
 }};
 
-const CheckGroupInfo& group_info(CheckGroup group) { return CHECK_GROUPS[static_cast<std::size_t>(group)]; }
+const SurveyGroupInfo& group_info(SurveyGroup group) { return SURVEY_GROUPS[static_cast<std::size_t>(group)]; }
 
-std::optional<CheckGroups> parse_check_groups(std::string_view list, std::string& unknown) {
-    CheckGroups groups = 0;
+std::optional<SurveyGroups> parse_survey_groups(std::string_view list, std::string& unknown) {
+    SurveyGroups groups = 0;
     for (;;) {
         const std::size_t comma = list.find(',');
         const std::string_view name = list.substr(0, comma);
-        const auto info = std::find_if(CHECK_GROUPS.begin(), CHECK_GROUPS.end(),
-                                       [name](const CheckGroupInfo& g) { return g.name == name; });
-        if (info == CHECK_GROUPS.end()) {
+        const auto info = std::find_if(SURVEY_GROUPS.begin(), SURVEY_GROUPS.end(),
+                                       [name](const SurveyGroupInfo& g) { return g.name == name; });
+        if (info == SURVEY_GROUPS.end()) {
             unknown = name;
             return std::nullopt;
         }
@@ -171,17 +171,17 @@ std::optional<CheckGroups> parse_check_groups(std::string_view list, std::string
     }
 }
 
-std::string check_group_names() {
+std::string survey_group_names() {
     std::string names;
-    for (const CheckGroupInfo& info : CHECK_GROUPS) names += (names.empty() ? "" : ", ") + std::string(info.name);
+    for (const SurveyGroupInfo& info : SURVEY_GROUPS) names += (names.empty() ? "" : ", ") + std::string(info.name);
     return names;
 }
 
-std::vector<CheckKey> check_keys(CheckGroups groups) {
-    std::vector<CheckKey> keys;
+std::vector<SurveyKey> survey_keys(SurveyGroups groups) {
+    std::vector<SurveyKey> keys;
     for (const SurveyRun& run : SURVEY_RUNS) {
         if ((groups & group_bit(run.group)) == 0) continue;
-        for (const SurveyKey& key : run.keys) {
+        for (const AskedKey& key : run.keys) {
             const KeyRecord record = console_record(key, run.modifiers);
             keys.push_back({run.group, reported_key_name(record), record, codes_for_record(record)});
         }
