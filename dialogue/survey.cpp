@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dialogue/report_text.h"
+
 namespace keyecho {
 
 namespace {
@@ -158,11 +160,6 @@ private:
     std::string shown_kind_;
     bool stopped_ = false;
 };
-
-int report_no_console(std::FILE* err) {
-    std::fprintf(err, "keyecho: no console to read keys from\n");
-    return 1;
-}
 
 } // namespace
 

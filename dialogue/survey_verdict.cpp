@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogue/inspector.h"
+#include "dialogue/report_text.h"
 #include "keys/key_names.h"
 
 namespace keyecho {
@@ -26,8 +27,6 @@ constexpr int STOP_CODE = 3; // Ctrl+C
 // Scan codes of keys that only modify others (Ctrl, the Shifts, Alt, the
 // locks): a console reports them pressed alone.
 constexpr auto MODIFIER_SCAN_CODES = std::to_array<std::uint16_t>({29, 42, 54, 56, 58, 69, 70});
-
-void pad_to(std::string& line, std::size_t column) { line.resize(std::max(line.size() + 1, column), ' '); }
 
 std::vector<int> codes_of(std::span<const ConsoleEvent> events) {
     std::vector<int> codes;
