@@ -14,16 +14,15 @@ namespace keyecho {
 
 namespace {
 
-// A key by the number kitty gives it (a character, 13 Enter, 57417 keypad
-// Left), or by scan code where it has none that key_for_number() knows.
+// A key by its name, or a key that types text by the character it types
+// without modifiers.
 struct AskedKey {
-    std::uint32_t number;
-    std::uint16_t scan_code;
-    bool enhanced;
+    NamedKey key;
+    unsigned char character;
 };
 
-constexpr AskedKey numbered(std::uint32_t number) { return {number, 0, false}; }
-constexpr AskedKey scanned(std::uint16_t scan_code, bool enhanced) { return {0, scan_code, enhanced}; }
+constexpr AskedKey named(NamedKey key) { return {key, 0}; }
+constexpr AskedKey typing(unsigned char character) { return {KEY_NONE, character}; }
 
 constexpr std::uint32_t NONE = 0;
 constexpr std::uint32_t SHIFT = SHIFT_PRESSED;
@@ -31,75 +30,76 @@ constexpr std::uint32_t CTRL = LEFT_CTRL_PRESSED;
 constexpr std::uint32_t ALT = LEFT_ALT_PRESSED;
 
 constexpr auto FUNCTION_KEYS = std::to_array<AskedKey>({
-    scanned(59, false),
-    scanned(60, false),
-    scanned(61, false),
-    scanned(62, false),
-    scanned(63, false),
-    scanned(64, false),
-    scanned(65, false),
-    scanned(66, false),
-    scanned(67, false),
-    scanned(68, false),
-    scanned(87, false),
-    scanned(88, false),
+    named(KEY_F1),
+    named(KEY_F2),
+    named(KEY_F3),
+    named(KEY_F4),
+    named(KEY_F5),
+    named(KEY_F6),
+    named(KEY_F7),
+    named(KEY_F8),
+    named(KEY_F9),
+    named(KEY_F10),
+    named(KEY_F11),
+    named(KEY_F12),
 });
 
-// Insert, Delete, Home, End, Page Up, Page Down, Up, Down, Left, Right.
 constexpr auto CURSOR_KEYS = std::to_array<AskedKey>({
-    scanned(82, true),
-    scanned(83, true),
-    scanned(71, true),
-    scanned(79, true),
-    scanned(73, true),
-    scanned(81, true),
-    scanned(72, true),
-    scanned(80, true),
-    scanned(75, true),
-    scanned(77, true),
+    named(KEY_INSERT),
+    named(KEY_DELETE),
+    named(KEY_HOME),
+    named(KEY_END),
+    named(KEY_PAGE_UP),
+    named(KEY_PAGE_DOWN),
+    named(KEY_UP),
+    named(KEY_DOWN),
+    named(KEY_LEFT),
+    named(KEY_RIGHT),
 });
 
-// Enter, Tab, Backspace, Escape.
-constexpr auto EDITING_KEYS = std::to_array<AskedKey>({numbered(13), numbered(9), numbered(127), numbered(27)});
+constexpr auto EDITING_KEYS = std::to_array<AskedKey>({
+    named(KEY_ENTER),
+    named(KEY_TAB),
+    named(KEY_BACKSPACE),
+    named(KEY_ESCAPE),
+});
 
 // Space is the skip key: only its presses that do not arrive as a plain
 // space on most terminals are asked for.
-constexpr auto SPACE_KEY = std::to_array<AskedKey>({numbered(' ')});
+constexpr auto SPACE_KEY = std::to_array<AskedKey>({typing(' ')});
 
 constexpr auto CTRL_KEYS = std::to_array<AskedKey>({
-    numbered('1'),  numbered('2'), numbered('3'),  numbered('4'), numbered('5'), numbered('6'), numbered('7'),
-    numbered('8'),  numbered('9'), numbered('0'),  numbered('-'), numbered('='), numbered('['), numbered(']'),
-    numbered('\\'), numbered(';'), numbered('\''), numbered('`'), numbered(','), numbered('.'), numbered('/'),
+    typing('1'),  typing('2'), typing('3'),  typing('4'), typing('5'), typing('6'), typing('7'),
+    typing('8'),  typing('9'), typing('0'),  typing('-'), typing('='), typing('['), typing(']'),
+    typing('\\'), typing(';'), typing('\''), typing('`'), typing(','), typing('.'), typing('/'),
 });
 
 constexpr auto ALT_KEYS = std::to_array<AskedKey>({
-    numbered('a'), numbered('b'), numbered('c'), numbered('d'), numbered('e'), numbered('f'),
-    numbered('g'), numbered('h'), numbered('i'), numbered('j'), numbered('k'), numbered('l'),
-    numbered('m'), numbered('n'), numbered('o'), numbered('p'), numbered('q'), numbered('r'),
-    numbered('s'), numbered('t'), numbered('u'), numbered('v'), numbered('w'), numbered('x'),
-    numbered('y'), numbered('z'), numbered('1'), numbered('2'), numbered('3'), numbered('4'),
-    numbered('5'), numbered('6'), numbered('7'), numbered('8'), numbered('9'), numbered('0'),
+    typing('a'), typing('b'), typing('c'), typing('d'), typing('e'), typing('f'), typing('g'), typing('h'), typing('i'),
+    typing('j'), typing('k'), typing('l'), typing('m'), typing('n'), typing('o'), typing('p'), typing('q'), typing('r'),
+    typing('s'), typing('t'), typing('u'), typing('v'), typing('w'), typing('x'), typing('y'), typing('z'), typing('1'),
+    typing('2'), typing('3'), typing('4'), typing('5'), typing('6'), typing('7'), typing('8'), typing('9'), typing('0'),
 });
 
 // The keypad with Num Lock off: its cursor keys and 5 (Begin), then its
 // Enter and operators, which Num Lock leaves as they are.
 constexpr auto KEYPAD_KEYS = std::to_array<AskedKey>({
-    numbered(57425),
-    numbered(57426),
-    numbered(57423),
-    numbered(57424),
-    numbered(57421),
-    numbered(57422),
-    numbered(57419),
-    numbered(57420),
-    numbered(57417),
-    numbered(57418),
-    numbered(57427),
-    numbered(57414),
-    numbered(57410),
-    numbered(57411),
-    numbered(57412),
-    numbered(57413),
+    named(KEY_KEYPAD_INSERT),
+    named(KEY_KEYPAD_DELETE),
+    named(KEY_KEYPAD_HOME),
+    named(KEY_KEYPAD_END),
+    named(KEY_KEYPAD_PAGE_UP),
+    named(KEY_KEYPAD_PAGE_DOWN),
+    named(KEY_KEYPAD_UP),
+    named(KEY_KEYPAD_DOWN),
+    named(KEY_KEYPAD_LEFT),
+    named(KEY_KEYPAD_RIGHT),
+    named(KEY_KEYPAD_BEGIN),
+    named(KEY_KEYPAD_ENTER),
+    named(KEY_KEYPAD_DIVIDE),
+    named(KEY_KEYPAD_MULTIPLY),
+    named(KEY_KEYPAD_SUBTRACT),
+    named(KEY_KEYPAD_ADD),
 });
 
 // One run of a group: these keys, each with these modifiers.
@@ -131,14 +131,9 @@ const auto SURVEY_RUNS = std::to_array<SurveyRun>({
 });
 
 KeyRecord console_record(const AskedKey& key, std::uint32_t modifiers) {
-    if (key.number != 0) {
-        if (const std::optional<KeyRecord> record = key_for_number(key.number, modifiers)) return *record;
-    }
-    KeyRecord record;
-    record.scan_code = key.scan_code;
-    record.control_state = modifiers | (key.enhanced ? ENHANCED_KEY : 0);
-    record.character = character_with_modifiers({key.scan_code, key.enhanced, 0}, record.control_state);
-    return record;
+    if (key.key != KEY_NONE) return key_press_record(console_key(key.key), modifiers);
+    // Every character a key types without modifiers is some US key's.
+    return key_for_number(key.character, modifiers).value();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "dialogue/inspector.h"
 #include "dialogue/report_text.h"
 #include "keys/key_names.h"
+#include "keys/named_keys.h"
 
 namespace keyecho {
 
@@ -24,9 +25,24 @@ constexpr std::size_t RESULT_BYTES_COLUMN = 70;
 constexpr int SKIP_CODE = ' ';
 constexpr int STOP_CODE = 3; // Ctrl+C
 
-// Scan codes of keys that only modify others (Ctrl, the Shifts, Alt, the
-// locks): a console reports them pressed alone.
-constexpr auto MODIFIER_SCAN_CODES = std::to_array<std::uint16_t>({29, 42, 54, 56, 58, 69, 70});
+// Keys that only modify others: a console reports them pressed alone.
+constexpr auto MODIFIER_KEYS = std::to_array<NamedKey>({
+    KEY_LEFT_CTRL,
+    KEY_RIGHT_CTRL,
+    KEY_LEFT_SHIFT,
+    KEY_RIGHT_SHIFT,
+    KEY_LEFT_ALT,
+    KEY_RIGHT_ALT,
+    KEY_CAPS_LOCK,
+    KEY_NUM_LOCK,
+    KEY_SCROLL_LOCK,
+});
+
+// Found by scan code, with the enhanced flag or without.
+bool is_modifier_key(std::uint16_t scan_code) {
+    return std::any_of(MODIFIER_KEYS.begin(), MODIFIER_KEYS.end(),
+                       [scan_code](NamedKey key) { return console_key(key).scan_code == scan_code; });
+}
 
 std::vector<int> codes_of(std::span<const ConsoleEvent> events) {
     std::vector<int> codes;
@@ -73,9 +89,7 @@ std::string names_of_codes(std::span<const ConsoleEvent> events) {
 bool is_press_event(const ConsoleEvent& event) {
     if (!event.record.is_key_event) return event.source.total > 0;
     if (!event.record.key_down) return false;
-    const bool modifier = std::find(MODIFIER_SCAN_CODES.begin(), MODIFIER_SCAN_CODES.end(), event.record.scan_code) !=
-                          MODIFIER_SCAN_CODES.end();
-    return !modifier || codes_for_record(event.record).has_value();
+    return !is_modifier_key(event.record.scan_code) || codes_for_record(event.record).has_value();
 }
 
 PressRole press_role(std::span<const ConsoleEvent> events) {
