@@ -2,6 +2,8 @@
 // closed or full, the dialogue still runs to its end and the keys are read.
 #include "dialogue/dialogue.h"
 
+#include "dialogue/report_text.h"
+
 namespace keyecho {
 
 KeyOutcome handle_key(DialogueState& state, int code, OutputBuffer& output) {
@@ -88,11 +90,6 @@ void print_report(const DialogueState& state, std::FILE* out) {
 // from the console go without asking it again for each.
 void discard_typed_ahead(KeySource& keys) {
     while (keys.key_buffered() || keys.key_waiting()) keys.read_key();
-}
-
-int report_no_console(std::FILE* err) {
-    std::fprintf(err, "keyecho: no console to read keys from\n");
-    return 1;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <array>
 #include <optional>
 
+#include "dialogue/report_text.h"
+#include "dialogue/utf8.h"
 #include "keys/key_decoder.h"
 #include "keys/key_input.h"
 #include "keys/key_names.h"
@@ -54,34 +56,12 @@ std::string record_fields(const KeyRecord& record) {
     return "scan " + std::to_string(record.scan_code) + "  flags " + hex(record.control_state, 4);
 }
 
-void pad_to(std::string& line, std::size_t column) { line.resize(std::max(line.size() + 1, column), ' '); }
-
 std::optional<KeyCodes> codes_of(const ConsoleEvent& event) { return codes_for_record(event.record); }
 
 // The byte of a terminal event that stands for a single byte, as a UTF-8
 // character's bytes do; -1 for any other event.
 int single_byte(const ConsoleEvent& event) {
     return event.record.is_key_event && event.source.total == 1 ? event.source.bytes[0] : -1;
-}
-
-// The length of the UTF-8 character a byte starts, and the range its second
-// byte must be in (which rules out overlong forms, surrogates and code points
-// past U+10FFFF); length 0 for a byte that starts none.
-struct Utf8Start {
-    std::size_t length = 0;
-    int second_low = 0x80;
-    int second_high = 0xBF;
-};
-
-Utf8Start utf8_start(int byte) {
-    if (byte >= 0xC2 && byte <= 0xDF) return {2};
-    if (byte == 0xE0) return {3, 0xA0, 0xBF};
-    if (byte == 0xED) return {3, 0x80, 0x9F};
-    if (byte >= 0xE1 && byte <= 0xEF) return {3};
-    if (byte == 0xF0) return {4, 0x90, 0xBF};
-    if (byte == 0xF4) return {4, 0x80, 0x8F};
-    if (byte >= 0xF1 && byte <= 0xF3) return {4};
-    return {};
 }
 
 // The line of a whole character: the character itself, or its code point
@@ -104,11 +84,6 @@ std::string character_line(const std::vector<ConsoleEvent>& events) {
     line += codes;
     pad_to(line, SOURCE_COLUMN + (c1_control ? 0 : text.size() - 1));
     return line + bytes;
-}
-
-int report_no_console(std::FILE* err) {
-    std::fprintf(err, "keyecho: no console to read keys from\n");
-    return 1;
 }
 
 // Whether read_event() would return at once, from what the device has
@@ -167,10 +142,7 @@ std::vector<std::string> InspectorLines::add(const ConsoleEvent& event) {
     const int byte = single_byte(event);
     std::vector<std::string> lines;
     if (!held_.empty()) {
-        const Utf8Start start = utf8_start(held_[0].source.bytes[0]);
-        const int low = held_.size() == 1 ? start.second_low : 0x80;
-        const int high = held_.size() == 1 ? start.second_high : 0xBF;
-        if (byte >= low && byte <= high) {
+        if (byte >= 0 && utf8_continues(held_[0].source.bytes[0], held_.size(), static_cast<unsigned char>(byte))) {
             held_.push_back(event);
             if (held_.size() < length_) return lines;
             lines.push_back(character_line(held_));
@@ -179,9 +151,9 @@ std::vector<std::string> InspectorLines::add(const ConsoleEvent& event) {
         }
         lines = give_up();
     }
-    if (const Utf8Start start = utf8_start(byte); start.length > 0) {
+    if (const int length = byte >= 0 ? utf8_length(static_cast<unsigned char>(byte)) : 0; length > 0) {
         held_.push_back(event);
-        length_ = start.length;
+        length_ = static_cast<std::size_t>(length);
         return lines;
     }
     if (std::string line = inspector_line(event); !line.empty()) lines.push_back(std::move(line));

@@ -7,10 +7,10 @@
 #include <span>
 #include <string_view>
 
-#include "dialogue/check_survey.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/inspector.h"
 #include "dialogue/options.h"
+#include "dialogue/survey.h"
 #include "dialogue/terminal_output.h"
 #include "keyecho/console.h"
 #include "keys/console_device.h"
@@ -20,20 +20,20 @@ namespace {
 
 // keyecho --check, with the prompts on the terminal even when the report goes
 // to a file.
-int check(keyecho::CheckGroups groups) {
+int survey(keyecho::SurveyGroups groups) {
     keyecho::make_terminal_output_immediate(stdout);
-    keyecho::CheckSettings settings;
+    keyecho::SurveySettings settings;
     settings.groups = groups;
     settings.term = std::getenv("TERM");
     settings.identity = keyecho::answered_terminal_identity;
-    settings.kept_after_ms = keyecho::check_wait_from_setting(std::getenv("KEYECHO_CHECK_WAIT"));
+    settings.kept_after_ms = keyecho::survey_wait_from_setting(std::getenv("KEYECHO_CHECK_WAIT"));
     const std::string_view term = settings.term != nullptr ? settings.term : "";
     // TERM=screen is GNU screen's as much as tmux's: only tmux's own name, or
     // the variable tmux sets, says tmux (its answer says so too, later).
     settings.in_tmux = std::getenv("TMUX") != nullptr || term.starts_with("tmux");
     std::FILE* guide = keyecho::open_prompt_terminal(stdout);
-    const int status = keyecho::run_check(keyecho::platform_console_device(), keyecho::active_key_protocol, settings,
-                                          stdout, guide, stderr);
+    const int status = keyecho::run_survey(keyecho::platform_console_device(), keyecho::active_key_protocol, settings,
+                                           stdout, guide, stderr);
     if (guide != nullptr && guide != stdout) std::fclose(guide);
     return status;
 }
@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
     }
     case keyecho::Command::INSPECT_KEYS:
         return inspect_keys();
-    case keyecho::Command::CHECK:
-        return check(line.check_groups);
+    case keyecho::Command::SURVEY:
+        return survey(line.survey_groups);
     default:
         return keyecho::answer_command_line(line, stdout, stderr);
     }

@@ -19,7 +19,7 @@ struct Option {
 
 constexpr auto OPTIONS = std::to_array<Option>({
     {"--keys", Command::INSPECT_KEYS},
-    {"--check", Command::CHECK},
+    {"--check", Command::SURVEY},
     {"--help", Command::HELP},
     {"-h", Command::HELP},
     {"--version", Command::VERSION},
@@ -32,12 +32,13 @@ bool asks_for_help(std::string_view argument) { return argument == "--help" || a
 constexpr std::string_view CHECK_WITH_GROUPS = "--check=";
 
 // --check=GROUPS: the survey of the groups named.
-CommandLine check_with_groups(std::string_view list) {
+CommandLine survey_with_groups(std::string_view list) {
     std::string unknown;
-    const std::optional<CheckGroups> groups = parse_check_groups(list, unknown);
-    if (!groups) return bad_usage("keyecho: unknown key group '" + unknown + "' (groups: " + check_group_names() + ")");
-    CommandLine line{Command::CHECK, {}};
-    line.check_groups = *groups;
+    const std::optional<SurveyGroups> groups = parse_survey_groups(list, unknown);
+    if (!groups)
+        return bad_usage("keyecho: unknown key group '" + unknown + "' (groups: " + survey_group_names() + ")");
+    CommandLine line{Command::SURVEY, {}};
+    line.survey_groups = *groups;
     return line;
 }
 
@@ -57,7 +58,7 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
     if (arguments.size() > 1)
         return bad_usage("keyecho: unexpected argument '" + std::string(arguments[1]) + "' after " +
                          std::string(first));
-    if (first.starts_with(CHECK_WITH_GROUPS)) return check_with_groups(first.substr(CHECK_WITH_GROUPS.size()));
+    if (first.starts_with(CHECK_WITH_GROUPS)) return survey_with_groups(first.substr(CHECK_WITH_GROUPS.size()));
     return {option->command, {}};
 }
 

@@ -5,14 +5,14 @@
 #include <span>
 #include <string>
 
-#include "dialogue/check_keys.h"
+#include "dialogue/survey_keys.h"
 
 namespace keyecho {
 
 enum class Command {
     DIALOGUE,     // no arguments
     INSPECT_KEYS, // --keys
-    CHECK,        // --check, --check=GROUPS
+    SURVEY,       // --check, --check=GROUPS
     HELP,         // --help, -h
     VERSION,      // --version
     BAD_USAGE,    // anything else
@@ -20,8 +20,8 @@ enum class Command {
 
 struct CommandLine {
     Command command = Command::DIALOGUE;
-    std::string error;                           // for BAD_USAGE: one line, without a newline
-    CheckGroups check_groups = ALL_CHECK_GROUPS; // for CHECK
+    std::string error;                              // for BAD_USAGE: one line, without a newline
+    SurveyGroups survey_groups = ALL_SURVEY_GROUPS; // for SURVEY
 };
 
 // arguments: the program's arguments, without its name.

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "dialogue/cp437_glyphs.h"
+#include "dialogue/utf8.h"
 
 namespace keyecho {
 
@@ -55,44 +56,6 @@ std::string single_byte(unsigned char byte, DisplayEncoding encoding) {
     return one_byte(text || acts(byte) ? static_cast<char>(byte) : STAND_IN);
 }
 
-// How many bytes a UTF-8 character starting with byte has; 0 when byte
-// cannot start a character of more than one byte (ASCII, a continuation
-// byte, the overlong leads 192 and 193, and 245-255).
-int utf8_length(unsigned char byte) {
-    if (byte >= 0xC2 && byte <= 0xDF) return 2;
-    if (byte >= 0xE0 && byte <= 0xEF) return 3;
-    if (byte >= 0xF0 && byte <= 0xF4) return 4;
-    return 0;
-}
-
-// Whether byte continues a valid character after its first bytes: the
-// second byte's range rules out overlong forms, UTF-16 surrogates and code
-// points past U+10FFFF.
-bool continues(const std::array<unsigned char, 4>& held, int held_count, unsigned char byte) {
-    if (held_count == 1) {
-        switch (held[0]) {
-        case 0xE0:
-            return byte >= 0xA0 && byte <= 0xBF;
-        case 0xED:
-            return byte >= 0x80 && byte <= 0x9F;
-        case 0xF0:
-            return byte >= 0x90 && byte <= 0xBF;
-        case 0xF4:
-            return byte >= 0x80 && byte <= 0x8F;
-        default:
-            break;
-        }
-    }
-    return byte >= 0x80 && byte <= 0xBF;
-}
-
-char32_t decode(const std::array<unsigned char, 4>& bytes, int length) {
-    const unsigned char lead_bits[] = {0, 0, 0x1F, 0x0F, 0x07};
-    char32_t cp = bytes[0] & lead_bits[length];
-    for (int i = 1; i < length; ++i) cp = (cp << 6) | (bytes[static_cast<std::size_t>(i)] & 0x3F);
-    return cp;
-}
-
 // Columns a terminal gives a character other than a glyph's one: combining
 // marks and zero-width characters take none, East Asian wide characters and
 // emoji two. One row per range.
@@ -136,25 +99,6 @@ int columns_of(char32_t cp) {
 bool c1_control(char32_t cp) { return cp >= 0x80 && cp <= 0x9F; }
 
 } // namespace
-
-void append_utf8(std::string& out, char32_t cp) {
-    const auto put = [&](char32_t bits) { out.push_back(static_cast<char>(bits)); };
-    if (cp < 0x80) {
-        put(cp);
-    } else if (cp < 0x800) {
-        put(0xC0 | (cp >> 6));
-        put(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        put(0xE0 | (cp >> 12));
-        put(0x80 | ((cp >> 6) & 0x3F));
-        put(0x80 | (cp & 0x3F));
-    } else {
-        put(0xF0 | (cp >> 18));
-        put(0x80 | ((cp >> 12) & 0x3F));
-        put(0x80 | ((cp >> 6) & 0x3F));
-        put(0x80 | (cp & 0x3F));
-    }
-}
 
 DisplayEncoding display_encoding_of_charset(std::string_view charset) {
     const std::string name = normalized_charset(charset);
@@ -224,7 +168,7 @@ std::string TerminalDisplay::draw(unsigned char byte, int slot) {
 std::string TerminalDisplay::draw_utf8(unsigned char byte, int slot) {
     std::string shown;
     if (held_count_ > 0) {
-        if (continues(held_, held_count_, byte)) {
+        if (utf8_continues(held_[0], static_cast<std::size_t>(held_count_), byte)) {
             held_[static_cast<std::size_t>(held_count_++)] = byte;
             return held_count_ < held_length_ ? shown : complete_character(slot);
         }
@@ -243,7 +187,7 @@ std::string TerminalDisplay::draw_utf8(unsigned char byte, int slot) {
 }
 
 std::string TerminalDisplay::complete_character(int last_slot) {
-    const char32_t cp = decode(held_, held_length_);
+    const char32_t cp = utf8_code_point(held_, held_length_);
     if (c1_control(cp)) return settle();
     const int columns = columns_of(cp);
     remember(held_slot_, columns == 0 ? Erase::NOTHING : columns == 2 ? Erase::TWO_COLUMNS : Erase::ONE_COLUMN);

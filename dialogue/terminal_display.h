@@ -82,9 +82,6 @@ private:
     std::array<Erase, SLOTS> erase_ = {};
 };
 
-// Appends a code point, encoded in UTF-8.
-void append_utf8(std::string& out, char32_t cp);
-
 // What the terminal is sent for a whole text printed at once (the report):
 // every byte is there together, so every valid character shows whole.
 std::string show_text(std::string_view text, DisplayEncoding encoding);

@@ -16,8 +16,9 @@ ModifierColumn modifier_column(std::uint32_t control_state) {
 
 const CodePairRow* find_code_pair_row(std::uint16_t scan_code, bool enhanced) {
     if (enhanced) {
-        const auto row = std::find_if(ENHANCED_KEY_TABLE.begin(), ENHANCED_KEY_TABLE.end(),
-                                      [scan_code](const EnhancedKeyRow& r) { return r.scan_code == scan_code; });
+        const auto row =
+            std::find_if(ENHANCED_KEY_TABLE.begin(), ENHANCED_KEY_TABLE.end(),
+                         [scan_code](const EnhancedKeyRow& r) { return console_key(r.key).scan_code == scan_code; });
         return row == ENHANCED_KEY_TABLE.end() ? nullptr : &row->pairs;
     }
     return scan_code < SCAN_CODE_TABLE.size() ? &SCAN_CODE_TABLE[scan_code] : nullptr;

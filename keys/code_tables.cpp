@@ -13,22 +13,22 @@ constexpr CodePair e0(unsigned char second) { return {224, second}; }
 } // namespace
 
 // Keys the console flags as enhanced: the keypad Enter and '/', and the
-// separate cursor block. Searched by scan code.
+// separate cursor block. Searched by the key's scan code (named_keys.cpp).
 // clang-format off
 const std::array<EnhancedKeyRow, ENHANCED_KEY_ROWS> ENHANCED_KEY_TABLE{{
-    //                   plain      Shift      Ctrl       Alt
-    {28, {{ch(13),     ch(13),    ch(10),    ext(166)}}}, // keypad Enter
-    {53, {{ch('/'),    ch('?'),   ext(149),  ext(164)}}}, // keypad '/'
-    {71, {{e0(71),     e0(71),    e0(119),   ext(151)}}}, // Home
-    {72, {{e0(72),     e0(72),    e0(141),   ext(152)}}}, // Up
-    {73, {{e0(73),     e0(73),    e0(134),   ext(153)}}}, // Page Up
-    {75, {{e0(75),     e0(75),    e0(115),   ext(155)}}}, // Left
-    {77, {{e0(77),     e0(77),    e0(116),   ext(157)}}}, // Right
-    {79, {{e0(79),     e0(79),    e0(117),   ext(159)}}}, // End
-    {80, {{e0(80),     e0(80),    e0(145),   ext(160)}}}, // Down
-    {81, {{e0(81),     e0(81),    e0(118),   ext(161)}}}, // Page Down
-    {82, {{e0(82),     e0(82),    e0(146),   ext(162)}}}, // Insert
-    {83, {{e0(83),     e0(83),    e0(147),   ext(163)}}}, // Delete
+    //                    plain      Shift      Ctrl       Alt
+    {KEY_KEYPAD_ENTER,  {{ch(13),    ch(13),    ch(10),    ext(166)}}},
+    {KEY_KEYPAD_DIVIDE, {{ch('/'),   ch('?'),   ext(149),  ext(164)}}},
+    {KEY_HOME,          {{e0(71),    e0(71),    e0(119),   ext(151)}}},
+    {KEY_UP,            {{e0(72),    e0(72),    e0(141),   ext(152)}}},
+    {KEY_PAGE_UP,       {{e0(73),    e0(73),    e0(134),   ext(153)}}},
+    {KEY_LEFT,          {{e0(75),    e0(75),    e0(115),   ext(155)}}},
+    {KEY_RIGHT,         {{e0(77),    e0(77),    e0(116),   ext(157)}}},
+    {KEY_END,           {{e0(79),    e0(79),    e0(117),   ext(159)}}},
+    {KEY_DOWN,          {{e0(80),    e0(80),    e0(145),   ext(160)}}},
+    {KEY_PAGE_DOWN,     {{e0(81),    e0(81),    e0(118),   ext(161)}}},
+    {KEY_INSERT,        {{e0(82),    e0(82),    e0(146),   ext(162)}}},
+    {KEY_DELETE,        {{e0(83),    e0(83),    e0(147),   ext(163)}}},
 }};
 // clang-format on
 

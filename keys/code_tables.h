@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "keys/named_keys.h"
+
 namespace keyecho {
 
 struct CodePair {
@@ -19,7 +21,7 @@ enum ModifierColumn { PLAIN_COLUMN, SHIFT_COLUMN, CTRL_COLUMN, ALT_COLUMN, COLUM
 using CodePairRow = std::array<CodePair, COLUMN_COUNT>;
 
 struct EnhancedKeyRow {
-    std::uint16_t scan_code = 0;
+    NamedKey key = KEY_NONE;
     CodePairRow pairs;
 };
 

@@ -5,19 +5,13 @@
 #include <span>
 #include <string_view>
 
-namespace keyecho {
+#include "keys/named_keys.h"
 
-// A key as the console would report it: scan code, whether it is one of the
-// enhanced keys, and the character it types (0 for none).
-struct KeyIdentity {
-    std::uint16_t scan_code;
-    bool enhanced;
-    unsigned char character;
-};
+namespace keyecho {
 
 struct EscapeSequence {
     std::string_view bytes;
-    KeyIdentity key;
+    NamedKey key;
     std::uint32_t modifiers; // control-key state the sequence itself implies
 };
 

@@ -15,52 +15,52 @@ namespace {
 
 struct NumberedKey {
     std::uint32_t number;
-    KeyIdentity key;
+    NamedKey key;
 };
 
 // The keypad with its own numbers: with Num Lock on its keys type their
-// character; with Num Lock off they are the keypad's cursor keys, which the
-// console reports apart from the cursor block (lead 0, not 224). Keypad Enter
-// and '/' are enhanced keys, as on the console. Numbers missing here (the
-// modifier and lock keys pressed alone, F13 onwards, media keys, keypad '='
-// and separator) are keys the console reports no code for.
+// character; with Num Lock off they are the keypad's cursor keys. Numbers
+// missing here (the modifier and lock keys pressed alone, F13 onwards, media
+// keys, keypad '=' and separator) are keys the console reports no code for.
+// clang-format off
 constexpr std::array KITTY_KEYPAD = std::to_array<NumberedKey>({
-    {57399, {82, false, '0'}}, // KP_0
-    {57400, {79, false, '1'}}, // KP_1
-    {57401, {80, false, '2'}}, // KP_2
-    {57402, {81, false, '3'}}, // KP_3
-    {57403, {75, false, '4'}}, // KP_4
-    {57404, {76, false, '5'}}, // KP_5
-    {57405, {77, false, '6'}}, // KP_6
-    {57406, {71, false, '7'}}, // KP_7
-    {57407, {72, false, '8'}}, // KP_8
-    {57408, {73, false, '9'}}, // KP_9
-    {57409, {83, false, '.'}}, // KP_DECIMAL
-    {57410, {53, true, '/'}},  // KP_DIVIDE
-    {57411, {55, false, '*'}}, // KP_MULTIPLY
-    {57412, {74, false, '-'}}, // KP_SUBTRACT
-    {57413, {78, false, '+'}}, // KP_ADD
-    {57414, {28, true, '\r'}}, // KP_ENTER
-    {57417, {75, false, 0}},   // KP_LEFT
-    {57418, {77, false, 0}},   // KP_RIGHT
-    {57419, {72, false, 0}},   // KP_UP
-    {57420, {80, false, 0}},   // KP_DOWN
-    {57421, {73, false, 0}},   // KP_PAGE_UP
-    {57422, {81, false, 0}},   // KP_PAGE_DOWN
-    {57423, {71, false, 0}},   // KP_HOME
-    {57424, {79, false, 0}},   // KP_END
-    {57425, {82, false, 0}},   // KP_INSERT
-    {57426, {83, false, 0}},   // KP_DELETE
-    {57427, {76, false, 0}},   // KP_BEGIN
+    {57399, KEY_KEYPAD_0},
+    {57400, KEY_KEYPAD_1},
+    {57401, KEY_KEYPAD_2},
+    {57402, KEY_KEYPAD_3},
+    {57403, KEY_KEYPAD_4},
+    {57404, KEY_KEYPAD_5},
+    {57405, KEY_KEYPAD_6},
+    {57406, KEY_KEYPAD_7},
+    {57407, KEY_KEYPAD_8},
+    {57408, KEY_KEYPAD_9},
+    {57409, KEY_KEYPAD_DECIMAL},
+    {57410, KEY_KEYPAD_DIVIDE},
+    {57411, KEY_KEYPAD_MULTIPLY},
+    {57412, KEY_KEYPAD_SUBTRACT},
+    {57413, KEY_KEYPAD_ADD},
+    {57414, KEY_KEYPAD_ENTER},
+    {57417, KEY_KEYPAD_LEFT},
+    {57418, KEY_KEYPAD_RIGHT},
+    {57419, KEY_KEYPAD_UP},
+    {57420, KEY_KEYPAD_DOWN},
+    {57421, KEY_KEYPAD_PAGE_UP},
+    {57422, KEY_KEYPAD_PAGE_DOWN},
+    {57423, KEY_KEYPAD_HOME},
+    {57424, KEY_KEYPAD_END},
+    {57425, KEY_KEYPAD_INSERT},
+    {57426, KEY_KEYPAD_DELETE},
+    {57427, KEY_KEYPAD_BEGIN},
 });
+// clang-format on
 
 // Keys that type a control character, named by it.
 constexpr std::array CONTROL_KEYS = std::to_array<NumberedKey>({
-    {8, {14, false, 8}},   // Backspace, where it sends Ctrl+H
-    {9, {15, false, 9}},   // Tab
-    {13, {28, false, 13}}, // Enter
-    {27, {1, false, 27}},  // Escape
-    {127, {14, false, 8}}, // Backspace; the console's Backspace types 8
+    {8, KEY_BACKSPACE}, // where it sends Ctrl+H
+    {9, KEY_TAB},
+    {13, KEY_ENTER},
+    {27, KEY_ESCAPE},
+    {127, KEY_BACKSPACE}, // the console's Backspace types 8
 });
 
 // A table entry that is a character rather than a code pair.
@@ -77,7 +77,8 @@ const NumberedKey* find_numbered(std::span<const NumberedKey> table, std::uint32
 // Whether the key is on the keypad: the keys the table above numbers.
 bool on_keypad(const KeyIdentity& key) {
     return std::any_of(KITTY_KEYPAD.begin(), KITTY_KEYPAD.end(), [&key](const NumberedKey& k) {
-        return k.key.scan_code == key.scan_code && k.key.enhanced == key.enhanced;
+        const KeyIdentity& keypad = console_key(k.key);
+        return keypad.scan_code == key.scan_code && keypad.enhanced == key.enhanced;
     });
 }
 
@@ -115,9 +116,9 @@ unsigned char character_with_modifiers(const KeyIdentity& key, std::uint32_t con
 std::optional<KeyRecord> key_for_number(std::uint32_t number, std::uint32_t control_state) {
     KeyIdentity key{};
     if (const NumberedKey* row = find_numbered(KITTY_KEYPAD, number)) {
-        key = row->key;
+        key = console_key(row->key);
     } else if (const NumberedKey* control = find_numbered(CONTROL_KEYS, number)) {
-        key = control->key;
+        key = console_key(control->key);
     } else if (number >= ' ' && number < 127) {
         // A text key: the US key that types this character. xterm names it
         // by its shifted character ('A', '!'), kitty by its plain one ('a',
@@ -129,6 +130,10 @@ std::optional<KeyRecord> key_for_number(std::uint32_t number, std::uint32_t cont
     } else {
         return std::nullopt;
     }
+    return key_press_record(key, control_state);
+}
+
+KeyRecord key_press_record(const KeyIdentity& key, std::uint32_t control_state) {
     KeyRecord record;
     record.scan_code = key.scan_code;
     record.control_state = control_state | (key.enhanced ? ENHANCED_KEY : 0);

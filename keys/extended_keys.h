@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "keys/escape_sequences.h"
 #include "keys/key_record.h"
+#include "keys/named_keys.h"
 
 namespace keyecho {
 
@@ -26,5 +26,9 @@ std::optional<KeyRecord> key_for_number(std::uint32_t number, std::uint32_t cont
 // character, shifted with Shift (the keypad's keys keep theirs), letters
 // shifted by Caps Lock too.
 unsigned char character_with_modifiers(const KeyIdentity& key, std::uint32_t control_state);
+
+// The record of key pressed with the modifiers of control_state, as the
+// console reports it: with the character it types with them.
+KeyRecord key_press_record(const KeyIdentity& key, std::uint32_t control_state);
 
 } // namespace keyecho

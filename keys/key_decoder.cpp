@@ -201,11 +201,7 @@ DecodeResult finish_sequence(std::span<const unsigned char> sequence, std::span<
 
     const EscapeSequence* row = find_escape_sequence({plain.data(), plain_length}, family);
     if (row == nullptr) return nothing(length);
-    KeyRecord record;
-    record.scan_code = row->key.scan_code;
-    record.control_state = row->modifiers | modifiers.state | (row->key.enhanced ? ENHANCED_KEY : 0);
-    record.character = character_with_modifiers(row->key, record.control_state);
-    return key(length, record);
+    return key(length, key_press_record(console_key(row->key), row->modifiers | modifiers.state));
 }
 
 } // namespace
@@ -220,10 +216,7 @@ KeyRecord KeyDecoder::key_for_byte(unsigned char byte) const {
     if (byte == erase_char_) {
         // The terminal sends its erase character (usually 127) for the
         // Backspace key; the console reports Backspace as 8.
-        KeyRecord backspace = key_typing_byte('\b');
-        backspace.scan_code = 14;
-        backspace.control_state = 0;
-        return backspace;
+        return key_press_record(console_key(KEY_BACKSPACE), 0);
     }
     return key_typing_byte(byte);
 }

@@ -13,6 +13,7 @@
 #include "keys/code_pair.h"
 #include "keys/code_tables.h"
 #include "keys/key_input.h"
+#include "keys/named_keys.h"
 
 namespace keyecho {
 
@@ -44,27 +45,27 @@ constexpr std::array<std::string_view, SCAN_CODE_ROWS> SCAN_CODE_KEY_NAMES{
 // clang-format on
 
 struct EnhancedKeyName {
-    std::uint16_t scan_code;
+    NamedKey key;
     std::string_view name;
 };
 
 // The keys the console flags as enhanced: those of the enhanced-key table,
 // and the right-hand Ctrl and Alt, which give no codes.
 constexpr auto ENHANCED_KEY_NAMES = std::to_array<EnhancedKeyName>({
-    {28, "keypad Enter"},
-    {29, "right Ctrl"},
-    {53, "keypad /"},
-    {56, "right Alt"},
-    {71, "Home"},
-    {72, "Up"},
-    {73, "Page Up"},
-    {75, "Left"},
-    {77, "Right"},
-    {79, "End"},
-    {80, "Down"},
-    {81, "Page Down"},
-    {82, "Insert"},
-    {83, "Delete"},
+    {KEY_KEYPAD_ENTER, "keypad Enter"},
+    {KEY_RIGHT_CTRL, "right Ctrl"},
+    {KEY_KEYPAD_DIVIDE, "keypad /"},
+    {KEY_RIGHT_ALT, "right Alt"},
+    {KEY_HOME, "Home"},
+    {KEY_UP, "Up"},
+    {KEY_PAGE_UP, "Page Up"},
+    {KEY_LEFT, "Left"},
+    {KEY_RIGHT, "Right"},
+    {KEY_END, "End"},
+    {KEY_DOWN, "Down"},
+    {KEY_PAGE_DOWN, "Page Down"},
+    {KEY_INSERT, "Insert"},
+    {KEY_DELETE, "Delete"},
 });
 
 // Characters with a name of their own. The other control bytes are named as
@@ -84,16 +85,33 @@ constexpr auto CHARACTER_NAMES = std::to_array<CharacterName>({
 });
 
 // The modifier a modifier key itself sets, so that pressing Shift alone is
-// named "left Shift", not "Shift+left Shift".
+// named "left Shift", not "Shift+left Shift". Found by scan code alone, so
+// the right-hand Ctrl and Alt (the same codes, enhanced) are found too.
 struct ModifierKey {
-    std::uint16_t scan_code;
+    NamedKey key;
     std::uint32_t flags;
 };
 constexpr auto MODIFIER_KEYS = std::to_array<ModifierKey>({
-    {29, LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED},
-    {42, SHIFT_PRESSED},
-    {54, SHIFT_PRESSED},
-    {56, LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED},
+    {KEY_LEFT_CTRL, LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED},
+    {KEY_LEFT_SHIFT, SHIFT_PRESSED},
+    {KEY_RIGHT_SHIFT, SHIFT_PRESSED},
+    {KEY_LEFT_ALT, LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED},
+});
+
+// The keypad keys that type a digit or the point with Num Lock on; their
+// labels name the cursor key each is with Num Lock off.
+constexpr auto KEYPAD_DIGIT_KEYS = std::to_array<NamedKey>({
+    KEY_KEYPAD_0,
+    KEY_KEYPAD_1,
+    KEY_KEYPAD_2,
+    KEY_KEYPAD_3,
+    KEY_KEYPAD_4,
+    KEY_KEYPAD_5,
+    KEY_KEYPAD_6,
+    KEY_KEYPAD_7,
+    KEY_KEYPAD_8,
+    KEY_KEYPAD_9,
+    KEY_KEYPAD_DECIMAL,
 });
 
 constexpr std::uint32_t CTRL_FLAGS = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
@@ -110,10 +128,19 @@ std::string modifier_prefix(std::uint32_t control_state) {
     return prefix;
 }
 
+std::string_view enhanced_key_label(NamedKey key) {
+    const auto row = std::find_if(ENHANCED_KEY_NAMES.begin(), ENHANCED_KEY_NAMES.end(),
+                                  [key](const EnhancedKeyName& k) { return k.key == key; });
+    return row != ENHANCED_KEY_NAMES.end() ? row->name : std::string_view{};
+}
+
 std::string_view key_label(std::uint16_t scan_code, bool enhanced) {
     if (enhanced) {
-        const auto row = std::find_if(ENHANCED_KEY_NAMES.begin(), ENHANCED_KEY_NAMES.end(),
-                                      [scan_code](const EnhancedKeyName& k) { return k.scan_code == scan_code; });
+        const auto row =
+            std::find_if(ENHANCED_KEY_NAMES.begin(), ENHANCED_KEY_NAMES.end(), [scan_code](const EnhancedKeyName& k) {
+                const KeyIdentity& key = console_key(k.key);
+                return key.enhanced && key.scan_code == scan_code;
+            });
         if (row != ENHANCED_KEY_NAMES.end()) return row->name;
     }
     return scan_code < SCAN_CODE_KEY_NAMES.size() ? SCAN_CODE_KEY_NAMES[scan_code] : std::string_view{};
@@ -122,7 +149,7 @@ std::string_view key_label(std::uint16_t scan_code, bool enhanced) {
 // Which key has cell in the given column, in either table.
 std::optional<std::string_view> key_with_cell(CodePair cell, ModifierColumn column) {
     for (const EnhancedKeyRow& row : ENHANCED_KEY_TABLE)
-        if (row.pairs[column] == cell) return key_label(row.scan_code, true);
+        if (row.pairs[column] == cell) return enhanced_key_label(row.key);
     for (std::size_t scan = 0; scan < SCAN_CODE_TABLE.size(); ++scan)
         if (SCAN_CODE_TABLE[scan][column] == cell) return key_label(static_cast<std::uint16_t>(scan), false);
     return std::nullopt;
@@ -144,7 +171,7 @@ std::string character_name(unsigned char character, std::uint32_t control_state)
         const ModifierColumn held = modifier_column(control_state);
         for (const EnhancedKeyRow& row : ENHANCED_KEY_TABLE)
             if (row.pairs[held] == CodePair{character, 0})
-                return modifier_prefix(control_state) + std::string(key_label(row.scan_code, true));
+                return modifier_prefix(control_state) + std::string(enhanced_key_label(row.key));
     }
     const auto named = std::find_if(CHARACTER_NAMES.begin(), CHARACTER_NAMES.end(),
                                     [character](const CharacterName& c) { return c.character == character; });
@@ -157,15 +184,15 @@ std::string character_name(unsigned char character, std::uint32_t control_state)
 }
 
 std::uint32_t own_modifier(std::uint16_t scan_code) {
-    const auto key = std::find_if(MODIFIER_KEYS.begin(), MODIFIER_KEYS.end(),
-                                  [scan_code](const ModifierKey& k) { return k.scan_code == scan_code; });
+    const auto key = std::find_if(MODIFIER_KEYS.begin(), MODIFIER_KEYS.end(), [scan_code](const ModifierKey& k) {
+        return console_key(k.key).scan_code == scan_code;
+    });
     return key == MODIFIER_KEYS.end() ? 0 : key->flags;
 }
 
-// The keypad keys that type a digit or the point with Num Lock on; their
-// labels name the cursor key each is with Num Lock off.
 bool is_keypad_digit_key(std::uint16_t scan_code) {
-    return scan_code >= 71 && scan_code <= 83 && scan_code != 74 && scan_code != 78;
+    return std::any_of(KEYPAD_DIGIT_KEYS.begin(), KEYPAD_DIGIT_KEYS.end(),
+                       [scan_code](NamedKey key) { return console_key(key).scan_code == scan_code; });
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogue/terminal_display.h"
+#include "dialogue/utf8.h"
 
 namespace keyecho::e2e {
 

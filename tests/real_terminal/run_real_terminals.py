@@ -14,7 +14,7 @@ redirected to a file and types a few keys that read the same in every
 terminal: the file must hold exactly the dialogue's bytes.
 
 Last, in xterm and kitty, runs keyecho --check with its report to a file and
-answers every prompt with an X key press (check_survey_run.py): the report's
+answers every prompt with an X key press (survey_run.py): the report's
 verdicts must agree with the table's marks for that terminal.
 
 Prints, per terminal, "N of M key presses give exact codes, W read as another
@@ -41,7 +41,7 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
-import check_survey_run
+import survey_run
 
 HERE = Path(__file__).resolve().parent
 SENTINEL_KEY = "z"
@@ -61,7 +61,7 @@ POLL_S = 0.01  # the recorder's file is polled: a plain file has no wake-up to w
 SCREEN_DUMP_KEY = "F35"  # read by tests/real_terminal/screen_dump in rxvt-unicode
 # The terminals keyecho --check is run in: one that keyecho talks into
 # modifyOtherKeys, and one that speaks the kitty keyboard protocol.
-CHECK_TERMINALS = ("xterm", "kitty")
+SURVEY_TERMINALS = ("xterm", "kitty")
 
 
 class Hang(Exception):
@@ -84,7 +84,7 @@ class TerminalRun:
     kept: list[str]  # ...and those not typed, which the terminal takes for itself
     results: list[tuple[KeyPress, list[int] | None]] = field(default_factory=list)  # None: sentinel lost
     problems: list[str] = field(default_factory=list)
-    check_summary: str = ""  # keyecho --check's summary line, where it ran
+    survey_summary: str = ""  # keyecho --check's summary line, where it ran
 
 
 def read_table(path: Path, terminals: list[str]) -> list[KeyPress]:
@@ -330,23 +330,23 @@ def run_terminal(desktop: Desktop, name: str, presses: list[KeyPress], programs:
             check_dialogue(window, work / f"{name}.dialogue", run)
     except GIVE_UP_ON as error:
         run.problems.append(f"keyecho's dialogue given up: {error}{window.output()}")
-    if name in CHECK_TERMINALS:
-        check_survey(desktop, name, presses, programs, work, prompts, run)
+    if name in SURVEY_TERMINALS:
+        run_survey_window(desktop, name, presses, programs, work, prompts, run)
     return run
 
 
-def check_survey(desktop: Desktop, name: str, presses: list[KeyPress], programs: argparse.Namespace, work: Path,
-                 prompts: list[str], run: TerminalRun):
+def run_survey_window(desktop: Desktop, name: str, presses: list[KeyPress], programs: argparse.Namespace,
+                      work: Path, prompts: list[str], run: TerminalRun):
     table_marks = {press.key: "y" if name in press.expected_exact_in else "x" if name in press.kept_by else "-"
                    for press in presses}
-    marks = {prompt: table_marks[check_survey_run.xdotool_key(prompt)] for prompt in prompts
-             if check_survey_run.xdotool_key(prompt) in table_marks}
-    output = work / f"{name}.check"
-    window = Window(desktop, name, "check", check_survey_run.survey_command(programs.keyecho, output), work)
+    marks = {prompt: table_marks[survey_run.xdotool_key(prompt)] for prompt in prompts
+             if survey_run.xdotool_key(prompt) in table_marks}
+    output = work / f"{name}.survey"
+    window = Window(desktop, name, "survey", survey_run.survey_command(programs.keyecho, output), work)
     try:
         with window:
-            run.check_summary = check_survey_run.run_survey(window, output, prompts, marks, wait_until,
-                                                            wait_for_raw_mode, run.problems)
+            run.survey_summary = survey_run.run_survey(window, output, prompts, marks, wait_until,
+                                                       wait_for_raw_mode, run.problems)
     except GIVE_UP_ON as error:
         run.problems.append(f"keyecho --check given up: {error}{window.output()}")
 
@@ -478,8 +478,8 @@ def report(run: TerminalRun) -> bool:
     newly_exact = [press.key for press in exact if run.name not in press.expected_exact_in]
     if newly_exact:
         print(f"   exact, not yet marked 'y' for {run.name}: {' '.join(newly_exact)}")
-    if run.check_summary:
-        print(f"   keyecho --check: {run.check_summary}")
+    if run.survey_summary:
+        print(f"   keyecho --check: {run.survey_summary}")
     for problem in run.problems:
         print(f"   PROBLEM: {problem}")
     if failed:
@@ -540,7 +540,7 @@ def main() -> int:
     with tempfile.TemporaryDirectory(prefix="keyecho-real-terminals.") as work:
         desktop = Desktop()
         try:
-            prompts = check_survey_run.survey_prompts(arguments.keyecho)
+            prompts = survey_run.survey_prompts(arguments.keyecho)
             desktop.start_x_server()
             runs = []
             for name in chosen:

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/check_keys.h"
+#include "dialogue/survey_keys.h"
 #include "support/terminal_events.h"
 
 namespace keyecho::testing {
 
-inline const std::vector<CheckKey>& all_keys() {
-    static const std::vector<CheckKey> keys = check_keys(ALL_CHECK_GROUPS);
+inline const std::vector<SurveyKey>& all_keys() {
+    static const std::vector<SurveyKey> keys = survey_keys(ALL_SURVEY_GROUPS);
     return keys;
 }
 
-inline const CheckKey& key_named(const std::string& name) {
+inline const SurveyKey& key_named(const std::string& name) {
     const auto& keys = all_keys();
-    const auto key = std::find_if(keys.begin(), keys.end(), [&name](const CheckKey& k) { return k.name == name; });
+    const auto key = std::find_if(keys.begin(), keys.end(), [&name](const SurveyKey& k) { return k.name == name; });
     if (key == keys.end()) throw std::invalid_argument("no key " + name);
     return *key;
 }

@@ -40,7 +40,7 @@ struct TableKey {
 std::vector<TableKey> every_table_key() {
     std::vector<TableKey> keys;
     keys.reserve(ENHANCED_KEY_TABLE.size() + SCAN_CODE_TABLE.size());
-    for (const EnhancedKeyRow& row : ENHANCED_KEY_TABLE) keys.push_back({row.scan_code, ENHANCED_KEY});
+    for (const EnhancedKeyRow& row : ENHANCED_KEY_TABLE) keys.push_back({console_key(row.key).scan_code, ENHANCED_KEY});
     for (std::size_t scan = 0; scan < SCAN_CODE_TABLE.size(); ++scan)
         keys.push_back({static_cast<std::uint16_t>(scan), 0});
     return keys;
@@ -94,7 +94,8 @@ TEST(KeyNames, CharacterCellsOfTheKeypadCarryTheKeypadKeysName) {
     // The keypad's Enter and '/' type characters; their records are flagged
     // enhanced, which is what tells them from Enter and '/'.
     for (const EnhancedKeyRow& row : ENHANCED_KEY_TABLE) {
-        const std::optional<CodePair> alt = lookup_code_pair(row.scan_code, ENHANCED_KEY | LEFT_ALT_PRESSED);
+        const std::optional<CodePair> alt =
+            lookup_code_pair(console_key(row.key).scan_code, ENHANCED_KEY | LEFT_ALT_PRESSED);
         ASSERT_TRUE(alt);
         const std::string stem = key_name(alt->lead, alt->second, LEFT_ALT_PRESSED).substr(4);
         for (int column = 0; column < COLUMN_COUNT; ++column) {

@@ -30,8 +30,8 @@ TEST(CommandLine, EachArgumentListToItsCommand) {
         {{"--keys", "--help"}, Command::HELP, ""},
         {{"--bogus", "-h"}, Command::HELP, ""},
         {{"text", "--help"}, Command::HELP, ""},
-        {{"--check"}, Command::CHECK, ""},
-        {{"--check=function,keypad"}, Command::CHECK, ""},
+        {{"--check"}, Command::SURVEY, ""},
+        {{"--check=function,keypad"}, Command::SURVEY, ""},
         {{"--check="},
          Command::BAD_USAGE,
          "keyecho: unknown key group '' (groups: function, cursor, editing, ctrl, alt, keypad)"},
@@ -49,9 +49,9 @@ TEST(CommandLine, EachArgumentListToItsCommand) {
 }
 
 TEST(CommandLine, CheckTakesTheGroupsNamed) {
-    EXPECT_EQ(parse_command_line(std::vector<const char*>{"--check"}).check_groups, ALL_CHECK_GROUPS);
-    EXPECT_EQ(parse_command_line(std::vector<const char*>{"--check=keypad,function"}).check_groups,
-              group_bit(CheckGroup::KEYPAD) | group_bit(CheckGroup::FUNCTION));
+    EXPECT_EQ(parse_command_line(std::vector<const char*>{"--check"}).survey_groups, ALL_SURVEY_GROUPS);
+    EXPECT_EQ(parse_command_line(std::vector<const char*>{"--check=keypad,function"}).survey_groups,
+              group_bit(SurveyGroup::KEYPAD) | group_bit(SurveyGroup::FUNCTION));
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/check_keys.h"
+#include "dialogue/survey_keys.h"
 #include "e2e/dialogue_texts.h"
 #include "e2e/far_end_keyboards.h"
 #include "e2e/pty_session.h"
@@ -43,7 +43,7 @@ const std::vector<Exchange> RXVT = {{"\x1b[?u\x1b[>c\x1b[c", "\x1b[>85;95;0c\x1b
 // its default 3 seconds for the keys the far end keeps back. Half a second
 // leaves a wide margin: a press that came after the wait would be judged
 // "not sent" and fail the run, not pass it.
-const std::string SHORT_CHECK_WAIT = "KEYECHO_CHECK_WAIT=500";
+const std::string SHORT_SURVEY_WAIT = "KEYECHO_CHECK_WAIT=500";
 
 void answer_questions(PtySession& session, const std::vector<Exchange>& conversation) {
     for (const Exchange& exchange : conversation) {
@@ -175,18 +175,18 @@ struct TerminalCase {
 
 void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
 
-class CheckAgainstRealTerminalMarks : public ::testing::TestWithParam<TerminalCase> {};
+class SurveyAgainstRealTerminalMarks : public ::testing::TestWithParam<TerminalCase> {};
 
-TEST_P(CheckAgainstRealTerminalMarks, EveryKeyAskedForAndJudgedAsTheMarksSay) {
+TEST_P(SurveyAgainstRealTerminalMarks, EveryKeyAskedForAndJudgedAsTheMarksSay) {
     const TerminalCase& c = GetParam();
     PtySession session({.answers = Answers::SCRIPTED,
                         .output = Output::CAPTURED,
                         .argument = "--check",
                         .term = c.term,
-                        .environment = {SHORT_CHECK_WAIT}});
+                        .environment = {SHORT_SURVEY_WAIT}});
     ASSERT_TRUE(session.wait_until_raw());
     ASSERT_NO_FATAL_FAILURE(answer_questions(session, *c.conversation));
-    const std::vector<CheckKey> keys = check_keys(ALL_CHECK_GROUPS);
+    const std::vector<SurveyKey> keys = survey_keys(ALL_SURVEY_GROUPS);
     const std::string total = std::to_string(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const std::string counter = "  (" + std::to_string(i + 1) + " of " + total + ")";
@@ -245,7 +245,7 @@ TEST_P(CheckAgainstRealTerminalMarks, EveryKeyAskedForAndJudgedAsTheMarksSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EndToEnd, CheckAgainstRealTerminalMarks,
+    EndToEnd, SurveyAgainstRealTerminalMarks,
     ::testing::Values(
         TerminalCase{"Xterm", FarEndTerminal::XTERM, &XTERM, "xterm-256color", "xterm", "xterm modifyOtherKeys",
                      "xterm", "170 exact, 21 arrive as another key, 0 give nothing, 4 not sent, 0 skipped (of 195)"},
@@ -258,11 +258,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // On the terminal itself: each verdict takes its prompt's place; Space
 // skips, a kept key is marked after the wait, Ctrl+C stops with the report.
-TEST(CheckOnTheTerminal, SkipKeptAndStopEarly) {
+TEST(SurveyOnTheTerminal, SkipKeptAndStopEarly) {
     PtySession session({.answers = Answers::SCRIPTED,
                         .argument = "--check=editing",
                         .term = "rxvt-unicode-256color",
-                        .environment = {SHORT_CHECK_WAIT}});
+                        .environment = {SHORT_SURVEY_WAIT}});
     ASSERT_TRUE(session.wait_until_raw());
     ASSERT_NO_FATAL_FAILURE(answer_questions(session, RXVT));
     ASSERT_TRUE(session.wait_for_screen("Press Enter  (1 of 18)"));
@@ -297,7 +297,7 @@ TEST(CheckOnTheTerminal, SkipKeptAndStopEarly) {
 
 // Output that cannot be written: the prompts still show on the terminal and
 // the survey ends as asked, the terminal as it was.
-TEST(CheckOnTheTerminal, OutputToAFullDiskStillPromptsAndEnds) {
+TEST(SurveyOnTheTerminal, OutputToAFullDiskStillPromptsAndEnds) {
     PtySession session({.output = Output::DEV_FULL, .argument = "--check=editing"});
     ASSERT_TRUE(session.wait_until_raw());
     ASSERT_TRUE(session.wait_for_screen("Press Enter  (1 of 18)")) << ::testing::PrintToString(session.screen());
@@ -312,7 +312,7 @@ TEST(CheckOnTheTerminal, OutputToAFullDiskStillPromptsAndEnds) {
 
 // Into a pipe no one reads, it dies of SIGPIPE at its first line, as the
 // dialogue does, the terminal put back first.
-TEST(CheckOnTheTerminal, OutputToABrokenPipeDiesOfSigpipeWithTheTerminalPutBack) {
+TEST(SurveyOnTheTerminal, OutputToABrokenPipeDiesOfSigpipeWithTheTerminalPutBack) {
     PtySession session({.output = Output::BROKEN_PIPE, .argument = "--check"});
     const auto ending = session.wait_for_end();
     ASSERT_TRUE(ending);
@@ -323,7 +323,7 @@ TEST(CheckOnTheTerminal, OutputToABrokenPipeDiesOfSigpipeWithTheTerminalPutBack)
 // The terminal hangs up in the middle, with nobody to pass SIGHUP on: the
 // report of the keys done, one line on standard error, status 1, and no
 // spinning on the dead terminal.
-TEST(CheckOnTheTerminal, HangUpMidwayReportsWhatWasDone) {
+TEST(SurveyOnTheTerminal, HangUpMidwayReportsWhatWasDone) {
     PtySession session({.output = Output::CAPTURED,
                         .errors = Output::CAPTURED,
                         .on_hangup = ShellOnHangup::KEEPS,
@@ -343,7 +343,7 @@ TEST(CheckOnTheTerminal, HangUpMidwayReportsWhatWasDone) {
         << session.captured_output();
 }
 
-TEST(CheckOnTheTerminal, WithoutATerminalSaysSoAndExitsWithOne) {
+TEST(SurveyOnTheTerminal, WithoutATerminalSaysSoAndExitsWithOne) {
     PtySession session({.launch = Launch::WITHOUT_TERMINAL,
                         .output = Output::CAPTURED,
                         .errors = Output::CAPTURED,
@@ -355,7 +355,7 @@ TEST(CheckOnTheTerminal, WithoutATerminalSaysSoAndExitsWithOne) {
     EXPECT_EQ(session.captured_errors(), "keyecho: no console to read keys from\n");
 }
 
-TEST(CheckOnTheTerminal, UnknownGroupIsAUsageError) {
+TEST(SurveyOnTheTerminal, UnknownGroupIsAUsageError) {
     PtySession session({.output = Output::CAPTURED, .errors = Output::CAPTURED, .argument = "--check=function,pedals"});
     const auto ending = session.wait_for_end();
     ASSERT_TRUE(ending);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/check_verdict.h"
+#include "dialogue/survey_verdict.h"
 #include "support/survey_keys.h"
 
 namespace keyecho {
@@ -24,7 +24,7 @@ struct VerdictCase {
 };
 
 // What terminals send for keys, and what keyecho makes of it.
-TEST(CheckVerdict, ForWhatTerminalsSend) {
+TEST(SurveyVerdict, ForWhatTerminalsSend) {
     const VerdictCase cases[] = {
         {"Ctrl+Enter", "\x1b[13;5u", "exact", "10"},
         {"Ctrl+Enter", "\r", "arrives as Enter", "13"},
@@ -59,30 +59,30 @@ TEST(CheckVerdict, ForWhatTerminalsSend) {
     };
     for (const VerdictCase& c : cases) {
         const std::vector<ConsoleEvent> events = events_for(c.bytes);
-        const CheckResult result = judge_press(key_named(c.key), events);
+        const PressResult result = judge_press(key_named(c.key), events);
         EXPECT_EQ(verdict_text(result), c.verdict) << c.key << " " << ::testing::PrintToString(c.bytes);
         EXPECT_EQ(result.codes, c.codes) << c.key;
         EXPECT_EQ(result.told, c.told) << c.key << " " << ::testing::PrintToString(c.bytes);
     }
 }
 
-TEST(CheckVerdict, LineHasNameVerdictCodesAndBytes) {
-    const CheckKey& key = key_named("Ctrl+Backspace");
+TEST(SurveyVerdict, LineHasNameVerdictCodesAndBytes) {
+    const SurveyKey& key = key_named("Ctrl+Backspace");
     EXPECT_EQ(result_line(key, judge_press(key, events_for("\x7f"))),
               "Ctrl+Backspace          arrives as Backspace              8           DEL");
-    const CheckKey& f1 = key_named("F1");
+    const SurveyKey& f1 = key_named("F1");
     EXPECT_EQ(result_line(f1, judge_press(f1, events_for("\x1b[99x"))),
               "F1                      gives nothing                     (nothing)   ESC [ 9 9 x  (unknown sequence)");
     EXPECT_EQ(result_line(f1, judge_press(f1, {})),
               "F1                      not sent                          (nothing)");
     EXPECT_EQ(result_line(f1, skipped_result()), "F1                      skipped");
-    const CheckKey& bracket = key_named("Ctrl+[");
+    const SurveyKey& bracket = key_named("Ctrl+[");
     EXPECT_EQ(
         result_line(bracket, judge_press(bracket, events_for("\x1b[27;5u"))),
         "Ctrl+[                  exact                             27          ESC [ 2 7 ; 5 u  told as Ctrl+Escape");
 }
 
-TEST(CheckVerdict, SpaceSkipsAndCtrlCStops) {
+TEST(SurveyVerdict, SpaceSkipsAndCtrlCStops) {
     struct Case {
         std::string bytes;
         PressRole role;
@@ -97,7 +97,7 @@ TEST(CheckVerdict, SpaceSkipsAndCtrlCStops) {
 
 // A console of records: its releases and modifier keys alone are no part of
 // a press.
-TEST(CheckVerdict, ReleasesAndModifiersAloneAreNoPress) {
+TEST(SurveyVerdict, ReleasesAndModifiersAloneAreNoPress) {
     EXPECT_TRUE(is_press_event({{true, true, 59, 0, LEFT_CTRL_PRESSED}, {}}));
     EXPECT_FALSE(is_press_event({{true, false, 59, 0, LEFT_CTRL_PRESSED}, {}}));
     EXPECT_FALSE(is_press_event({{true, true, 29, 0, LEFT_CTRL_PRESSED}, {}}));

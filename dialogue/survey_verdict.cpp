@@ -1,7 +1,7 @@
 // Verdicts compare codes, as a program reading keys sees them: a key that
 // gives the console's codes is exact even where the console itself gives
 // another key the same codes (Ctrl+Enter and Ctrl+J both give 10).
-#include "dialogue/check_verdict.h"
+#include "dialogue/survey_verdict.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "dialogue/inspector.h"
+#include "dialogue/report_text.h"
 #include "keys/key_names.h"
+#include "keys/named_keys.h"
 
 namespace keyecho {
 
@@ -23,11 +25,24 @@ constexpr std::size_t RESULT_BYTES_COLUMN = 70;
 constexpr int SKIP_CODE = ' ';
 constexpr int STOP_CODE = 3; // Ctrl+C
 
-// Scan codes of keys that only modify others (Ctrl, the Shifts, Alt, the
-// locks): a console reports them pressed alone.
-constexpr auto MODIFIER_SCAN_CODES = std::to_array<std::uint16_t>({29, 42, 54, 56, 58, 69, 70});
+// Keys that only modify others: a console reports them pressed alone.
+constexpr auto MODIFIER_KEYS = std::to_array<NamedKey>({
+    KEY_LEFT_CTRL,
+    KEY_RIGHT_CTRL,
+    KEY_LEFT_SHIFT,
+    KEY_RIGHT_SHIFT,
+    KEY_LEFT_ALT,
+    KEY_RIGHT_ALT,
+    KEY_CAPS_LOCK,
+    KEY_NUM_LOCK,
+    KEY_SCROLL_LOCK,
+});
 
-void pad_to(std::string& line, std::size_t column) { line.resize(std::max(line.size() + 1, column), ' '); }
+// Found by scan code, with the enhanced flag or without.
+bool is_modifier_key(std::uint16_t scan_code) {
+    return std::any_of(MODIFIER_KEYS.begin(), MODIFIER_KEYS.end(),
+                       [scan_code](NamedKey key) { return console_key(key).scan_code == scan_code; });
+}
 
 std::vector<int> codes_of(std::span<const ConsoleEvent> events) {
     std::vector<int> codes;
@@ -40,7 +55,7 @@ std::vector<int> codes_of(std::span<const ConsoleEvent> events) {
     return codes;
 }
 
-std::vector<int> expected_codes(const CheckKey& key) {
+std::vector<int> expected_codes(const SurveyKey& key) {
     if (!key.codes) return {};
     if (key.codes->second < 0) return {key.codes->first};
     return {key.codes->first, key.codes->second};
@@ -74,9 +89,7 @@ std::string names_of_codes(std::span<const ConsoleEvent> events) {
 bool is_press_event(const ConsoleEvent& event) {
     if (!event.record.is_key_event) return event.source.total > 0;
     if (!event.record.key_down) return false;
-    const bool modifier = std::find(MODIFIER_SCAN_CODES.begin(), MODIFIER_SCAN_CODES.end(), event.record.scan_code) !=
-                          MODIFIER_SCAN_CODES.end();
-    return !modifier || codes_for_record(event.record).has_value();
+    return !is_modifier_key(event.record.scan_code) || codes_for_record(event.record).has_value();
 }
 
 PressRole press_role(std::span<const ConsoleEvent> events) {
@@ -89,14 +102,14 @@ PressRole press_role(std::span<const ConsoleEvent> events) {
     return PressRole::ANSWER;
 }
 
-CheckResult skipped_result() {
-    CheckResult result;
+PressResult skipped_result() {
+    PressResult result;
     result.verdict = Verdict::SKIPPED;
     return result;
 }
 
-CheckResult judge_press(const CheckKey& key, std::span<const ConsoleEvent> events) {
-    CheckResult result;
+PressResult judge_press(const SurveyKey& key, std::span<const ConsoleEvent> events) {
+    PressResult result;
     if (events.empty()) {
         result.codes = "(nothing)";
         return result;
@@ -124,7 +137,7 @@ CheckResult judge_press(const CheckKey& key, std::span<const ConsoleEvent> event
     return result;
 }
 
-std::string verdict_text(const CheckResult& result) {
+std::string verdict_text(const PressResult& result) {
     switch (result.verdict) {
     case Verdict::EXACT:
         return "exact";
@@ -140,7 +153,7 @@ std::string verdict_text(const CheckResult& result) {
     return {};
 }
 
-std::string result_line(const CheckKey& key, const CheckResult& result) {
+std::string result_line(const SurveyKey& key, const PressResult& result) {
     std::string line = key.name;
     pad_to(line, VERDICT_COLUMN);
     line += verdict_text(result);

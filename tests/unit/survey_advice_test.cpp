@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "dialogue/check_advice.h"
+#include "dialogue/survey_advice.h"
 #include "support/survey_keys.h"
 
 namespace keyecho {
@@ -18,7 +18,7 @@ using testing::key_named;
 std::vector<SurveyedKey> surveyed(const std::vector<std::pair<const char*, std::string>>& presses) {
     std::vector<SurveyedKey> keys;
     for (const auto& [name, bytes] : presses) {
-        const CheckKey& key = key_named(name);
+        const SurveyKey& key = key_named(name);
         keys.push_back({&key, bytes.empty() ? judge_press(key, {}) : judge_press(key, events_for(bytes))});
     }
     return keys;
@@ -32,7 +32,7 @@ struct AdviceCase {
     const char* says;                // something the advice must say
 };
 
-TEST(CheckAdvice, OneLinePerGroupAndVerdictTrueToTheTerminal) {
+TEST(SurveyAdvice, OneLinePerGroupAndVerdictTrueToTheTerminal) {
     const AdviceCase cases[] = {
         {"xterm without answers",
          {"xterm-256color", false, KeyProtocol::LEGACY, ""},
@@ -80,7 +80,7 @@ TEST(CheckAdvice, OneLinePerGroupAndVerdictTrueToTheTerminal) {
     }
 }
 
-TEST(CheckAdvice, SummaryCountsEveryVerdict) {
+TEST(SurveyAdvice, SummaryCountsEveryVerdict) {
     std::vector<SurveyedKey> keys =
         surveyed({{"F1", "\x1bOP"}, {"F2", "\x1b[12~"}, {"Ctrl+Enter", "\r"}, {"F3", "\x1b[99x"}, {"F4", ""}});
     keys.push_back({&key_named("F5"), skipped_result()});

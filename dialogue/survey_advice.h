@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogue/check_keys.h"
-#include "dialogue/check_verdict.h"
+#include "dialogue/survey_keys.h"
+#include "dialogue/survey_verdict.h"
 #include "keys/terminal_modes.h"
 
 namespace keyecho {
@@ -22,8 +22,8 @@ struct TerminalFacts {
 };
 
 struct SurveyedKey {
-    const CheckKey* key = nullptr;
-    CheckResult result;
+    const SurveyKey* key = nullptr;
+    PressResult result;
 };
 
 // One line per group and verdict that is not exact or skipped, without

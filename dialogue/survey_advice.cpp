@@ -2,7 +2,7 @@
 // keys the legacy encoding folds together, which protocol tells them apart,
 // and which terminals answer for it. Nothing here names a cause keyecho has
 // not seen; where it cannot tell (which shortcut keeps a key), it says so.
-#include "dialogue/check_advice.h"
+#include "dialogue/survey_advice.h"
 
 #include <array>
 
@@ -18,11 +18,11 @@ constexpr auto REPORTED_VERDICTS =
 // Keys that type a character with Ctrl or Alt are what modifyOtherKeys
 // covers; the function keys, the cursor block and the keypad it leaves in
 // their legacy form.
-bool other_keys_group(CheckGroup group) {
-    return group == CheckGroup::EDITING || group == CheckGroup::CTRL || group == CheckGroup::ALT;
+bool other_keys_group(SurveyGroup group) {
+    return group == SurveyGroup::EDITING || group == SurveyGroup::CTRL || group == SurveyGroup::ALT;
 }
 
-std::string legacy_help(CheckGroup group, const TerminalFacts& facts) {
+std::string legacy_help(SurveyGroup group, const TerminalFacts& facts) {
     if (!other_keys_group(group))
         return "of the key protocols keyecho speaks, only the kitty keyboard protocol sends these apart, and "
                "this terminal did not answer for it";
@@ -42,7 +42,7 @@ std::string legacy_help(CheckGroup group, const TerminalFacts& facts) {
            "answers for either, and this one answered for neither; see whether it has a setting for one";
 }
 
-std::string arrives_as_reason(CheckGroup group, const TerminalFacts& facts) {
+std::string arrives_as_reason(SurveyGroup group, const TerminalFacts& facts) {
     const std::string same = "the terminal sends the same bytes for these as for the keys named";
     switch (facts.protocol) {
     case KeyProtocol::KITTY:
@@ -61,7 +61,7 @@ std::string arrives_as_reason(CheckGroup group, const TerminalFacts& facts) {
     return same + " (the legacy encoding): " + legacy_help(group, facts);
 }
 
-std::string gives_nothing_reason(std::span<const SurveyedKey> keys, CheckGroup group) {
+std::string gives_nothing_reason(std::span<const SurveyedKey> keys, SurveyGroup group) {
     for (const SurveyedKey& k : keys)
         if (k.key->group == group && k.result.verdict == Verdict::GIVES_NOTHING && k.result.unknown_sequence)
             return "bytes came that keyecho knows no key for (shown above); please report them with the "
@@ -69,7 +69,7 @@ std::string gives_nothing_reason(std::span<const SurveyedKey> keys, CheckGroup g
     return "the terminal sent these as keys the console has no codes for with these modifiers";
 }
 
-std::string reason(Verdict verdict, CheckGroup group, std::span<const SurveyedKey> keys, const TerminalFacts& facts) {
+std::string reason(Verdict verdict, SurveyGroup group, std::span<const SurveyedKey> keys, const TerminalFacts& facts) {
     switch (verdict) {
     case Verdict::ARRIVES_AS:
         return arrives_as_reason(group, facts);
@@ -105,7 +105,7 @@ std::size_t count_of(std::span<const SurveyedKey> keys, Verdict verdict) {
 
 std::vector<std::string> advice_lines(std::span<const SurveyedKey> keys, const TerminalFacts& facts) {
     std::vector<std::string> lines;
-    for (const CheckGroupInfo& info : CHECK_GROUPS) {
+    for (const SurveyGroupInfo& info : SURVEY_GROUPS) {
         for (const Verdict verdict : REPORTED_VERDICTS) {
             std::size_t count = 0;
             for (const SurveyedKey& k : keys) count += k.key->group == info.group && k.result.verdict == verdict;

@@ -1,12 +1,14 @@
 // The survey's loop: prompt, wait for one key press (or for the time that
 // marks a key as kept), judge it, show the verdict. Every wait is the
 // console device's own bounded wait; nothing sleeps.
-#include "dialogue/check_survey.h"
+#include "dialogue/survey.h"
 
 #include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dialogue/report_text.h"
 
 namespace keyecho {
 
@@ -55,8 +57,8 @@ void put(std::FILE* stream, const std::string& text) {
 
 class Survey {
 public:
-    Survey(const CheckSettings& settings, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* guide)
-        : settings_(settings), protocol_(protocol), out_(out), guide_(guide), keys_(check_keys(settings.groups)) {}
+    Survey(const SurveySettings& settings, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* guide)
+        : settings_(settings), protocol_(protocol), out_(out), guide_(guide), keys_(survey_keys(settings.groups)) {}
 
     void header() {
         shown_protocol_ = protocol_();
@@ -72,7 +74,7 @@ public:
     bool ask_all(ConsoleDevice& device) {
         std::vector<ConsoleEvent> events;
         for (std::size_t i = 0; i < keys_.size(); ++i) {
-            const CheckKey& key = keys_[i];
+            const SurveyKey& key = keys_[i];
             const std::string prompt =
                 "Press " + key.name + "  (" + std::to_string(i + 1) + " of " + std::to_string(keys_.size()) + ")";
             put(guide_, prompt);
@@ -88,7 +90,7 @@ public:
                 stopped_ = true;
                 return true;
             }
-            CheckResult result = role == PressRole::SKIP ? skipped_result() : judge_press(key, events);
+            PressResult result = role == PressRole::SKIP ? skipped_result() : judge_press(key, events);
             std::string line = result_line(key, result);
             surveyed_.push_back({&key, std::move(result)});
             put(out_, (out_ == guide_ ? "\r" : "") + padded(line, prompt.size()) + "\n");
@@ -148,31 +150,26 @@ private:
         put(guide_, "\r" + padded(std::string("Key protocol: ") + key_protocol_name(now), prompt_width) + "\n");
     }
 
-    const CheckSettings& settings_;
+    const SurveySettings& settings_;
     KeyProtocol (*protocol_)();
     std::FILE* out_;
     std::FILE* guide_;
-    std::vector<CheckKey> keys_;
+    std::vector<SurveyKey> keys_;
     std::vector<SurveyedKey> surveyed_;
     KeyProtocol shown_protocol_ = KeyProtocol::LEGACY;
     std::string shown_kind_;
     bool stopped_ = false;
 };
 
-int report_no_console(std::FILE* err) {
-    std::fprintf(err, "keyecho: no console to read keys from\n");
-    return 1;
-}
-
 } // namespace
 
-int check_wait_from_setting(const char* text) {
+int survey_wait_from_setting(const char* text) {
     // Digits only: no sign, no spaces, no unit, as ESCDELAY is read.
     const std::string_view digits = text != nullptr ? text : "";
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return KEPT_KEY_WAIT_MS;
     int wait_ms = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), wait_ms);
-    if (error != std::errc{} || wait_ms < MIN_CHECK_WAIT_MS || wait_ms > MAX_CHECK_WAIT_MS) return KEPT_KEY_WAIT_MS;
+    if (error != std::errc{} || wait_ms < MIN_SURVEY_WAIT_MS || wait_ms > MAX_SURVEY_WAIT_MS) return KEPT_KEY_WAIT_MS;
     return wait_ms;
 }
 
@@ -186,8 +183,8 @@ std::string seconds_text(int ms) {
     return text + (ms == 1000 ? " second" : " seconds");
 }
 
-int run_check(ConsoleDevice& device, KeyProtocol (*protocol)(), const CheckSettings& settings, std::FILE* out,
-              std::FILE* guide, std::FILE* err) {
+int run_survey(ConsoleDevice& device, KeyProtocol (*protocol)(), const SurveySettings& settings, std::FILE* out,
+               std::FILE* guide, std::FILE* err) {
     if (!device.open()) return report_no_console(err);
     const bool mode_saved = device.save_mode_and_set_raw();
     device.report_sources();

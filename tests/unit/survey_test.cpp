@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/check_survey.h"
+#include "dialogue/survey.h"
 #include "support/captured_file.h"
 #include "support/survey_keys.h"
 
@@ -89,17 +89,17 @@ struct SurveyRun {
     std::string err;
 };
 
-SurveyRun run(ScriptedTerminal& terminal, CheckGroups groups, bool guide_is_out, const char* term = "xterm-256color",
+SurveyRun run(ScriptedTerminal& terminal, SurveyGroups groups, bool guide_is_out, const char* term = "xterm-256color",
               int kept_after_ms = KEPT_KEY_WAIT_MS) {
     std::FILE* out = std::tmpfile();
     std::FILE* guide = guide_is_out ? out : std::tmpfile();
     std::FILE* err = std::tmpfile();
-    CheckSettings settings;
+    SurveySettings settings;
     settings.groups = groups;
     settings.term = term;
     settings.kept_after_ms = kept_after_ms;
     SurveyRun result;
-    result.status = run_check(terminal, legacy, settings, out, guide, err);
+    result.status = run_survey(terminal, legacy, settings, out, guide, err);
     result.guide = guide_is_out ? "" : testing::read_back(guide);
     result.out = testing::read_back(out);
     result.err = testing::read_back(err);
@@ -108,7 +108,7 @@ SurveyRun run(ScriptedTerminal& terminal, CheckGroups groups, bool guide_is_out,
 
 // Redirected: the file has the plain lines and the report; the terminal the
 // header, every prompt and each verdict as it comes.
-TEST(CheckSurvey, SkipKeptUnknownAndStopEarlyStillReport) {
+TEST(Survey, SkipKeptUnknownAndStopEarlyStillReport) {
     ScriptedTerminal terminal;
     terminal.press("1");             // Ctrl+1 arrives as 1
     terminal.press(" ");             // Ctrl+2 skipped
@@ -116,7 +116,7 @@ TEST(CheckSurvey, SkipKeptUnknownAndStopEarlyStillReport) {
     terminal.press("\x1b[99x");      // Ctrl+4 unknown
     terminal.press("\x1b[27;5;53~"); // Ctrl+5 exact
     terminal.press("\x03");          // stop
-    const SurveyRun r = run(terminal, group_bit(CheckGroup::CTRL), false);
+    const SurveyRun r = run(terminal, group_bit(SurveyGroup::CTRL), false);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
@@ -158,11 +158,11 @@ TEST(CheckSurvey, SkipKeptUnknownAndStopEarlyStillReport) {
 }
 
 // On the terminal itself each verdict takes its prompt's place.
-TEST(CheckSurvey, OnTheTerminalTheVerdictReplacesThePrompt) {
+TEST(Survey, OnTheTerminalTheVerdictReplacesThePrompt) {
     ScriptedTerminal terminal;
     terminal.press("\x1b[1;5P");
     terminal.press("\x03");
-    const SurveyRun r = run(terminal, group_bit(CheckGroup::FUNCTION), true);
+    const SurveyRun r = run(terminal, group_bit(SurveyGroup::FUNCTION), true);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Press F1  (1 of 48)\r"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Stopped after 1 of 48 keys.\n"), std::string::npos) << r.out;
@@ -171,13 +171,13 @@ TEST(CheckSurvey, OnTheTerminalTheVerdictReplacesThePrompt) {
     EXPECT_EQ(r.out.find("Terminal: TERM=xterm-256color\n"), std::string::npos) << "said once, in the header";
 }
 
-TEST(CheckSurvey, AllKeysAnsweredReportsOfAll) {
+TEST(Survey, AllKeysAnsweredReportsOfAll) {
     ScriptedTerminal terminal;
-    for (const CheckKey& key : check_keys(group_bit(CheckGroup::ALT))) {
+    for (const SurveyKey& key : survey_keys(group_bit(SurveyGroup::ALT))) {
         const auto c = static_cast<unsigned char>(key.name.back());
         terminal.press("\x1b"s + static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
     }
-    const SurveyRun r = run(terminal, group_bit(CheckGroup::ALT), false);
+    const SurveyRun r = run(terminal, group_bit(SurveyGroup::ALT), false);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.ends_with("\nTerminal answered as: (it did not say)\nKey protocol: legacy sequences\n"
                                 "36 exact, 0 arrive as another key, 0 give nothing, 0 not sent, 0 skipped (of 36)\n"))
@@ -185,18 +185,18 @@ TEST(CheckSurvey, AllKeysAnsweredReportsOfAll) {
 }
 
 // TERM comes from the environment: a control byte in it is never written.
-TEST(CheckSurvey, TermIsShownWithoutItsControlBytes) {
+TEST(Survey, TermIsShownWithoutItsControlBytes) {
     ScriptedTerminal terminal;
     terminal.press("\x03");
-    const SurveyRun r = run(terminal, group_bit(CheckGroup::ALT), false, "xterm\x1b]0;pwned\x07");
+    const SurveyRun r = run(terminal, group_bit(SurveyGroup::ALT), false, "xterm\x1b]0;pwned\x07");
     EXPECT_TRUE(r.out.starts_with("Terminal: TERM=xterm?]0;pwned?\n")) << r.out;
     EXPECT_EQ(r.guide.find('\x1b'), std::string::npos);
 }
 
-TEST(CheckSurvey, WithoutAConsoleSaysSoAndExitsWithOne) {
+TEST(Survey, WithoutAConsoleSaysSoAndExitsWithOne) {
     ScriptedTerminal terminal;
     terminal.open_succeeds = false;
-    const SurveyRun r = run(terminal, ALL_CHECK_GROUPS, false);
+    const SurveyRun r = run(terminal, ALL_SURVEY_GROUPS, false);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.guide, "");
@@ -205,11 +205,11 @@ TEST(CheckSurvey, WithoutAConsoleSaysSoAndExitsWithOne) {
 
 // The terminal goes away in the middle: the report of what was done, the
 // terminal's mode given back, status 1.
-TEST(CheckSurvey, ConsoleGoneMidwayReportsWhatWasDoneAndExitsWithOne) {
+TEST(Survey, ConsoleGoneMidwayReportsWhatWasDoneAndExitsWithOne) {
     ScriptedTerminal terminal;
     terminal.gone_at_end = true;
     terminal.press("\x1bOP");
-    const SurveyRun r = run(terminal, group_bit(CheckGroup::FUNCTION), false);
+    const SurveyRun r = run(terminal, group_bit(SurveyGroup::FUNCTION), false);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.ends_with("1 exact, 0 arrive as another key, 0 give nothing, 0 not sent, 0 skipped (of 1)\n"))
         << r.out;
@@ -220,7 +220,7 @@ TEST(CheckSurvey, ConsoleGoneMidwayReportsWhatWasDoneAndExitsWithOne) {
 
 // KEYECHO_CHECK_WAIT, read as ESCDELAY is: digits only, within bounds, or
 // the 3 seconds a kept key waits when unset.
-TEST(CheckWaitSetting, WholeMillisecondsInRangeElseThreeSeconds) {
+TEST(SurveyWaitSetting, WholeMillisecondsInRangeElseThreeSeconds) {
     const struct {
         const char* text;
         int wait_ms;
@@ -243,11 +243,11 @@ TEST(CheckWaitSetting, WholeMillisecondsInRangeElseThreeSeconds) {
         {"0000300", 300},
         {"99999999999999999999", 3000},
     };
-    for (const auto& c : cases) EXPECT_EQ(check_wait_from_setting(c.text), c.wait_ms) << (c.text ? c.text : "unset");
+    for (const auto& c : cases) EXPECT_EQ(survey_wait_from_setting(c.text), c.wait_ms) << (c.text ? c.text : "unset");
 }
 
 // The header tells the wait that was set, and a kept key waits that long.
-TEST(CheckWaitSetting, HeaderSaysTheWaitAndAKeptKeyWaitsIt) {
+TEST(SurveyWaitSetting, HeaderSaysTheWaitAndAKeptKeyWaitsIt) {
     const struct {
         int wait_ms;
         const char* said;
@@ -259,7 +259,7 @@ TEST(CheckWaitSetting, HeaderSaysTheWaitAndAKeptKeyWaitsIt) {
         ScriptedTerminal terminal;
         terminal.keep();
         terminal.press("\x03");
-        const SurveyRun r = run(terminal, group_bit(CheckGroup::EDITING), false, "xterm-256color", c.wait_ms);
+        const SurveyRun r = run(terminal, group_bit(SurveyGroup::EDITING), false, "xterm-256color", c.wait_ms);
         EXPECT_NE(r.guide.find("A key that sends nothing for "s + c.said + " is marked not sent."), std::string::npos)
             << r.guide;
         EXPECT_EQ(terminal.waits_ms.front(), c.wait_ms);

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "dialogue/check_keys.h"
+#include "dialogue/survey_keys.h"
 #include "keys/console_device.h"
 
 namespace keyecho {
@@ -18,7 +18,7 @@ enum class Verdict {
     SKIPPED,       // the skip key was pressed instead
 };
 
-struct CheckResult {
+struct PressResult {
     Verdict verdict = Verdict::NOT_SENT;
     std::string other; // ARRIVES_AS: the key whose codes came, as the inspector names it
     std::string codes; // the codes that came, as the inspector writes them
@@ -41,14 +41,14 @@ PressRole press_role(std::span<const ConsoleEvent> events);
 bool is_press_event(const ConsoleEvent& event);
 
 // The verdict on the events of one key press (none: nothing came) for key.
-CheckResult judge_press(const CheckKey& key, std::span<const ConsoleEvent> events);
-CheckResult skipped_result();
+PressResult judge_press(const SurveyKey& key, std::span<const ConsoleEvent> events);
+PressResult skipped_result();
 
 // "exact", "arrives as Backspace", "gives nothing", "not sent", "skipped".
-std::string verdict_text(const CheckResult& result);
+std::string verdict_text(const PressResult& result);
 
 // The report's line for a key, without its newline: name, verdict, codes,
 // bytes, and the key as the terminal told it where that says more.
-std::string result_line(const CheckKey& key, const CheckResult& result);
+std::string result_line(const SurveyKey& key, const PressResult& result);
 
 } // namespace keyecho

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "dialogue/check_advice.h"
-#include "dialogue/check_keys.h"
+#include "dialogue/survey_advice.h"
+#include "dialogue/survey_keys.h"
 #include "keys/console_device.h"
 #include "keys/terminal_modes.h"
 
@@ -20,19 +20,19 @@ inline constexpr int KEPT_KEY_WAIT_MS = 3000;
 
 // The range KEYECHO_CHECK_WAIT may set it in: shorter leaves no time to
 // press anything, longer makes a kept key a long wait.
-inline constexpr int MIN_CHECK_WAIT_MS = 100;
-inline constexpr int MAX_CHECK_WAIT_MS = 60000;
+inline constexpr int MIN_SURVEY_WAIT_MS = 100;
+inline constexpr int MAX_SURVEY_WAIT_MS = 60000;
 
 // The wait for a key set by the KEYECHO_CHECK_WAIT environment variable
-// (milliseconds): a whole number from MIN_CHECK_WAIT_MS to MAX_CHECK_WAIT_MS,
+// (milliseconds): a whole number from MIN_SURVEY_WAIT_MS to MAX_SURVEY_WAIT_MS,
 // or KEPT_KEY_WAIT_MS for an unset or unusable setting.
-int check_wait_from_setting(const char* text);
+int survey_wait_from_setting(const char* text);
 
 // A wait as the header says it: "3 seconds", "1 second", "0.25 seconds".
 std::string seconds_text(int ms);
 
-struct CheckSettings {
-    CheckGroups groups = ALL_CHECK_GROUPS;
+struct SurveySettings {
+    SurveyGroups groups = ALL_SURVEY_GROUPS;
     const char* term = nullptr; // TERM, null when unset
     bool in_tmux = false;
     int kept_after_ms = KEPT_KEY_WAIT_MS;
@@ -47,7 +47,7 @@ struct CheckSettings {
 // Returns 0 when the survey ran, whatever the verdicts (stopped early too);
 // 1 when there was no console to read keys from, or it went away (reported
 // on err, after the report of what was done).
-int run_check(ConsoleDevice& device, KeyProtocol (*protocol)(), const CheckSettings& settings, std::FILE* out,
-              std::FILE* guide, std::FILE* err);
+int run_survey(ConsoleDevice& device, KeyProtocol (*protocol)(), const SurveySettings& settings, std::FILE* out,
+               std::FILE* guide, std::FILE* err);
 
 } // namespace keyecho

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "dialogue/check_survey.h"
+#include "dialogue/survey.h"
 #include "keys/console_device.h"
 #include "keys/terminal_modes.h"
 #include "support/captured_file.h"
@@ -20,7 +20,7 @@
 namespace keyecho::winsim {
 namespace {
 
-class CheckOnTheConsole : public ::testing::Test {
+class SurveyOnTheConsole : public ::testing::Test {
 protected:
     SimulatedConsole& console = simulated_console();
     void SetUp() override { console.reset(); }
@@ -30,7 +30,7 @@ protected:
 // F1 exact; Space skips F2; F4 pressed for F3 is F4; Ctrl+F1 where Ctrl
 // and F1 are both held, then Ctrl+C stops: the report of the four, the
 // console as it was.
-TEST_F(CheckOnTheConsole, JudgesTheRecordsAndStopsOnCtrlC) {
+TEST_F(SurveyOnTheConsole, JudgesTheRecordsAndStopsOnCtrlC) {
     const scenarios::ConsoleKey f4{0x73, 0x3E, 0, 0};
     const scenarios::ConsoleKey f4_with_ctrl{0x73, 0x3E, 0, LEFT_CTRL_PRESSED};
     console.type_when_waited_for(keystroke(scenarios::F1.console));
@@ -41,9 +41,9 @@ TEST_F(CheckOnTheConsole, JudgesTheRecordsAndStopsOnCtrlC) {
 
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    CheckSettings settings;
-    settings.groups = group_bit(CheckGroup::FUNCTION);
-    EXPECT_EQ(run_check(platform_console_device(), active_key_protocol, settings, out, nullptr, err), 0);
+    SurveySettings settings;
+    settings.groups = group_bit(SurveyGroup::FUNCTION);
+    EXPECT_EQ(run_survey(platform_console_device(), active_key_protocol, settings, out, nullptr, err), 0);
     EXPECT_EQ(testing::read_back(err), "");
     EXPECT_EQ(testing::read_back(out),
               "Terminal: TERM=(unset)\n"
@@ -63,11 +63,11 @@ TEST_F(CheckOnTheConsole, JudgesTheRecordsAndStopsOnCtrlC) {
     EXPECT_FALSE(console.waited_forever());
 }
 
-TEST_F(CheckOnTheConsole, WithoutAConsoleSaysSoAndExitsWithOne) {
+TEST_F(SurveyOnTheConsole, WithoutAConsoleSaysSoAndExitsWithOne) {
     console.faults.no_console = true;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    EXPECT_EQ(run_check(platform_console_device(), active_key_protocol, {}, out, nullptr, err), 1);
+    EXPECT_EQ(run_survey(platform_console_device(), active_key_protocol, {}, out, nullptr, err), 1);
     EXPECT_EQ(testing::read_back(out), "");
     EXPECT_EQ(testing::read_back(err), "keyecho: no console to read keys from\n");
 }

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "dialogue/check_keys.h"
-#include "dialogue/check_verdict.h"
+#include "dialogue/survey_keys.h"
+#include "dialogue/survey_verdict.h"
 #include "keys/key_names.h"
 #include "support/survey_keys.h"
 
@@ -17,18 +17,18 @@ namespace {
 using testing::all_keys;
 using testing::key_named;
 
-TEST(CheckKeys, EveryGroupIsAskedForEachKeyOnce) {
+TEST(SurveyKeys, EveryGroupIsAskedForEachKeyOnce) {
     const auto& keys = all_keys();
     EXPECT_GE(keys.size(), 80u);
     std::set<std::string> names;
-    for (const CheckKey& key : keys) {
+    for (const SurveyKey& key : keys) {
         EXPECT_FALSE(key.name.empty());
         EXPECT_TRUE(names.insert(key.name).second) << key.name << " twice";
     }
-    for (const CheckGroupInfo& info : CHECK_GROUPS) {
+    for (const SurveyGroupInfo& info : SURVEY_GROUPS) {
         const auto in_group =
-            std::count_if(keys.begin(), keys.end(), [&](const CheckKey& k) { return k.group == info.group; });
-        EXPECT_EQ(static_cast<std::size_t>(in_group), check_keys(group_bit(info.group)).size()) << info.name;
+            std::count_if(keys.begin(), keys.end(), [&](const SurveyKey& k) { return k.group == info.group; });
+        EXPECT_EQ(static_cast<std::size_t>(in_group), survey_keys(group_bit(info.group)).size()) << info.name;
         EXPECT_GT(in_group, 0) << info.name;
     }
     for (const char* name : {"Ctrl+Enter", "Shift+F1", "Ctrl+Backspace", "Ctrl+Tab", "Alt+A", "Ctrl+1",
@@ -39,8 +39,8 @@ TEST(CheckKeys, EveryGroupIsAskedForEachKeyOnce) {
 // A key pressed exactly as the console has it gives its own codes and is
 // named by the inspector as the prompt names it; and it can be neither the
 // skip key nor the stop key.
-TEST(CheckKeys, EachKeyAsTheConsoleHasItIsExactAndNeitherSkipNorStop) {
-    for (const CheckKey& key : all_keys()) {
+TEST(SurveyKeys, EachKeyAsTheConsoleHasItIsExactAndNeitherSkipNorStop) {
+    for (const SurveyKey& key : all_keys()) {
         const ConsoleEvent event{key.record, {}};
         EXPECT_EQ(reported_key_name(key.record), key.name);
         EXPECT_EQ(press_role({&event, 1}), PressRole::ANSWER) << key.name;
@@ -48,7 +48,7 @@ TEST(CheckKeys, EachKeyAsTheConsoleHasItIsExactAndNeitherSkipNorStop) {
     }
 }
 
-TEST(CheckKeys, CodesAreTheConsolesForASample) {
+TEST(SurveyKeys, CodesAreTheConsolesForASample) {
     struct Case {
         const char* name = nullptr;
         std::optional<KeyCodes> codes;
@@ -70,7 +70,7 @@ TEST(CheckKeys, CodesAreTheConsolesForASample) {
         {"Ctrl+keypad /", KeyCodes{0, 149}},
     };
     for (const Case& c : cases) {
-        const CheckKey& key = key_named(c.name);
+        const SurveyKey& key = key_named(c.name);
         ASSERT_EQ(key.codes.has_value(), c.codes.has_value()) << c.name;
         if (c.codes) {
             EXPECT_EQ(key.codes->first, c.codes->first) << c.name;
@@ -79,13 +79,13 @@ TEST(CheckKeys, CodesAreTheConsolesForASample) {
     }
 }
 
-TEST(CheckGroupsList, NamesGroupsAndRefusesTheRest) {
+TEST(SurveyGroupsList, NamesGroupsAndRefusesTheRest) {
     std::string unknown;
-    EXPECT_EQ(parse_check_groups("function,keypad", unknown),
-              group_bit(CheckGroup::FUNCTION) | group_bit(CheckGroup::KEYPAD));
-    EXPECT_EQ(parse_check_groups("alt,alt", unknown), group_bit(CheckGroup::ALT));
+    EXPECT_EQ(parse_survey_groups("function,keypad", unknown),
+              group_bit(SurveyGroup::FUNCTION) | group_bit(SurveyGroup::KEYPAD));
+    EXPECT_EQ(parse_survey_groups("alt,alt", unknown), group_bit(SurveyGroup::ALT));
     for (const char* bad : {"", "function,", ",alt", "Function", "function,pedals"}) {
-        EXPECT_FALSE(parse_check_groups(bad, unknown)) << bad;
+        EXPECT_FALSE(parse_survey_groups(bad, unknown)) << bad;
     }
     EXPECT_EQ(unknown, "pedals");
 }
