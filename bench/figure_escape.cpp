@@ -3,6 +3,7 @@
 // for the rest; on a terminal that speaks the kitty keyboard protocol the
 // Escape key comes as a sequence of its own, with nothing to wait for. The
 // reference decodes nothing and echoes ESC at once.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -12,18 +13,25 @@
 #include "bench/statistics.h"
 #include "bench/typing.h"
 #include "keys/key_decoder.h"
+#include "keys/terminal_modes.h"
 
 namespace keyecho_bench {
 
 namespace {
 
-// How a kitty-protocol terminal answers keyecho's questions, what keyecho
-// then turns on, and the answer to keyecho's check that the protocol is on.
+// How a kitty-protocol terminal answers keyecho's first questions (its
+// flags, its kind, and device attributes), and keyecho's check that the
+// protocol is on once it has turned it on.
 constexpr std::string_view KITTY_ANSWERS = "\x1b[?0u\x1b[>1;4000;29c\x1b[?62;c";
-constexpr std::string_view KITTY_PUSH = "\x1b[>1u";
 constexpr std::string_view KITTY_CHECK_ANSWERS = "\x1b[?1u\x1b[?62;c";
 // The Escape key on a terminal with the kitty protocol on.
 constexpr std::string_view KITTY_ESCAPE = "\x1b[27u";
+
+// What keyecho writes to turn mode on.
+std::string_view enable_sequence(keyecho::TerminalMode mode) {
+    const auto& modes = keyecho::TERMINAL_MODES;
+    return std::find_if(modes.begin(), modes.end(), [&](const auto& row) { return row.mode == mode; })->enable;
+}
 
 } // namespace
 
@@ -72,8 +80,9 @@ Figure measure_kitty_escape_delay(Bench& bench) {
         Session r(bench.reference());
         k.wait_until_ready(KITTY_ANSWERS);
         r.wait_until_ready();
-        k.expect(KITTY_PUSH, Clock::now() + WAIT_LIMIT, "kitty protocol turned on");
-        k.expect(KEYECHO_LAST_QUERY, Clock::now() + WAIT_LIMIT, "check of the kitty protocol");
+        k.expect(enable_sequence(keyecho::TerminalMode::KITTY_KEYS), Clock::now() + WAIT_LIMIT,
+                 "kitty protocol turned on");
+        k.expect(keyecho::KITTY_CHECK, Clock::now() + WAIT_LIMIT, "check of the kitty protocol");
         k.send(KITTY_CHECK_ANSWERS);
         // Each goes first every other time: the first key after the other
         // program's turn meets a colder machine.

@@ -18,6 +18,7 @@
 
 #include "bench/failure.h"
 #include "bench/proc_figures.h"
+#include "keys/terminal_modes.h"
 
 namespace keyecho_bench {
 
@@ -34,6 +35,8 @@ Session::~Session() {
     if (master_ >= 0) close(master_);
 }
 
+// keyecho's first questions to the terminal go out right after it turns raw
+// mode on; none of them is echo.
 Clock::duration Session::wait_until_ready(std::string_view answers) {
     const Clock::time_point deadline = Clock::now() + WAIT_LIMIT;
     expect("\n", deadline, "the first prompt line");
@@ -43,7 +46,7 @@ Clock::duration Session::wait_until_ready(std::string_view answers) {
         if (!read_some(deadline)) fail(std::string(program_.name) + ": the terminal never went raw");
     }
     if (program_.is_keyecho) {
-        expect(KEYECHO_LAST_QUERY, deadline, "questions to the terminal");
+        expect(keyecho::TerminalConversation::opening(), deadline, "questions to the terminal");
         send(answers);
     }
     return to_prompt;
@@ -52,7 +55,7 @@ Clock::duration Session::wait_until_ready(std::string_view answers) {
 Clock::duration Session::time_to_exit(std::string_view answers) {
     const Clock::time_point deadline = Clock::now() + WAIT_LIMIT;
     if (!answers.empty()) {
-        expect(KEYECHO_LAST_QUERY, deadline, "questions to the terminal");
+        expect(keyecho::TerminalConversation::opening(), deadline, "questions to the terminal");
         send(answers);
     }
     const Clock::time_point ended = wait_for_end(deadline);

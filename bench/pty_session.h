@@ -26,9 +26,6 @@ struct Program {
 
 // What keyecho writes once it has ended its text and waits for the last key.
 inline constexpr std::string_view KEYECHO_LAST_PROMPT = "Press any key to continue...";
-// keyecho's questions to the terminal end with this one, written right after
-// it turns raw mode on; none of it is echo.
-inline constexpr std::string_view KEYECHO_LAST_QUERY = "\x1b[c";
 // How a plain terminal answers keyecho's first questions: device attributes
 // alone, which ends the conversation with nothing turned on and no answer
 // left due.
