@@ -19,7 +19,7 @@ double median(const std::vector<double>& values) { return percentile(values, 0.5
 MedianInterval median_interval(std::vector<double> values) {
     if (values.empty()) return {};
     std::sort(values.begin(), values.end());
-    const double n = static_cast<double>(values.size());
+    const auto n = static_cast<double>(values.size());
     const double spread = 0.98 * std::sqrt(n);
     // Clamped as a double: a negative rank (few values) must not wrap round.
     const auto rank = [&](double r) { return static_cast<std::size_t>(std::clamp(r, 1.0, n)); };
