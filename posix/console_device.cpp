@@ -155,6 +155,9 @@ public:
 
     void report_sources() override { records_.report_sources(); }
 
+    KeyProtocol key_protocol() override { return conversation::protocol(); }
+    TerminalIdentity terminal_identity() override { return conversation::identity(); }
+
     bool read_event(ConsoleEvent& event) override {
         records_.report_sources();
         event = {};

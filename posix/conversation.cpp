@@ -119,11 +119,3 @@ KeyProtocol protocol() { return protocol_in_effect.load(); }
 TerminalIdentity identity() { return {kind_answered.load(), kitty_flags_answered.load()}; }
 
 } // namespace keyecho::conversation
-
-namespace keyecho {
-
-KeyProtocol active_key_protocol() { return conversation::protocol(); }
-
-TerminalIdentity answered_terminal_identity() { return conversation::identity(); }
-
-} // namespace keyecho

@@ -43,7 +43,7 @@ TEST_F(CheckOnTheConsole, JudgesTheRecordsAndStopsOnCtrlC) {
     std::FILE* err = std::tmpfile();
     CheckSettings settings;
     settings.groups = group_bit(CheckGroup::FUNCTION);
-    EXPECT_EQ(run_check(platform_console_device(), active_key_protocol, settings, out, nullptr, err), 0);
+    EXPECT_EQ(run_check(platform_console_device(), settings, out, nullptr, err), 0);
     EXPECT_EQ(testing::read_back(err), "");
     EXPECT_EQ(testing::read_back(out),
               "Terminal: TERM=(unset)\n"
@@ -67,7 +67,7 @@ TEST_F(CheckOnTheConsole, WithoutAConsoleSaysSoAndExitsWithOne) {
     console.faults.no_console = true;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    EXPECT_EQ(run_check(platform_console_device(), active_key_protocol, {}, out, nullptr, err), 1);
+    EXPECT_EQ(run_check(platform_console_device(), {}, out, nullptr, err), 1);
     EXPECT_EQ(testing::read_back(out), "");
     EXPECT_EQ(testing::read_back(err), "keyecho: no console to read keys from\n");
 }
