@@ -167,12 +167,11 @@ std::vector<std::string> InspectorLines::give_up() {
     return lines;
 }
 
-int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* err, StreamWrite write,
-                  std::FILE* guide) {
+int run_inspector(ConsoleDevice& device, std::FILE* out, std::FILE* err, StreamWrite write, std::FILE* guide) {
     // The terminal answers keyecho's questions a moment after it is opened,
     // and nothing waits for that: the protocol starts as legacy, and its
     // change is shown before the first key read under the new one.
-    KeyProtocol shown_protocol = protocol();
+    KeyProtocol shown_protocol = device.key_protocol();
     for (std::FILE* stream : {out, guide == out ? nullptr : guide}) {
         if (stream == nullptr) continue;
         std::fprintf(stream, "Ctrl+C twice in a row ends. Key protocol: %s\n", key_protocol_name(shown_protocol));
@@ -205,7 +204,7 @@ int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* o
             status = report_no_console(err);
             break;
         }
-        if (const KeyProtocol now = protocol(); now != shown_protocol) {
+        if (const KeyProtocol now = device.key_protocol(); now != shown_protocol) {
             shown_protocol = now;
             lines.append("Key protocol: ");
             lines.append(key_protocol_name(shown_protocol));

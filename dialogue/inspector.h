@@ -59,14 +59,14 @@ private:
 // Shows each key press on out until Ctrl+C is pressed twice in a row (with
 // no other key that gives codes between the two). Returns the exit status:
 // 0, or 1 when there was no console to read keys from (reported on err).
-// protocol tells the key protocol the console speaks: the first line names
-// it, and a line of its own says so when the terminal's answer changes it.
+// The first line names the key protocol the console speaks, and a line of
+// its own says so when the terminal's answer changes it.
 // The lines of keys typed ahead are gathered and handed to out by write, in
 // one call, before the inspector waits for a key not typed yet. guide, when
 // not null and not out, is the terminal the keys are typed at, with out
 // redirected: it is shown the first line too, so that whoever types knows
 // how to end.
-int run_inspector(ConsoleDevice& device, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* err,
-                  StreamWrite write = write_to_stream, std::FILE* guide = nullptr);
+int run_inspector(ConsoleDevice& device, std::FILE* out, std::FILE* err, StreamWrite write = write_to_stream,
+                  std::FILE* guide = nullptr);
 
 } // namespace keyecho

@@ -25,15 +25,13 @@ int survey(keyecho::SurveyGroups groups) {
     keyecho::SurveySettings settings;
     settings.groups = groups;
     settings.term = std::getenv("TERM");
-    settings.identity = keyecho::answered_terminal_identity;
     settings.kept_after_ms = keyecho::survey_wait_from_setting(std::getenv("KEYECHO_CHECK_WAIT"));
     const std::string_view term = settings.term != nullptr ? settings.term : "";
     // TERM=screen is GNU screen's as much as tmux's: only tmux's own name, or
     // the variable tmux sets, says tmux (its answer says so too, later).
     settings.in_tmux = std::getenv("TMUX") != nullptr || term.starts_with("tmux");
     std::FILE* guide = keyecho::open_prompt_terminal(stdout);
-    const int status = keyecho::run_survey(keyecho::platform_console_device(), keyecho::active_key_protocol, settings,
-                                           stdout, guide, stderr);
+    const int status = keyecho::run_survey(keyecho::platform_console_device(), settings, stdout, guide, stderr);
     if (guide != nullptr && guide != stdout) std::fclose(guide);
     return status;
 }
@@ -43,8 +41,8 @@ int survey(keyecho::SurveyGroups groups) {
 int inspect_keys() {
     keyecho::make_terminal_output_immediate(stdout);
     std::FILE* guide = keyecho::open_prompt_terminal(stdout);
-    const int status = keyecho::run_inspector(keyecho::platform_console_device(), keyecho::active_key_protocol, stdout,
-                                              stderr, keyecho::write_to_stream, guide);
+    const int status =
+        keyecho::run_inspector(keyecho::platform_console_device(), stdout, stderr, keyecho::write_to_stream, guide);
     if (guide != nullptr && guide != stdout) std::fclose(guide);
     return status;
 }

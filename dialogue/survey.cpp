@@ -57,11 +57,11 @@ void put(std::FILE* stream, const std::string& text) {
 
 class Survey {
 public:
-    Survey(const SurveySettings& settings, KeyProtocol (*protocol)(), std::FILE* out, std::FILE* guide)
-        : settings_(settings), protocol_(protocol), out_(out), guide_(guide), keys_(survey_keys(settings.groups)) {}
+    Survey(ConsoleDevice& device, const SurveySettings& settings, std::FILE* out, std::FILE* guide)
+        : device_(device), settings_(settings), out_(out), guide_(guide), keys_(survey_keys(settings.groups)) {}
 
     void header() {
-        shown_protocol_ = protocol_();
+        shown_protocol_ = device_.key_protocol();
         put(guide_, "Press each key as it is asked for. Space skips a key; Ctrl+C stops and reports.\n"
                     "A key that sends nothing for " +
                         seconds_text(settings_.kept_after_ms) +
@@ -71,14 +71,14 @@ public:
     }
 
     // False when the console went away.
-    bool ask_all(ConsoleDevice& device) {
+    bool ask_all() {
         std::vector<ConsoleEvent> events;
         for (std::size_t i = 0; i < keys_.size(); ++i) {
             const SurveyKey& key = keys_[i];
             const std::string prompt =
                 "Press " + key.name + "  (" + std::to_string(i + 1) + " of " + std::to_string(keys_.size()) + ")";
             put(guide_, prompt);
-            const Outcome outcome = read_press(device, settings_.kept_after_ms, events);
+            const Outcome outcome = read_press(device_, settings_.kept_after_ms, events);
             if (outcome == Outcome::FAILED) {
                 put(guide_, "\n");
                 return false;
@@ -104,7 +104,7 @@ public:
         if (stopped_)
             text += "Stopped after " + std::to_string(surveyed_.size()) + " of " + std::to_string(keys_.size()) +
                     " keys.\n";
-        const TerminalFacts facts{term_view(), settings_.in_tmux, protocol_(), identity()};
+        const TerminalFacts facts{term_view(), settings_.in_tmux, device_.key_protocol(), identity()};
         if (!facts.kind.empty())
             text += "Terminal answered as: " + facts.kind + "\n";
         else if (facts.protocol != KeyProtocol::CONSOLE_RECORDS)
@@ -133,9 +133,7 @@ private:
         return line;
     }
 
-    std::string identity() const {
-        return settings_.identity != nullptr ? terminal_identity_text(settings_.identity()) : std::string();
-    }
+    std::string identity() const { return terminal_identity_text(device_.terminal_identity()); }
 
     // The terminal's answers come after the survey has begun, and may turn a
     // protocol on: they are shown before the first key read after them.
@@ -144,14 +142,14 @@ private:
             shown_kind_ = kind;
             put(guide_, "\r" + padded("Terminal answered as: " + kind, prompt_width) + "\n");
         }
-        const KeyProtocol now = protocol_();
+        const KeyProtocol now = device_.key_protocol();
         if (now == shown_protocol_) return;
         shown_protocol_ = now;
         put(guide_, "\r" + padded(std::string("Key protocol: ") + key_protocol_name(now), prompt_width) + "\n");
     }
 
+    ConsoleDevice& device_;
     const SurveySettings& settings_;
-    KeyProtocol (*protocol_)();
     std::FILE* out_;
     std::FILE* guide_;
     std::vector<SurveyKey> keys_;
@@ -183,14 +181,13 @@ std::string seconds_text(int ms) {
     return text + (ms == 1000 ? " second" : " seconds");
 }
 
-int run_survey(ConsoleDevice& device, KeyProtocol (*protocol)(), const SurveySettings& settings, std::FILE* out,
-               std::FILE* guide, std::FILE* err) {
+int run_survey(ConsoleDevice& device, const SurveySettings& settings, std::FILE* out, std::FILE* guide, std::FILE* err) {
     if (!device.open()) return report_no_console(err);
     const bool mode_saved = device.save_mode_and_set_raw();
     device.report_sources();
-    Survey survey(settings, protocol, out, guide);
+    Survey survey(device, settings, out, guide);
     survey.header();
-    const bool console_stayed = survey.ask_all(device);
+    const bool console_stayed = survey.ask_all();
     survey.report();
     if (mode_saved) device.restore_mode();
     device.close();

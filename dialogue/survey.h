@@ -36,18 +36,17 @@ struct SurveySettings {
     const char* term = nullptr; // TERM, null when unset
     bool in_tmux = false;
     int kept_after_ms = KEPT_KEY_WAIT_MS;
-    // What the terminal has said it is so far; null where nothing answers.
-    TerminalIdentity (*identity)() = nullptr;
 };
 
-// Runs the survey on device. out gets one line per key as it is judged,
-// then the report; guide, the terminal the person is typing at, gets the
-// header and each prompt (null: there is none to write to; out itself when
-// out is that terminal, and then each key's line takes its prompt's place).
+// Runs the survey on device, which also tells the key protocol and what the
+// terminal says it is (shown as they change). out gets one line per key as
+// it is judged, then the report; guide, the terminal the person is typing
+// at, gets the header and each prompt (null: there is none to write to; out
+// itself when out is that terminal, and then each key's line takes its
+// prompt's place).
 // Returns 0 when the survey ran, whatever the verdicts (stopped early too);
 // 1 when there was no console to read keys from, or it went away (reported
 // on err, after the report of what was done).
-int run_survey(ConsoleDevice& device, KeyProtocol (*protocol)(), const SurveySettings& settings, std::FILE* out,
-               std::FILE* guide, std::FILE* err);
+int run_survey(ConsoleDevice& device, const SurveySettings& settings, std::FILE* out, std::FILE* guide, std::FILE* err);
 
 } // namespace keyecho

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "keys/key_record.h"
+#include "keys/terminal_modes.h"
 
 namespace keyecho {
 
@@ -86,6 +87,14 @@ public:
     // read_event(): without this the records decoded by that wait would come
     // without their bytes.
     virtual void report_sources() {}
+
+    // The key protocol the console speaks now: on a terminal, LEGACY until
+    // it has shown another is in effect (and before the open, after the
+    // close); CONSOLE_RECORDS on a console that hands over key records.
+    virtual KeyProtocol key_protocol() = 0;
+    // What the terminal said it is in its answers, as far as it has
+    // answered: none before that, and on a console that answers nothing.
+    virtual TerminalIdentity terminal_identity() { return {}; }
 };
 
 // The device of the platform this program was built for.

@@ -130,19 +130,11 @@ private:
     KeyProtocol protocol_ = KeyProtocol::LEGACY;
 };
 
-// The protocol of the console this program has open; LEGACY before it is
-// opened and until the terminal has shown another is in effect.
-KeyProtocol active_key_protocol();
-
 // What a terminal said it is in its answers.
 struct TerminalIdentity {
     int kind = -1;            // TerminalConversation::kind_number()
     bool kitty_flags = false; // TerminalConversation::answered_kitty_flags()
 };
-
-// The identity of the terminal this program has open, as far as it has
-// answered; none before that, and on a console that answers nothing.
-TerminalIdentity answered_terminal_identity();
 
 // For people: "xterm", "rxvt-unicode" for the kinds keyecho knows; for
 // another kind, its number and whether it speaks the kitty keyboard

@@ -8,7 +8,7 @@
 #include <array>
 #include <atomic>
 
-#include "posix/posix_signals.h"
+#include "posix/signals.h"
 
 namespace keyecho::crash_signals {
 
@@ -54,13 +54,18 @@ void resend(int signal_number) {
     const long thread = current_thread();
     if (CrashRecord* record = crash_record_of(thread); record != nullptr && record->info.si_signo == signal_number) {
         if (syscall(SYS_rt_tgsigqueueinfo, getpid(), thread, signal_number, &record->info) == 0) {
-            posix_signals::unblock(signal_number);
+            signals::unblock(signal_number);
             return;
         }
     }
 #endif
-    posix_signals::unblock(signal_number);
+    signals::unblock(signal_number);
     raise(signal_number);
+}
+
+void die_of(int signal_number) {
+    signals::set_default(signal_number);
+    resend(signal_number);
 }
 
 void note_crash(const siginfo_t* info) {

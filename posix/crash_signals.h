@@ -22,6 +22,9 @@ void forget_crash();
 // The signal takes its course under whatever disposition it has now: a
 // crash noted on this thread with its own information, anything else raised.
 void resend(int signal_number);
+// Dies of the signal the default way, the terminal given back (or not held)
+// already: a crash noted on this thread with the fault it came with.
+void die_of(int signal_number);
 
 // The calling thread, told apart from the others (never 0).
 long current_thread();

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "posix/posix_terminal_modes.h"
+#include "posix/answer_fence.h"
+#include "posix/conversation.h"
 
 namespace keyecho {
 
@@ -26,8 +27,8 @@ void RecordQueue::decode(TerminalBytes& bytes, bool settle) {
         }
         bytes.consume(result.consumed);
         incomplete_since_.reset();
-        if (result.status == DecodeResult::REPLY) terminal_modes::on_reply(bytes.fd(), result.reply);
-        if (result.other_keys_form) terminal_modes::on_other_keys_form();
+        if (result.status == DecodeResult::REPLY) conversation::on_reply(result.reply);
+        if (result.other_keys_form) conversation::on_other_keys_form();
         // The inspector is shown bytes that make no key too; a terminal's
         // replies are no business of its.
         const bool shown_as_nothing = reporting_sources_ && result.status == DecodeResult::NOTHING;
@@ -98,7 +99,7 @@ std::optional<RecordQueue::Clock::duration> RecordQueue::delay_left() const {
 // from the terminal may still come: an ESC among them may be the start of one
 // that a slow link split.
 int RecordQueue::answer_due_ms(Clock::time_point last_read) const {
-    const int due_ms = terminal_modes::answer_due_ms();
+    const int due_ms = answer_fence::due_ms();
     if (due_ms == 0) return 0;
     const Clock::duration since_arrival = Clock::now() - incomplete_since_.value_or(last_read);
     return due_ms + static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since_arrival).count());

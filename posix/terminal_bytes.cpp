@@ -12,8 +12,9 @@
 #include <cerrno>
 #include <climits>
 
-#include "posix/posix_terminal.h"
-#include "posix/posix_terminal_modes.h"
+#include "posix/answer_fence.h"
+#include "posix/pipes.h"
+#include "posix/terminal_owner.h"
 
 namespace keyecho {
 
@@ -44,11 +45,11 @@ void TerminalBytes::reset(int terminal_fd, std::span<const unsigned char> typed)
 }
 
 bool TerminalBytes::wait_readable(std::optional<Clock::duration> timeout) {
-    posix_terminal::take_back_if_given_back();
+    terminal_owner::take_back_if_given_back();
     const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
 #if !defined(KEYECHO_WAIT_WITH_SELECT)
     for (;;) {
-        if (terminal_modes::has_stashed()) return true; // what a stop read first
+        if (answer_fence::kept()) return true; // what a stop read first
         const int timeout_ms = poll_timeout_ms(timeout ? std::optional(deadline) : std::nullopt);
         struct pollfd readable = {fd_, POLLIN, 0};
         const int ready = poll(&readable, 1, timeout_ms);
@@ -64,7 +65,7 @@ bool TerminalBytes::wait_readable(std::optional<Clock::duration> timeout) {
     }
 #else
     for (;;) {
-        if (terminal_modes::has_stashed()) return true; // what a stop read first
+        if (answer_fence::kept()) return true; // what a stop read first
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(fd_, &readable);
@@ -89,7 +90,7 @@ bool TerminalBytes::wait_readable(std::optional<Clock::duration> timeout) {
 }
 
 bool TerminalBytes::wait_continued(std::optional<Clock::duration> timeout) {
-    const int fd = posix_terminal::continued_descriptor();
+    const int fd = pipes::continued_descriptor();
     if (fd < 0) return false;
     const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
     for (;;) {
@@ -127,7 +128,7 @@ void TerminalBytes::read_available(std::optional<Clock::time_point> late_after) 
 }
 
 void TerminalBytes::read_into_free_end() {
-    const std::size_t stashed = terminal_modes::take_stashed(std::span(bytes_).subspan(end_));
+    const std::size_t stashed = terminal_owner::take_kept(std::span(bytes_).subspan(end_));
     if (stashed > 0) {
         end_ += stashed;
         last_read_ = Clock::now();
@@ -136,7 +137,7 @@ void TerminalBytes::read_into_free_end() {
     for (;;) {
         const ssize_t got = ::read(fd_, bytes_.data() + end_, bytes_.size() - end_);
         if (got > 0) {
-            terminal_modes::bytes_read(std::span(bytes_.data() + end_, static_cast<std::size_t>(got)));
+            answer_fence::bytes_read(std::span(bytes_.data() + end_, static_cast<std::size_t>(got)));
             end_ += static_cast<std::size_t>(got);
             last_read_ = Clock::now();
             return;
@@ -144,7 +145,7 @@ void TerminalBytes::read_into_free_end() {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         if (got < 0 && errno == EIO && tcgetpgrp(fd_) != getpgrp()) {
-            posix_terminal::read_refused();
+            terminal_owner::read_refused();
             refused_ = true;
             return;
         }

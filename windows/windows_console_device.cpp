@@ -10,7 +10,6 @@
 // These come before <windows.h>: key_record.h defines constants named like
 // the <wincon.h> flag macros, which would otherwise rewrite their definitions.
 #include "keys/console_device.h"
-#include "keys/terminal_modes.h"
 #include "windows/windows_record.h"
 
 namespace {
@@ -132,16 +131,16 @@ public:
         return true;
     }
 
+    // The console hands over key records: no protocol to negotiate (and no
+    // answers to say what it is: terminal_identity() stays empty).
+    KeyProtocol key_protocol() override { return KeyProtocol::CONSOLE_RECORDS; }
+
 private:
     HANDLE console_input_ = INVALID_HANDLE_VALUE;
     DWORD saved_mode_ = 0;
 };
 
 } // namespace
-
-// The console hands over key records: no protocol to negotiate.
-KeyProtocol active_key_protocol() { return KeyProtocol::CONSOLE_RECORDS; }
-TerminalIdentity answered_terminal_identity() { return {}; }
 
 ConsoleDevice& platform_console_device() {
     static WindowsConsoleDevice device;

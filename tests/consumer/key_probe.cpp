@@ -12,7 +12,7 @@
 
 // A consumer's include path has keyecho's public header and nothing else of
 // keyecho's: its internal headers could hide or clash with the consumer's own.
-#if __has_include(<keys/console_device.h>) || __has_include(<posix/posix_terminal.h>)
+#if __has_include(<keys/console_device.h>) || __has_include(<posix/terminal_owner.h>)
 #error "keyecho's internal headers are on the consumer's include path"
 #endif
 

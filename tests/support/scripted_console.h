@@ -28,6 +28,9 @@ public:
     // The records are held by the device, already read from the console, as
     // a terminal device holds what it has decoded (count_held()).
     bool holds_records = false;
+    // The key protocol told to each question in turn, the last one for every
+    // question after it: a terminal whose answer turns a protocol on.
+    std::deque<KeyProtocol> protocols{KeyProtocol::LEGACY};
 
     // What happened.
     int open_calls = 0;
@@ -94,6 +97,12 @@ public:
         for (std::size_t i = 0; i < into.size() && i < records.size(); ++i) into[copied++] = records[i];
         copied += peek_extra;
         return true;
+    }
+
+    KeyProtocol key_protocol() override {
+        const KeyProtocol now = protocols.front();
+        if (protocols.size() > 1) protocols.pop_front();
+        return now;
     }
 };
 

@@ -156,15 +156,6 @@ TEST(InspectorLine, ForTheRecordsOfAConsole) {
     }
 }
 
-KeyProtocol legacy_protocol() { return KeyProtocol::LEGACY; }
-
-// A terminal whose answer arrives with the first key: legacy when asked
-// before any read, kitty after.
-int protocol_questions = 0;
-KeyProtocol kitty_after_first_question() {
-    return protocol_questions++ == 0 ? KeyProtocol::LEGACY : KeyProtocol::KITTY;
-}
-
 // The inspector run on a scripted console, its output captured.
 class InspectorRun : public ::testing::Test {
 protected:
@@ -177,7 +168,7 @@ protected:
         if (out_) std::fclose(out_);
         if (err_) std::fclose(err_);
     }
-    int run(KeyProtocol (*protocol)() = legacy_protocol) { return run_inspector(console, protocol, out_, err_); }
+    int run() { return run_inspector(console, out_, err_); }
     static std::string text(std::FILE* file) {
         std::string all;
         std::rewind(file);
@@ -237,9 +228,11 @@ TEST_F(InspectorRun, TheFirstLineSaysHowToEndAndWhichProtocolIsActive) {
 }
 
 TEST_F(InspectorRun, AProtocolTurnedOnByTheTerminalsAnswerIsShownBeforeTheKeysReadUnderIt) {
+    // The terminal's answer arrives with the first key: legacy when asked
+    // before any read, kitty after.
     console.records = {press(3, 46, CTRL), press(3, 46, CTRL)};
-    protocol_questions = 0;
-    EXPECT_EQ(run(kitty_after_first_question), 0);
+    console.protocols = {KeyProtocol::LEGACY, KeyProtocol::KITTY};
+    EXPECT_EQ(run(), 0);
     const std::string all = text(out_);
     const std::size_t change = all.find("\nKey protocol: kitty keyboard protocol\n");
     ASSERT_NE(change, std::string::npos) << all;
@@ -285,6 +278,7 @@ public:
     }
     int input_descriptor() const override { return -1; }
     int wait_limit_ms() override { return -1; }
+    KeyProtocol key_protocol() override { return KeyProtocol::LEGACY; }
 
 private:
     std::size_t waiting() const { return std::min(typed_, records_.size()) - next_; }
@@ -337,7 +331,7 @@ TEST(InspectorOutput, LinesOfKeysAlreadyTypedLeaveInOneWriteBeforeTheNextWait) {
             console_writing = &console;
             std::FILE* out = std::tmpfile();
             std::FILE* err = std::tmpfile();
-            run_inspector(console, legacy_protocol, out, err, record_lines);
+            run_inspector(console, out, err, record_lines);
             std::fclose(out);
             std::fclose(err);
             EXPECT_EQ(lines_written, c.writes) << c.name << (holding ? ", device holding records" : "");

@@ -75,12 +75,11 @@ public:
     }
     int input_descriptor() const override { return -1; }
     int wait_limit_ms() override { return -1; }
+    KeyProtocol key_protocol() override { return KeyProtocol::LEGACY; }
 
 private:
     bool press_over_ = true; // the last press read is over: the next one is not held yet
 };
-
-KeyProtocol legacy() { return KeyProtocol::LEGACY; }
 
 struct SurveyRun {
     int status = 0;
@@ -99,7 +98,7 @@ SurveyRun run(ScriptedTerminal& terminal, SurveyGroups groups, bool guide_is_out
     settings.term = term;
     settings.kept_after_ms = kept_after_ms;
     SurveyRun result;
-    result.status = run_survey(terminal, legacy, settings, out, guide, err);
+    result.status = run_survey(terminal, settings, out, guide, err);
     result.guide = guide_is_out ? "" : testing::read_back(guide);
     result.out = testing::read_back(out);
     result.err = testing::read_back(err);

@@ -389,7 +389,10 @@ TEST_F(WindowsConsole, KeyWaitingOnAFailingConsoleIsNo) {
     }
 }
 
-TEST(WindowsConsoleLayer, HandsOverConsoleRecords) { EXPECT_EQ(active_key_protocol(), KeyProtocol::CONSOLE_RECORDS); }
+TEST(WindowsConsoleLayer, HandsOverConsoleRecordsAndAnswersNothing) {
+    EXPECT_EQ(platform_console_device().key_protocol(), KeyProtocol::CONSOLE_RECORDS);
+    EXPECT_EQ(terminal_identity_text(platform_console_device().terminal_identity()), "");
+}
 
 } // namespace
 } // namespace keyecho::winsim

@@ -38,7 +38,7 @@ TEST_F(InspectorOnTheConsole, ShowsEachRecordAndEndsOnCtrlCTwice) {
 
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    EXPECT_EQ(run_inspector(platform_console_device(), active_key_protocol, out, err), 0);
+    EXPECT_EQ(run_inspector(platform_console_device(), out, err), 0);
     const std::string shown = testing::read_back(out);
     EXPECT_EQ(testing::read_back(err), "");
 

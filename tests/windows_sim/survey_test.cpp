@@ -43,7 +43,7 @@ TEST_F(SurveyOnTheConsole, JudgesTheRecordsAndStopsOnCtrlC) {
     std::FILE* err = std::tmpfile();
     SurveySettings settings;
     settings.groups = group_bit(SurveyGroup::FUNCTION);
-    EXPECT_EQ(run_survey(platform_console_device(), active_key_protocol, settings, out, nullptr, err), 0);
+    EXPECT_EQ(run_survey(platform_console_device(), settings, out, nullptr, err), 0);
     EXPECT_EQ(testing::read_back(err), "");
     EXPECT_EQ(testing::read_back(out),
               "Terminal: TERM=(unset)\n"
@@ -67,7 +67,7 @@ TEST_F(SurveyOnTheConsole, WithoutAConsoleSaysSoAndExitsWithOne) {
     console.faults.no_console = true;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    EXPECT_EQ(run_survey(platform_console_device(), active_key_protocol, {}, out, nullptr, err), 1);
+    EXPECT_EQ(run_survey(platform_console_device(), {}, out, nullptr, err), 1);
     EXPECT_EQ(testing::read_back(out), "");
     EXPECT_EQ(testing::read_back(err), "keyecho: no console to read keys from\n");
 }

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-#include "posix/posix_terminal_modes.h"
+#include "posix/whole_write.h"
 
 namespace keyecho {
 namespace {
@@ -65,7 +65,7 @@ TEST(WholeWrite, WaitsForAFullTerminalToTakeTheSequenceWhole) {
                 break;
         }
     });
-    const bool written = terminal_modes::write_whole(full.ends[1], KITTY_PUSH);
+    const bool written = write_whole(full.ends[1], KITTY_PUSH);
     full.close_write_end();
     reader.join();
 
@@ -77,7 +77,7 @@ TEST(WholeWrite, WaitsForAFullTerminalToTakeTheSequenceWhole) {
 TEST(WholeWrite, GivesUpOnATerminalThatReadsNothing) {
     FullPipe full;
     ASSERT_GT(full.filled, 0U);
-    EXPECT_FALSE(terminal_modes::write_whole(full.ends[1], KITTY_PUSH));
+    EXPECT_FALSE(write_whole(full.ends[1], KITTY_PUSH));
 }
 
 } // namespace

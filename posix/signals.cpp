@@ -2,9 +2,7 @@
 // their default disposition and given back only while still keyecho's (it
 // may be a library inside another program), and a stack of its own for the
 // handlers of each thread that opens the console.
-#include "posix/posix_signals.h"
-
-#include "posix/crash_signals.h"
+#include "posix/signals.h"
 
 #include <array>
 #include <cstddef>
@@ -12,7 +10,7 @@
 #include <new>
 #include <vector>
 
-namespace keyecho::posix_signals {
+namespace keyecho::signals {
 
 namespace {
 
@@ -113,13 +111,6 @@ void unblock(int signal_number) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-// Dies of the signal the default way, the terminal given back (or not
-// held) already.
-void die_of(int signal_number) {
-    set_default(signal_number);
-    crash_signals::resend(signal_number);
-}
-
 void install_over_defaults(Handler handler) {
     sigemptyset(&handled_signals);
     for_each_fatal_signal([](int signal_number) { sigaddset(&handled_signals, signal_number); });
@@ -175,4 +166,4 @@ void take_back_stack() {
     given_stack = nullptr;
 }
 
-} // namespace keyecho::posix_signals
+} // namespace keyecho::signals

@@ -8,7 +8,7 @@
 
 #include <signal.h>
 
-namespace keyecho::posix_signals {
+namespace keyecho::signals {
 
 // Handlers take the signal's information: a crash is ended with the very
 // fault it came with.
@@ -31,9 +31,6 @@ void remove(Handler handler);
 void install(int signal_number, Handler handler);
 void set_default(int signal_number);
 void unblock(int signal_number);
-// Dies of the signal the default way: a crash noted on this thread (see
-// crash_signals.h) with the fault it came with.
-void die_of(int signal_number);
 
 // Each thread that opens the console gets a stack of its own for crashes
 // from a stack overflow, unless it has one; taken back at the close, from the
@@ -41,4 +38,4 @@ void die_of(int signal_number);
 void provide_stack();
 void take_back_stack();
 
-} // namespace keyecho::posix_signals
+} // namespace keyecho::signals

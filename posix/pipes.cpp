@@ -1,5 +1,5 @@
-// keyecho's own pipes on POSIX systems (see posix_pipes.h).
-#include "posix/posix_pipes.h"
+// keyecho's own pipes on POSIX systems (see pipes.h).
+#include "posix/pipes.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cerrno>
 
-namespace keyecho::posix_pipes {
+namespace keyecho::pipes {
 
 namespace {
 
@@ -114,4 +114,4 @@ bool wait_for_wake() {
     return waited;
 }
 
-} // namespace keyecho::posix_pipes
+} // namespace keyecho::pipes

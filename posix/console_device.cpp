@@ -1,6 +1,7 @@
 // The console device on POSIX systems: the controlling terminal (its owner,
-// posix_terminal.h), read in bulk (terminal_bytes.h), its bytes decoded into
-// key records (record_queue.h). Never sleeps or spins.
+// terminal_owner.h, and the conversation with it, conversation.h), read in
+// bulk (terminal_bytes.h), its bytes decoded into key records
+// (record_queue.h). Never sleeps or spins.
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -12,10 +13,12 @@
 
 #include "keys/console_device.h"
 #include "keys/key_decoder.h"
-#include "posix/posix_terminal.h"
-#include "posix/posix_terminal_modes.h"
+#include "posix/conversation.h"
+#include "posix/pipes.h"
 #include "posix/record_queue.h"
+#include "posix/terminal.h"
 #include "posix/terminal_bytes.h"
+#include "posix/terminal_owner.h"
 
 namespace keyecho {
 
@@ -26,7 +29,7 @@ using Clock = TerminalBytes::Clock;
 class PosixConsoleDevice final : public ConsoleDevice {
 public:
     bool open() override {
-        const int fd = posix_terminal::open_raw();
+        const int fd = terminal_owner::open();
         bytes_.reset(fd, std::span(typed_before_close_).first(fd >= 0 ? typed_before_close_count_ : 0));
         typed_before_close_count_ = 0;
         records_.reset(KeyDecoder{127});
@@ -34,16 +37,16 @@ public:
 #if defined(__APPLE__)
         // select() cannot watch a descriptor past its fixed set.
         if (fd >= FD_SETSIZE) {
-            posix_terminal::restore_and_close();
+            terminal_owner::close();
             bytes_.reset(-1);
             errno = EMFILE;
             return false;
         }
 #endif
         const char* term = std::getenv("TERM");
-        records_.reset(KeyDecoder(posix_terminal::erase_character(), esc_delay_from_setting(std::getenv("ESCDELAY")),
+        records_.reset(KeyDecoder(terminal::erase_character(), esc_delay_from_setting(std::getenv("ESCDELAY")),
                                   family_sequences(term)));
-        terminal_modes::start(fd, term);
+        conversation::start(fd, term);
         return true;
     }
 
@@ -51,16 +54,16 @@ public:
     // keys the close itself read, typed before the answers it had to read
     // out of the shell's way: those are the next open's first.
     void close() override {
-        posix_terminal::restore_and_close();
+        conversation::closed(terminal_owner::close());
         std::array<unsigned char, TYPED_BEFORE_CLOSE_CAPACITY> read_to_the_fence{};
-        const std::size_t read = terminal_modes::take_stashed(read_to_the_fence);
+        const std::size_t read = terminal_owner::take_kept(read_to_the_fence);
         typed_before_close_count_ = records_.keys_among(std::span(read_to_the_fence).first(read), typed_before_close_,
-                                                        terminal_modes::on_reply_at_close);
+                                                        conversation::on_reply_at_close);
         bytes_.reset(-1);
         records_.reset(KeyDecoder{127});
     }
 
-    // Raw mode lasts from open() to close() here (see posix_terminal.h), so
+    // Raw mode lasts from open() to close() here (see terminal_owner.h), so
     // there is no mode to switch around each read.
     bool save_mode_and_set_raw() override { return false; }
     void restore_mode() override {}
@@ -110,7 +113,7 @@ public:
     // nothing: a caller's loop waits for the continue instead, which comes
     // with the foreground.
     int input_descriptor() const override {
-        const int continued = posix_terminal::continued_descriptor();
+        const int continued = pipes::continued_descriptor();
         return bytes_.refused() && continued >= 0 ? continued : bytes_.fd();
     }
 
@@ -151,6 +154,9 @@ public:
     }
 
     void report_sources() override { records_.report_sources(); }
+
+    KeyProtocol key_protocol() override { return conversation::protocol(); }
+    TerminalIdentity terminal_identity() override { return conversation::identity(); }
 
     bool read_event(ConsoleEvent& event) override {
         records_.report_sources();

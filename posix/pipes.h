@@ -5,7 +5,7 @@
 // but open_pipes().
 #pragma once
 
-namespace keyecho::posix_pipes {
+namespace keyecho::pipes {
 
 // Keeps a descriptor off 0-2 (with standard output closed, a newly opened
 // terminal would otherwise become standard output, and with standard input
@@ -32,4 +32,4 @@ void tell_continued();
 void wake_waiter();
 bool wait_for_wake();
 
-} // namespace keyecho::posix_pipes
+} // namespace keyecho::pipes

@@ -1,0 +1,43 @@
+// The conversation with the terminal that is open (see TerminalConversation
+// in terminal_modes.h): the questions asked and the modes turned on through
+// the owner (terminal_owner.h), the protocol and identity the answers showed,
+// and what an earlier open of the same terminal learnt, for a later one to
+// ask nothing it already knows. Belongs to the thread that reads keys; the
+// protocol and identity may be read from any thread.
+#pragma once
+
+#include "keys/key_decoder.h"
+#include "keys/terminal_modes.h"
+
+namespace keyecho::conversation {
+
+// Asks the terminal the first questions of the conversation (term as in
+// TERM), unless the host said no (see set_legacy_only()), or an earlier open
+// of the same terminal learnt the answers (then turns on what they called
+// for) or that none comes. Waits for nothing; a write that fails (a hung-up
+// terminal) is ignored.
+void start(int terminal_fd, const char* term);
+
+// A reply from the terminal: turns on the modes it calls for and asks the
+// next questions.
+void on_reply(const TerminalReply& reply);
+
+// A key in modifyOtherKeys' form: may show that protocol is in effect.
+void on_other_keys_form();
+
+// The terminal was closed: no protocol is in effect any more. unanswered is
+// what terminal_owner::close() returned: then a terminal that has answered
+// nothing is known, for a later open, never to.
+void closed(bool unanswered);
+
+// A reply the close read to the fence: nothing is turned on or asked any
+// more, but when it ends the conversation a later open knows the answers.
+void on_reply_at_close(const TerminalReply& reply);
+
+// The protocol in effect: LEGACY before the open, after the close, and until
+// the terminal has shown another is in effect.
+KeyProtocol protocol();
+// What the terminal said it is, as far as it has answered.
+TerminalIdentity identity();
+
+} // namespace keyecho::conversation
