@@ -2,55 +2,64 @@
 // read_key() hands out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "keys/key_decoder.h"
 #include "keys/key_input.h"
+#include "keys/key_stream.h"
 
 namespace keyecho {
 namespace {
 
 using Codes = std::vector<int>;
+using std::chrono::milliseconds;
 
 constexpr unsigned char ERASE_127 = 127;
 
-// Feeds bytes the way the terminal layer does: a growing buffer, decoded as
-// far as it goes after each chunk; at the end the delay runs out.
+// Feeds bytes the way the console device does: through a key stream,
+// decoded as far as they go as each chunk arrives. Time passes only where a
+// test says so; an incomplete sequence whose delay runs out meanwhile is
+// settled then, as the device settles it when its wait for more ends with
+// nothing. At the finish nothing more comes.
 class Feeder {
 public:
     explicit Feeder(unsigned char erase = ERASE_127, const char* term = nullptr)
-        : decoder_(erase, ESC_DELAY_MS, family_sequences(term)) {}
+        : stream_(KeyDecoder(erase, ESC_DELAY_MS, family_sequences(term))) {}
 
-    void feed(const std::string& chunk, int waited_ms = 0, int answer_due_ms = 0) {
-        pending_ += chunk;
-        decode(waited_ms, answer_due_ms);
-    }
-    // The chunk comes later than the Escape delay after what is pending.
-    void feed_late(const std::string& chunk, int answer_due_ms) {
-        if (!pending_.empty() && late_from_ == NONE_LATE) late_from_ = pending_.size();
-        feed(chunk, 0, answer_due_ms);
+    // Answers to the program's questions may come for the next ms.
+    void answers_due_for(int ms) { answers_due_until_ms_ = now_ms_ + ms; }
+
+    // chunk arrives after_ms after the one before.
+    void feed(const std::string& chunk, int after_ms = 0) {
+        now_ms_ += after_ms;
+        const std::optional<KeyStream::Clock::time_point> settles_at = stream_.settles_at();
+        if (settles_at && *settles_at <= now()) decode(true);
+        const auto* data = reinterpret_cast<const unsigned char*>(chunk.data());
+        ASSERT_EQ(stream_.push({data, chunk.size()}, now()), chunk.size());
+        decode(false);
     }
     Codes finish() {
-        decode(MAX_DELAY_MS);
-        EXPECT_TRUE(pending_.empty()) << "bytes left undecoded";
+        decode(true);
+        EXPECT_TRUE(stream_.pending().empty()) << "bytes left undecoded";
         return codes_;
     }
     const std::vector<TerminalReply>& replies() const { return replies_; }
 
 private:
-    void decode(int waited_ms, int answer_due_ms = 0) {
-        // The delay ran out with nothing buffered: a dropped overlong
-        // sequence is over.
-        if (pending_.empty() && waited_ms >= ESC_DELAY_MS) decoder_.end_overlong_sequence();
-        while (!pending_.empty()) {
-            const auto* data = reinterpret_cast<const unsigned char*>(pending_.data());
-            const DecodeResult r = decoder_.decode({data, pending_.size()}, waited_ms, answer_due_ms, late_from_);
+    KeyStream::Clock::time_point now() const { return KeyStream::Clock::time_point{} + milliseconds(now_ms_); }
+
+    void decode(bool settle) {
+        for (;;) {
+            const std::size_t pending = stream_.pending().size();
+            const DecodeResult r =
+                settle ? stream_.next_settled() : stream_.next(now(), std::max(answers_due_until_ms_ - now_ms_, 0));
             if (r.status == DecodeResult::NEED_MORE) return;
             ASSERT_GT(r.consumed, 0U);
-            ASSERT_LE(r.consumed, pending_.size());
-            pending_.erase(0, r.consumed);
-            late_from_ = late_from_ > r.consumed && late_from_ != NONE_LATE ? late_from_ - r.consumed : NONE_LATE;
+            ASSERT_LE(r.consumed, pending);
             if (r.status == DecodeResult::REPLY) replies_.push_back(r.reply);
             if (r.status != DecodeResult::KEY) continue;
             if (const auto codes = codes_for_record(r.record)) {
@@ -60,9 +69,9 @@ private:
         }
     }
 
-    KeyDecoder decoder_;
-    std::string pending_;
-    std::size_t late_from_ = NONE_LATE;
+    KeyStream stream_;
+    int now_ms_ = 0;
+    int answers_due_until_ms_ = 0;
     Codes codes_;
     std::vector<TerminalReply> replies_;
 };
@@ -333,9 +342,9 @@ TEST(KeyDecoder, LoneEscapeWaitsForAnAnswerStillDue) {
     };
     for (const auto& c : cases) {
         Feeder feeder;
-        feeder.feed(c.first, 0, DUE_MS);
-        feeder.feed("", c.waited_ms, DUE_MS);
-        feeder.feed(c.rest);
+        feeder.answers_due_for(DUE_MS);
+        feeder.feed(c.first);
+        feeder.feed(c.rest, c.waited_ms);
         EXPECT_EQ(feeder.finish(), c.codes) << c.name;
         EXPECT_EQ(feeder.replies().size(), c.replies) << c.name;
     }
@@ -356,7 +365,7 @@ TEST(KeyDecoder, BytesComingLateJoinAnEscOnlyAsAnAnswer) {
     const struct {
         const char* name;
         std::string first;
-        std::vector<std::string> late; // each later than the one before
+        std::vector<std::string> late; // each the Escape delay after the one before
         Codes codes;
         std::size_t replies;
     } cases[] = {
@@ -381,8 +390,9 @@ TEST(KeyDecoder, BytesComingLateJoinAnEscOnlyAsAnAnswer) {
     };
     for (const auto& c : cases) {
         Feeder feeder;
-        feeder.feed(c.first, 0, DUE_MS);
-        for (const std::string& late : c.late) feeder.feed_late(late, DUE_MS);
+        feeder.answers_due_for(DUE_MS);
+        feeder.feed(c.first);
+        for (const std::string& late : c.late) feeder.feed(late, ESC_DELAY_MS);
         EXPECT_EQ(feeder.finish(), c.codes) << c.name;
         EXPECT_EQ(feeder.replies().size(), c.replies) << c.name;
     }
@@ -602,6 +612,9 @@ struct ReplyCase {
     const char* name;
     std::string bytes;
     TerminalReply reply;
+    // An answer to one of this program's questions (answer_shapes.h): its
+    // pieces may come further apart than the Escape delay.
+    bool answer = true;
 };
 
 const ReplyCase REPLIES[] = {
@@ -614,7 +627,7 @@ const ReplyCase REPLIES[] = {
     {"mode reset", "\x1b[?1036;2$y", {TerminalReply::MODE_STATE, 1036, 2}},
     {"mode unknown", "\x1b[?1036;0$y", {TerminalReply::MODE_STATE, 1036, 0}},
     {"key modifier level", "\x1b[>4;2m", {TerminalReply::KEY_MODIFIER_RESOURCE, 4, 2}},
-    {"key modifier level left out", "\x1b[>4m", {TerminalReply::KEY_MODIFIER_RESOURCE, 4, 0}},
+    {"key modifier level left out", "\x1b[>4m", {TerminalReply::KEY_MODIFIER_RESOURCE, 4, 0}, false},
 };
 
 TEST(KeyDecoder, RepliesAreSwallowedWholeAndReported) {
@@ -624,11 +637,11 @@ TEST(KeyDecoder, RepliesAreSwallowedWholeAndReported) {
         EXPECT_EQ(whole.finish(), (Codes{'a', 'b'})) << c.name;
         EXPECT_EQ(whole.replies(), std::vector<TerminalReply>{c.reply}) << c.name;
         // Split anywhere: past the private marker a slow line may take up to
-        // the reply delay between the pieces.
+        // the reply delay between the pieces of an answer.
         for (std::size_t split = 1; split < c.bytes.size(); ++split) {
             Feeder feeder;
             feeder.feed(c.bytes.substr(0, split));
-            feeder.feed(c.bytes.substr(split), split >= 3 ? REPLY_DELAY_MS - 1 : ESC_DELAY_MS - 1);
+            feeder.feed(c.bytes.substr(split), split >= 3 && c.answer ? REPLY_DELAY_MS - 1 : ESC_DELAY_MS - 1);
             EXPECT_EQ(feeder.finish(), Codes{}) << c.name << " split at " << split;
             EXPECT_EQ(feeder.replies(), std::vector<TerminalReply>{c.reply}) << c.name << " split at " << split;
         }
