@@ -181,7 +181,8 @@ std::string seconds_text(int ms) {
     return text + (ms == 1000 ? " second" : " seconds");
 }
 
-int run_survey(ConsoleDevice& device, const SurveySettings& settings, std::FILE* out, std::FILE* guide, std::FILE* err) {
+int run_survey(ConsoleDevice& device, const SurveySettings& settings, std::FILE* out, std::FILE* guide,
+               std::FILE* err) {
     if (!device.open()) return report_no_console(err);
     const bool mode_saved = device.save_mode_and_set_raw();
     device.report_sources();

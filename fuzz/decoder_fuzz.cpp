@@ -1,11 +1,11 @@
 // Fuzz target for the terminal decoder: arbitrary bytes, arriving in
-// arbitrary pieces at arbitrary times, decoded the way the POSIX console
-// device decodes its buffer: the head of the pending bytes is decoded, the
-// bytes a result consumed are dropped, and NEED_MORE means wait for the
-// terminal to send more (or for the head's delay to run out, which settles
-// it). While answers to the program's questions are due, a lone ESC waits
-// for them, and bytes that come later than the Escape delay after it are
-// told apart from it.
+// arbitrary pieces at arbitrary times, decoded through the key stream the
+// POSIX console device decodes with: the head of the pending bytes is
+// decoded, the bytes a result consumed are dropped, and NEED_MORE means wait
+// for the terminal to send more (or for the head's delay to run out with
+// nothing sent, which settles it). While answers to the program's questions
+// are due, a lone ESC waits for them, and bytes that come later than the
+// Escape delay after it are told apart from it.
 //
 // Input layout:
 //   byte 0       the terminal's erase character (127 when the byte is 128 or
@@ -33,6 +33,7 @@
 // invariant aborts with a message on stderr.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +44,7 @@
 
 #include "keys/escape_sequences.h"
 #include "keys/key_decoder.h"
+#include "keys/key_stream.h"
 #include "keys/terminal_modes.h"
 
 namespace {
@@ -52,11 +54,12 @@ using keyecho::DecodeResult;
 using keyecho::ESC_DELAY_MS;
 using keyecho::KeyDecoder;
 using keyecho::KeyRecord;
+using keyecho::KeyStream;
 using keyecho::MAX_DELAY_MS;
 using keyecho::MAX_SEQUENCE_BYTES;
-using keyecho::NONE_LATE;
 using keyecho::REPLY_DELAY_MS;
 using keyecho::TerminalReply;
+using std::chrono::milliseconds;
 
 [[noreturn]] void fail(const char* what, std::size_t at) {
     std::fprintf(stderr, "decoder invariant broken at input byte %zu: %s\n", at, what);
@@ -92,36 +95,55 @@ struct DecodedKey {
     friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
 };
 
-// The console device's side of decoding, reduced to its buffer: the input
-// arrives into it piece by piece, each byte at a time of its own, and is
-// decoded from its head.
+// The console device's side of decoding: the input arrives into a key
+// stream piece by piece, each piece at a time of its own, and is decoded from
+// its head as the device decodes it.
 class PendingBytes {
 public:
     PendingBytes(const KeyDecoder& decoder, std::span<const unsigned char> input, AnswerWindow window = {})
-        : decoder_(decoder), input_(input), window_(window), arrival_ms_(input.size(), 0) {}
+        : stream_(decoder), input_(input), window_(window) {}
 
-    // Time passes; an incomplete sequence whose delay runs out meanwhile is
-    // settled then, before anything more arrives.
+    // Time passes. An incomplete sequence whose delay runs out meanwhile is
+    // settled then, before anything more arrives: the device's wait for more
+    // ended with nothing.
     void pass(int ms) {
         now_ms_ += ms;
-        decode();
+        const std::optional<KeyStream::Clock::time_point> settles_at = stream_.settles_at();
+        if (settles_at && *settles_at <= now()) decode_settled();
     }
-    // count more bytes of the input arrive (fewer at its end).
+    // count more bytes of the input arrive (fewer at its end). Only as many
+    // as the stream has room for are read at a time, as by the device.
     void arrive(std::size_t count) {
-        const std::size_t end = arrived_ + std::min(count, input_.size() - arrived_);
-        for (; arrived_ < end; ++arrived_) arrival_ms_[arrived_] = now_ms_;
+        for (std::size_t left = std::min(count, input_.size() - arrived_); left > 0;) {
+            const std::size_t taken = stream_.push(input_.subspan(arrived_, left), now());
+            arrived_ += taken;
+            left -= taken;
+            if (taken == 0) {
+                decode();
+                require(stream_.has_room(), "a full stream that decoding does not empty", consumed_);
+            }
+        }
     }
     void arrive_all() { arrive(input_.size()); }
     bool all_arrived() const { return arrived_ == input_.size(); }
 
     // Decodes from the head until the pending bytes run out or start an
-    // incomplete sequence that its wait so far does not settle.
-    void decode() { decode_waited(std::nullopt); }
+    // incomplete sequence.
+    void decode() {
+        for (;;) {
+            const std::size_t pending = stream_.pending().size();
+            const int answers_due_ms = answers_due() ? window_.end_ms - now_ms_ : 0;
+            const DecodeResult result = stream_.next(now(), answers_due_ms);
+            if (pending > 0) check(result, pending);
+            if (result.status == DecodeResult::NEED_MORE) return;
+            keep(result);
+        }
+    }
 
     // Nothing more will come: whatever is pending must be decoded now.
     void settle() {
         require(all_arrived(), "settled before the whole input arrived", consumed_);
-        decode_waited(MAX_DELAY_MS);
+        decode_settled();
         require(consumed_ == input_.size(), "bytes left over after the final settle", consumed_);
     }
 
@@ -129,37 +151,37 @@ public:
 
 private:
     bool answers_due() const { return now_ms_ < window_.end_ms && !fence_seen_; }
+    KeyStream::Clock::time_point now() const { return KeyStream::Clock::time_point{} + milliseconds(now_ms_); }
 
-    // waited_ms: the head's wait, when not the time since it came.
-    void decode_waited(std::optional<int> waited_ms) {
-        while (consumed_ < arrived_) {
-            const std::span<const unsigned char> pending = input_.subspan(consumed_, arrived_ - consumed_);
-            const int head_ms = arrival_ms_[consumed_];
-            const int waited = waited_ms.value_or(now_ms_ - head_ms);
-            const int answer_due_ms = answers_due() && !waited_ms ? window_.end_ms - head_ms : 0;
-            std::size_t late_from = NONE_LATE;
-            for (std::size_t i = 1; i < pending.size() && late_from == NONE_LATE; ++i)
-                if (arrival_ms_[consumed_ + i] - head_ms >= ESC_DELAY_MS) late_from = i;
-            const DecodeResult result = decoder_.decode(pending, waited, answer_due_ms, late_from);
-            check(result, pending.size(), waited, answer_due_ms);
-            if (result.status == DecodeResult::NEED_MORE) return;
-            if (result.status == DecodeResult::KEY)
-                keys_.push_back({consumed_, consumed_ + result.consumed, result.status, result.record, {}});
-            if (result.status == DecodeResult::REPLY) {
-                keys_.push_back({consumed_, consumed_ + result.consumed, result.status, {}, result.reply});
-                if (window_.fence_ends && result.reply.kind == TerminalReply::DEVICE_ATTRIBUTES) fence_seen_ = true;
+    void decode_settled() {
+        for (;;) {
+            const std::size_t pending = stream_.pending().size();
+            const DecodeResult result = stream_.next_settled();
+            if (result.status == DecodeResult::NEED_MORE) {
+                require(pending == 0, "an incomplete sequence outlived its settling", consumed_);
+                return;
             }
-            consumed_ += result.consumed;
+            check(result, pending);
+            keep(result);
         }
     }
 
-    void check(const DecodeResult& result, std::size_t pending, int waited_ms, int answer_due_ms) const {
+    void keep(const DecodeResult& result) {
+        if (result.status == DecodeResult::KEY)
+            keys_.push_back({consumed_, consumed_ + result.consumed, result.status, result.record, {}});
+        if (result.status == DecodeResult::REPLY) {
+            keys_.push_back({consumed_, consumed_ + result.consumed, result.status, {}, result.reply});
+            if (window_.fence_ends && result.reply.kind == TerminalReply::DEVICE_ATTRIBUTES) fence_seen_ = true;
+        }
+        consumed_ += result.consumed;
+    }
+
+    void check(const DecodeResult& result, std::size_t pending) const {
         switch (result.status) {
         case DecodeResult::NEED_MORE:
             require(result.consumed == 0, "NEED_MORE consumed bytes", consumed_);
-            require(waited_ms < result.settles_after_ms, "NEED_MORE although the delay has run out", consumed_);
             require(result.settles_after_ms >= ESC_DELAY_MS &&
-                        result.settles_after_ms <= std::max(MAX_DELAY_MS, answer_due_ms),
+                        result.settles_after_ms <= std::max(MAX_DELAY_MS, window_.end_ms),
                     "NEED_MORE with a delay out of bounds", consumed_);
             // The device holds at most this much of an incomplete sequence;
             // more would let a stream of sequence bytes fill its buffer.
@@ -178,10 +200,9 @@ private:
         fail("unknown status", consumed_);
     }
 
-    KeyDecoder decoder_;
+    KeyStream stream_;
     std::span<const unsigned char> input_;
     AnswerWindow window_;
-    std::vector<int> arrival_ms_; // when each byte arrived
     int now_ms_ = 0;
     bool fence_seen_ = false;
     std::size_t arrived_ = 0;

@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
-#include "keyecho/console.h"
 #include "keys/code_pair.h"
 #include "keys/code_tables.h"
 #include "keys/key_input.h"
@@ -233,19 +231,3 @@ std::string reported_key_name(const KeyRecord& record) {
 }
 
 } // namespace keyecho
-
-// The C interface's name function lives with the names, so that it needs no
-// console.
-static_assert(KEYECHO_RIGHT_ALT == keyecho::RIGHT_ALT_PRESSED && KEYECHO_LEFT_ALT == keyecho::LEFT_ALT_PRESSED);
-static_assert(KEYECHO_RIGHT_CTRL == keyecho::RIGHT_CTRL_PRESSED && KEYECHO_LEFT_CTRL == keyecho::LEFT_CTRL_PRESSED);
-static_assert(KEYECHO_SHIFT == keyecho::SHIFT_PRESSED && KEYECHO_ENHANCED == keyecho::ENHANCED_KEY);
-
-extern "C" size_t keyecho_key_name(int first, int second, unsigned long control_state, char* name, size_t size) {
-    const std::string whole = keyecho::key_name(first, second, static_cast<std::uint32_t>(control_state));
-    if (size > 0 && name != nullptr) {
-        const std::size_t kept = std::min(whole.size(), size - 1);
-        std::memcpy(name, whole.data(), kept);
-        name[kept] = '\0';
-    }
-    return whole.size();
-}

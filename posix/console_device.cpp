@@ -30,8 +30,10 @@ class PosixConsoleDevice final : public ConsoleDevice {
 public:
     bool open() override {
         const int fd = terminal_owner::open();
-        bytes_.reset(fd, std::span(typed_before_close_).first(fd >= 0 ? typed_before_close_count_ : 0));
+        const std::span<const unsigned char> typed =
+            std::span(typed_before_close_).first(fd >= 0 ? typed_before_close_count_ : 0);
         typed_before_close_count_ = 0;
+        bytes_.reset(fd);
         records_.reset(KeyDecoder{127});
         if (fd < 0) return false;
 #if defined(__APPLE__)
@@ -45,7 +47,8 @@ public:
 #endif
         const char* term = std::getenv("TERM");
         records_.reset(KeyDecoder(terminal::erase_character(), esc_delay_from_setting(std::getenv("ESCDELAY")),
-                                  family_sequences(term)));
+                                  family_sequences(term)),
+                       typed);
         conversation::start(fd, term);
         return true;
     }
@@ -82,7 +85,7 @@ public:
         std::optional<Clock::time_point> deadline;
         if (timeout_ms >= 0) deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
         for (;;) {
-            records_.decode(bytes_, false);
+            records_.decode(false);
             if (records_.size() > 0) return Wait::RECORD;
             if (bytes_.refused()) {
                 // No key for now: wait for the continue that comes with the
@@ -93,16 +96,16 @@ public:
             }
             if (bytes_.ended()) {
                 // Nothing more can come: an incomplete sequence is settled now.
-                records_.decode(bytes_, true);
+                records_.decode(true);
                 return records_.size() > 0 ? Wait::RECORD : Wait::FAILED;
             }
             const std::optional<Clock::duration> until_settled = records_.delay_left();
             const std::optional<Clock::duration> until_deadline = TerminalBytes::time_left(deadline);
             const bool settles_first = until_settled && (!until_deadline || *until_settled <= *until_deadline);
             if (bytes_.wait_readable(settles_first ? until_settled : until_deadline)) {
-                bytes_.read_available(records_.late_after());
+                bytes_.read_available(records_.stream());
             } else if (settles_first) {
-                records_.decode(bytes_, true); // the delay ran out with nothing new
+                records_.decode(true); // the delay ran out with nothing new
             } else if (!bytes_.ended()) {
                 return Wait::TIMED_OUT;
             }
@@ -132,18 +135,18 @@ public:
 
     bool count_waiting(std::size_t& count) override {
         if (bytes_.refused()) bytes_.wait_continued(Clock::duration::zero());
-        const bool more_arrived =
-            !bytes_.ended() && !bytes_.refused() && bytes_.has_room() && bytes_.wait_readable(Clock::duration::zero());
-        if (more_arrived) bytes_.read_available(records_.late_after());
-        records_.decode(bytes_, false);
-        if (!more_arrived && records_.delay_over()) records_.decode(bytes_, true);
+        const bool more_arrived = !bytes_.ended() && !bytes_.refused() && records_.stream().has_room() &&
+                                  bytes_.wait_readable(Clock::duration::zero());
+        if (more_arrived) bytes_.read_available(records_.stream());
+        records_.decode(false);
+        if (!more_arrived && records_.delay_over()) records_.decode(true);
         count = records_.size();
         return true;
     }
 
     // What is decoded from bytes already read; the terminal is not looked at.
     bool count_held(std::size_t& count) override {
-        records_.decode(bytes_, false);
+        records_.decode(false);
         count = records_.size();
         return true;
     }

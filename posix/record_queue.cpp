@@ -8,25 +8,20 @@
 
 namespace keyecho {
 
-void RecordQueue::reset(const KeyDecoder& decoder) {
-    decoder_ = decoder;
+void RecordQueue::reset(const KeyDecoder& decoder, std::span<const unsigned char> typed) {
+    stream_.reset(decoder);
+    if (!typed.empty()) stream_.push(typed, Clock::now());
     head_ = queued_ = 0;
-    incomplete_since_.reset();
 }
 
-void RecordQueue::decode(TerminalBytes& bytes, bool settle) {
-    while (queued_ < CAPACITY && !bytes.pending().empty()) {
-        const std::span<const unsigned char> pending = bytes.pending();
-        const std::size_t late_from = bytes.late_offset();
-        const DecodeResult result = settle ? decoder_.decode(pending, MAX_DELAY_MS, 0, late_from)
-                                           : decoder_.decode(pending, 0, answer_due_ms(bytes.last_read()), late_from);
-        if (result.status == DecodeResult::NEED_MORE) {
-            if (!incomplete_since_) incomplete_since_ = bytes.last_read();
-            settles_after_ = std::chrono::milliseconds(result.settles_after_ms);
-            return;
-        }
-        bytes.consume(result.consumed);
-        incomplete_since_.reset();
+void RecordQueue::decode(bool settle) {
+    // An empty stream is asked too: it times the end of an overlong sequence
+    // still being dropped.
+    while (queued_ < CAPACITY || stream_.pending().empty()) {
+        const std::span<const unsigned char> pending = stream_.pending();
+        const DecodeResult result =
+            settle ? stream_.next_settled() : stream_.next(Clock::now(), answer_fence::due_ms());
+        if (result.status == DecodeResult::NEED_MORE) return;
         if (result.status == DecodeResult::REPLY) conversation::on_reply(result.reply);
         if (result.other_keys_form) conversation::on_other_keys_form();
         // The inspector is shown bytes that make no key too; a terminal's
@@ -39,22 +34,11 @@ void RecordQueue::decode(TerminalBytes& bytes, bool settle) {
             ++queued_;
         }
     }
-    // An overlong sequence still being dropped is incomplete too, with none
-    // of its bytes left in the buffer.
-    if (bytes.pending().empty() && decoder_.inside_overlong_sequence()) {
-        if (settle) {
-            decoder_.end_overlong_sequence();
-            incomplete_since_.reset();
-        } else if (!incomplete_since_) {
-            incomplete_since_ = bytes.last_read();
-            settles_after_ = std::chrono::milliseconds(decoder_.esc_delay_ms());
-        }
-    }
 }
 
 std::size_t RecordQueue::keys_among(std::span<const unsigned char> bytes, std::span<unsigned char> keys,
                                     void (*on_answer)(const TerminalReply& reply)) const {
-    KeyDecoder decoder = decoder_;
+    KeyDecoder decoder = stream_.decoder();
     std::size_t kept = 0;
     while (!bytes.empty()) {
         const DecodeResult result = decoder.decode(bytes, MAX_DELAY_MS);
@@ -84,25 +68,10 @@ std::size_t RecordQueue::peek(std::span<KeyRecord> records) const {
     return copied;
 }
 
-std::optional<RecordQueue::Clock::time_point> RecordQueue::late_after() const {
-    if (!incomplete_since_) return std::nullopt;
-    return *incomplete_since_ + std::chrono::milliseconds(decoder_.esc_delay_ms());
-}
-
 std::optional<RecordQueue::Clock::duration> RecordQueue::delay_left() const {
-    if (!incomplete_since_) return std::nullopt;
-    const Clock::duration left = *incomplete_since_ + settles_after_ - Clock::now();
-    return std::max(left, Clock::duration::zero());
-}
-
-// How long, from the arrival of the bytes waiting to be decoded, an answer
-// from the terminal may still come: an ESC among them may be the start of one
-// that a slow link split.
-int RecordQueue::answer_due_ms(Clock::time_point last_read) const {
-    const int due_ms = answer_fence::due_ms();
-    if (due_ms == 0) return 0;
-    const Clock::duration since_arrival = Clock::now() - incomplete_since_.value_or(last_read);
-    return due_ms + static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since_arrival).count());
+    const std::optional<Clock::time_point> settles_at = stream_.settles_at();
+    if (!settles_at) return std::nullopt;
+    return std::max(*settles_at - Clock::now(), Clock::duration::zero());
 }
 
 void RecordQueue::keep_source(std::size_t slot, std::span<const unsigned char> bytes) {

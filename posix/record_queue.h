@@ -1,6 +1,6 @@
-// The decoder and the queue of key records it fills from the terminal's
-// bytes, with the bytes each record came from when a key inspector asks for
-// them, and the time an incomplete sequence may still wait for its end.
+// The terminal's bytes on their way through the decoder (keys/key_stream.h)
+// and the queue of key records they fill, with the bytes each record came
+// from when a key inspector asks for them.
 #pragma once
 
 #include <array>
@@ -11,23 +11,29 @@
 
 #include "keys/console_device.h"
 #include "keys/key_decoder.h"
-#include "posix/terminal_bytes.h"
+#include "keys/key_stream.h"
 
 namespace keyecho {
 
 class RecordQueue {
 public:
-    using Clock = TerminalBytes::Clock;
+    using Clock = KeyStream::Clock;
 
-    // Starts afresh with a decoder: nothing queued or half-decoded is kept.
-    void reset(const KeyDecoder& decoder);
+    // Starts afresh with a decoder: nothing queued, read or half-decoded is
+    // kept but typed (keys typed before the last close that the close read),
+    // to be read first.
+    void reset(const KeyDecoder& decoder, std::span<const unsigned char> typed = {});
 
-    // Decodes buffered bytes into the queue until it is full or the bytes
-    // left start an incomplete sequence. Settling that sequence (as a lone
+    // Where the terminal's bytes arrive (TerminalBytes::read_available()).
+    KeyStream& stream() { return stream_; }
+
+    // Decodes the bytes that have arrived into the queue until it is full or
+    // the bytes left start an incomplete sequence; a reply among them goes
+    // to the terminal's conversation. Settling that sequence (as a lone
     // ESC, or dropping it) is only right once a look at the terminal has
     // found nothing more: handing out queued keys can take longer than the
     // delay while the rest of the sequence waits unread.
-    void decode(TerminalBytes& bytes, bool settle);
+    void decode(bool settle);
 
     // The bytes of keys among bytes read with the terminal's answers, the
     // answers handed to on_answer instead; as many as fit in keys. Decoded
@@ -51,9 +57,6 @@ public:
     // when it is over: bytes already there still come first); nothing when
     // there is none.
     std::optional<Clock::duration> delay_left() const;
-    // While bytes start an incomplete sequence, the time after which bytes
-    // read come apart from it (TerminalBytes::read_available()).
-    std::optional<Clock::time_point> late_after() const;
     // Whether an incomplete sequence has waited out its delay.
     bool delay_over() const {
         const std::optional<Clock::duration> left = delay_left();
@@ -63,17 +66,14 @@ public:
 private:
     static constexpr std::size_t CAPACITY = 256;
 
-    int answer_due_ms(Clock::time_point last_read) const;
     void keep_source(std::size_t slot, std::span<const unsigned char> bytes);
 
-    KeyDecoder decoder_{127};
+    KeyStream stream_;
     std::array<KeyRecord, CAPACITY> queue_{};
     std::array<SourceBytes, CAPACITY> sources_{};
     std::size_t head_ = 0;
     std::size_t queued_ = 0;
     bool reporting_sources_ = false;
-    std::optional<Clock::time_point> incomplete_since_;
-    Clock::duration settles_after_{}; // how long the incomplete sequence may wait
 };
 
 } // namespace keyecho

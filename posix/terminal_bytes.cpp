@@ -33,13 +33,8 @@ int poll_timeout_ms(std::optional<Clock::time_point> deadline) {
 
 } // namespace
 
-void TerminalBytes::reset(int terminal_fd, std::span<const unsigned char> typed) {
+void TerminalBytes::reset(int terminal_fd) {
     fd_ = terminal_fd;
-    begin_ = 0;
-    end_ = std::min(typed.size(), bytes_.size());
-    std::copy_n(typed.begin(), end_, bytes_.begin());
-    if (end_ > 0) last_read_ = Clock::now();
-    late_from_ = NONE_LATE;
     ended_ = false;
     refused_ = false;
 }
@@ -113,33 +108,19 @@ bool TerminalBytes::wait_continued(std::optional<Clock::duration> timeout) {
 // in the background (a program that ignores SIGTTIN is refused its reads
 // there): the terminal is alive, and only refuses for now. What a stop read
 // up to the fence comes first.
-void TerminalBytes::read_available(std::optional<Clock::time_point> late_after) {
-    if (begin_ > 0) {
-        std::copy(bytes_.begin() + static_cast<std::ptrdiff_t>(begin_),
-                  bytes_.begin() + static_cast<std::ptrdiff_t>(end_), bytes_.begin());
-        end_ -= begin_;
-        if (late_from_ != NONE_LATE) late_from_ -= begin_;
-        begin_ = 0;
-    }
-    const std::size_t end_before = end_;
-    read_into_free_end();
-    if (end_ > end_before && late_after && late_from_ == NONE_LATE && end_before > begin_ && last_read_ >= *late_after)
-        late_from_ = end_before;
-}
-
-void TerminalBytes::read_into_free_end() {
-    const std::size_t stashed = terminal_owner::take_kept(std::span(bytes_).subspan(end_));
+void TerminalBytes::read_available(KeyStream& into) {
+    const std::span<unsigned char> room = into.room();
+    const std::size_t stashed = terminal_owner::take_kept(room);
     if (stashed > 0) {
-        end_ += stashed;
-        last_read_ = Clock::now();
+        into.arrived(stashed, Clock::now());
         return;
     }
     for (;;) {
-        const ssize_t got = ::read(fd_, bytes_.data() + end_, bytes_.size() - end_);
+        const ssize_t got = ::read(fd_, room.data(), room.size());
         if (got > 0) {
-            answer_fence::bytes_read(std::span(bytes_.data() + end_, static_cast<std::size_t>(got)));
-            end_ += static_cast<std::size_t>(got);
-            last_read_ = Clock::now();
+            const std::span<const unsigned char> read = room.first(static_cast<std::size_t>(got));
+            answer_fence::bytes_read(read);
+            into.arrived(read.size(), Clock::now());
             return;
         }
         if (got < 0 && errno == EINTR) continue;

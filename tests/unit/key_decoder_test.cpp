@@ -6,66 +6,14 @@
 #include <vector>
 
 #include "keys/key_decoder.h"
-#include "keys/key_input.h"
+#include "support/stream_feeder.h"
 
 namespace keyecho {
 namespace {
 
-using Codes = std::vector<int>;
-
-constexpr unsigned char ERASE_127 = 127;
-
-// Feeds bytes the way the terminal layer does: a growing buffer, decoded as
-// far as it goes after each chunk; at the end the delay runs out.
-class Feeder {
-public:
-    explicit Feeder(unsigned char erase = ERASE_127, const char* term = nullptr)
-        : decoder_(erase, ESC_DELAY_MS, family_sequences(term)) {}
-
-    void feed(const std::string& chunk, int waited_ms = 0, int answer_due_ms = 0) {
-        pending_ += chunk;
-        decode(waited_ms, answer_due_ms);
-    }
-    // The chunk comes later than the Escape delay after what is pending.
-    void feed_late(const std::string& chunk, int answer_due_ms) {
-        if (!pending_.empty() && late_from_ == NONE_LATE) late_from_ = pending_.size();
-        feed(chunk, 0, answer_due_ms);
-    }
-    Codes finish() {
-        decode(MAX_DELAY_MS);
-        EXPECT_TRUE(pending_.empty()) << "bytes left undecoded";
-        return codes_;
-    }
-    const std::vector<TerminalReply>& replies() const { return replies_; }
-
-private:
-    void decode(int waited_ms, int answer_due_ms = 0) {
-        // The delay ran out with nothing buffered: a dropped overlong
-        // sequence is over.
-        if (pending_.empty() && waited_ms >= ESC_DELAY_MS) decoder_.end_overlong_sequence();
-        while (!pending_.empty()) {
-            const auto* data = reinterpret_cast<const unsigned char*>(pending_.data());
-            const DecodeResult r = decoder_.decode({data, pending_.size()}, waited_ms, answer_due_ms, late_from_);
-            if (r.status == DecodeResult::NEED_MORE) return;
-            ASSERT_GT(r.consumed, 0U);
-            ASSERT_LE(r.consumed, pending_.size());
-            pending_.erase(0, r.consumed);
-            late_from_ = late_from_ > r.consumed && late_from_ != NONE_LATE ? late_from_ - r.consumed : NONE_LATE;
-            if (r.status == DecodeResult::REPLY) replies_.push_back(r.reply);
-            if (r.status != DecodeResult::KEY) continue;
-            if (const auto codes = codes_for_record(r.record)) {
-                codes_.push_back(codes->first);
-                if (codes->second != -1) codes_.push_back(codes->second);
-            }
-        }
-    }
-
-    KeyDecoder decoder_;
-    std::string pending_;
-    std::size_t late_from_ = NONE_LATE;
-    Codes codes_;
-    std::vector<TerminalReply> replies_;
-};
+using testing::Codes;
+using testing::ERASE_127;
+using testing::Feeder;
 
 Codes decode_whole(const std::string& bytes, unsigned char erase = ERASE_127, const char* term = nullptr) {
     Feeder feeder(erase, term);
@@ -333,9 +281,9 @@ TEST(KeyDecoder, LoneEscapeWaitsForAnAnswerStillDue) {
     };
     for (const auto& c : cases) {
         Feeder feeder;
-        feeder.feed(c.first, 0, DUE_MS);
-        feeder.feed("", c.waited_ms, DUE_MS);
-        feeder.feed(c.rest);
+        feeder.answers_due_for(DUE_MS);
+        feeder.feed(c.first);
+        feeder.feed(c.rest, c.waited_ms);
         EXPECT_EQ(feeder.finish(), c.codes) << c.name;
         EXPECT_EQ(feeder.replies().size(), c.replies) << c.name;
     }
@@ -356,7 +304,7 @@ TEST(KeyDecoder, BytesComingLateJoinAnEscOnlyAsAnAnswer) {
     const struct {
         const char* name;
         std::string first;
-        std::vector<std::string> late; // each later than the one before
+        std::vector<std::string> late; // each the Escape delay after the one before
         Codes codes;
         std::size_t replies;
     } cases[] = {
@@ -381,8 +329,9 @@ TEST(KeyDecoder, BytesComingLateJoinAnEscOnlyAsAnAnswer) {
     };
     for (const auto& c : cases) {
         Feeder feeder;
-        feeder.feed(c.first, 0, DUE_MS);
-        for (const std::string& late : c.late) feeder.feed_late(late, DUE_MS);
+        feeder.answers_due_for(DUE_MS);
+        feeder.feed(c.first);
+        for (const std::string& late : c.late) feeder.feed(late, ESC_DELAY_MS);
         EXPECT_EQ(feeder.finish(), c.codes) << c.name;
         EXPECT_EQ(feeder.replies().size(), c.replies) << c.name;
     }
@@ -602,6 +551,9 @@ struct ReplyCase {
     const char* name;
     std::string bytes;
     TerminalReply reply;
+    // An answer to one of this program's questions (answer_shapes.h): its
+    // pieces may come further apart than the Escape delay.
+    bool answer = true;
 };
 
 const ReplyCase REPLIES[] = {
@@ -614,7 +566,7 @@ const ReplyCase REPLIES[] = {
     {"mode reset", "\x1b[?1036;2$y", {TerminalReply::MODE_STATE, 1036, 2}},
     {"mode unknown", "\x1b[?1036;0$y", {TerminalReply::MODE_STATE, 1036, 0}},
     {"key modifier level", "\x1b[>4;2m", {TerminalReply::KEY_MODIFIER_RESOURCE, 4, 2}},
-    {"key modifier level left out", "\x1b[>4m", {TerminalReply::KEY_MODIFIER_RESOURCE, 4, 0}},
+    {"key modifier level left out", "\x1b[>4m", {TerminalReply::KEY_MODIFIER_RESOURCE, 4, 0}, false},
 };
 
 TEST(KeyDecoder, RepliesAreSwallowedWholeAndReported) {
@@ -624,11 +576,11 @@ TEST(KeyDecoder, RepliesAreSwallowedWholeAndReported) {
         EXPECT_EQ(whole.finish(), (Codes{'a', 'b'})) << c.name;
         EXPECT_EQ(whole.replies(), std::vector<TerminalReply>{c.reply}) << c.name;
         // Split anywhere: past the private marker a slow line may take up to
-        // the reply delay between the pieces.
+        // the reply delay between the pieces of an answer.
         for (std::size_t split = 1; split < c.bytes.size(); ++split) {
             Feeder feeder;
             feeder.feed(c.bytes.substr(0, split));
-            feeder.feed(c.bytes.substr(split), split >= 3 ? REPLY_DELAY_MS - 1 : ESC_DELAY_MS - 1);
+            feeder.feed(c.bytes.substr(split), split >= 3 && c.answer ? REPLY_DELAY_MS - 1 : ESC_DELAY_MS - 1);
             EXPECT_EQ(feeder.finish(), Codes{}) << c.name << " split at " << split;
             EXPECT_EQ(feeder.replies(), std::vector<TerminalReply>{c.reply}) << c.name << " split at " << split;
         }
