@@ -40,10 +40,9 @@ public:
             return false;
         }
 #endif
-        const char* term = std::getenv("TERM");
+        terminal_modes::start(fd, std::getenv("TERM"));
         records_.reset(KeyDecoder(posix_terminal::erase_character(), esc_delay_from_setting(std::getenv("ESCDELAY")),
-                                  family_sequences(term)));
-        terminal_modes::start(fd, term);
+                                  terminal_modes::key_family()));
         return true;
     }
 

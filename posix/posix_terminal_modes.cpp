@@ -46,7 +46,10 @@ TerminalConversation conversation{nullptr};
 std::atomic<KeyProtocol> protocol_in_effect{KeyProtocol::LEGACY};
 // What the terminal said it is, for whoever shows it.
 std::atomic<int> kind_answered{-1};
+std::atomic<int> version_answered{-1};
 std::atomic<bool> kitty_flags_answered{false};
+// The terminal's own rows keys are decoded with now; for the reading thread.
+std::span<const EscapeSequence> family_in_force;
 
 } // namespace
 
@@ -105,6 +108,7 @@ struct Known {
     bool silent = false; // asked, and nothing answered within the bound
     ModeSet modes = 0;   // what the answers turned on
     KeyProtocol protocol = KeyProtocol::LEGACY;
+    std::span<const EscapeSequence> family; // the rows those modes call for
 };
 Known known;
 TerminalDevice open_device;
@@ -132,7 +136,8 @@ TerminalConversation::Step learn_from(const TerminalReply& reply) {
     const TerminalConversation::Step step = conversation.on_reply(reply);
     any_reply = true;
     modes_asked |= step.turn_on;
-    if (!conversation.awaiting_answers()) known = {true, open_device, false, modes_asked, conversation.protocol()};
+    if (!conversation.awaiting_answers())
+        known = {true, open_device, false, modes_asked, conversation.protocol(), conversation.key_family()};
     return step;
 }
 
@@ -140,14 +145,16 @@ TerminalConversation::Step learn_from(const TerminalReply& reply) {
 // by the bound never will.
 void learn_at_close() {
     if (!any_reply && answer_fence::due() && answer_fence::due_ms() == 0)
-        known = {true, open_device, true, 0, KeyProtocol::LEGACY};
+        known = {true, open_device, true, 0, KeyProtocol::LEGACY, conversation.key_family()};
 }
 
 } // namespace
 
 KeyProtocol active_key_protocol() { return protocol_in_effect.load(); }
 
-TerminalIdentity answered_terminal_identity() { return {kind_answered.load(), kitty_flags_answered.load()}; }
+TerminalIdentity answered_terminal_identity() {
+    return {kind_answered.load(), kitty_flags_answered.load(), version_answered.load()};
+}
 
 namespace terminal_modes {
 
@@ -158,14 +165,17 @@ void start(int terminal_fd, const char* term) {
     any_reply = false;
     modes_asked = 0;
     open_device = device_of(terminal_fd);
+    family_in_force = conversation.key_family();
     if (legacy_only_chosen()) return;
     if (known.valid && known.device == open_device) {
         // Asked nothing again: what the terminal said it is stays as it said.
         owner.turn_on(known.modes);
         protocol_in_effect.store(known.protocol);
+        family_in_force = known.family;
         return;
     }
     kind_answered.store(-1);
+    version_answered.store(-1);
     kitty_flags_answered.store(false);
     owner.ask(TerminalConversation::opening());
 }
@@ -177,11 +187,15 @@ void on_reply(int terminal_fd, const TerminalReply& reply) {
     if (!step.ask.empty()) owner.ask(step.ask);
     if (!conversation.awaiting_answers()) answer_fence::settled();
     protocol_in_effect.store(conversation.protocol());
+    family_in_force = conversation.key_family();
     kind_answered.store(conversation.kind_number());
+    version_answered.store(conversation.version_number());
     kitty_flags_answered.store(conversation.answered_kitty_flags());
 }
 
 void on_reply_at_close(const TerminalReply& reply) { learn_from(reply); }
+
+std::span<const EscapeSequence> key_family() { return family_in_force; }
 
 void on_other_keys_form() {
     conversation.on_other_keys_form();

@@ -32,6 +32,11 @@ void start(int terminal_fd, const char* term);
 // next questions.
 void on_reply(int terminal_fd, const TerminalReply& reply);
 
+// The terminal's own sequences keys are decoded with, as the conversation
+// (or an earlier open of the same terminal) has found them: by TERM until
+// the answers and the modes they turned on say more.
+std::span<const EscapeSequence> key_family();
+
 // The owner of the terminal (see mode_owner.h and owner_table.h): its claim,
 // taken without waiting or waiting for a holder in another thread, and
 // released with whatever was left to its holder done; the signals that reach

@@ -26,7 +26,10 @@ void RecordQueue::decode(TerminalBytes& bytes, bool settle) {
         }
         bytes.consume(result.consumed);
         incomplete_since_.reset();
-        if (result.status == DecodeResult::REPLY) terminal_modes::on_reply(bytes.fd(), result.reply);
+        if (result.status == DecodeResult::REPLY) {
+            terminal_modes::on_reply(bytes.fd(), result.reply);
+            decoder_.use_family(terminal_modes::key_family());
+        }
         if (result.other_keys_form) terminal_modes::on_other_keys_form();
         // The inspector is shown bytes that make no key too; a terminal's
         // replies are no business of its.
