@@ -27,7 +27,9 @@ struct SurveyedKey {
 };
 
 // One line per group and verdict that is not exact or skipped, without
-// newlines: "F1-F12: 2 not sent: ...".
+// newlines: "F1-F12: 2 not sent: ..."; then one per cause of keys a terminal
+// is known to send as others, where the survey saw it, naming them: "Ctrl+Up
+// arrives as Up: ...". Those keys are left out of their group's line.
 std::vector<std::string> advice_lines(std::span<const SurveyedKey> keys, const TerminalFacts& facts);
 
 // "N exact, K arrive as another key, J give nothing, I not sent, S skipped (of M)".

@@ -130,6 +130,10 @@ PressResult judge_press(const SurveyKey& key, std::span<const ConsoleEvent> even
         // bytes were no key at all.
         result.verdict = !key.codes && !result.unknown_sequence ? Verdict::EXACT : Verdict::GIVES_NOTHING;
     }
+    std::vector<KeyRecord> keys_with_codes;
+    for (const ConsoleEvent& event : events)
+        if (codes_for_record(event.record)) keys_with_codes.push_back(event.record);
+    if (keys_with_codes.size() == 1) result.arrived = keys_with_codes.front();
     if (events.size() == 1) {
         const std::string told = told_key_name(events[0]);
         if (!told.empty() && told != key.name && told != result.other) result.told = told;

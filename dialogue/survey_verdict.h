@@ -2,6 +2,7 @@
 // the key has on the console, and the line that reports it.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -27,6 +28,8 @@ struct PressResult {
     // for nor the one named as arrived.
     std::string told;
     bool unknown_sequence = false; // bytes keyecho has no key for
+    // The key whose codes came, where one did: the one asked for or another.
+    std::optional<KeyRecord> arrived;
 };
 
 // Which key presses steer the survey instead of answering it: Space skips

@@ -42,6 +42,14 @@ constexpr std::array ESCAPE_SEQUENCES = std::to_array<EscapeSequence>({
     {"\x1b[Q", KEY_F2, NONE},
     {"\x1b[R", KEY_F3, NONE},
     {"\x1b[S", KEY_F4, NONE},
+    // F1-F4 with a modifier from a terminal that sends the older SS3 form
+    // ("\x1bO3P") behind CSI: "\x1b[O3P" is Alt+F1, looked up here as
+    // "\x1b[OP" (see key_decoder.cpp). Never sent without the modifier:
+    // "\x1b[O" alone is no key.
+    {"\x1b[OP", KEY_F1, NONE},
+    {"\x1b[OQ", KEY_F2, NONE},
+    {"\x1b[OR", KEY_F3, NONE},
+    {"\x1b[OS", KEY_F4, NONE},
     {"\x1b[Z", KEY_TAB, SHIFT}, // Shift+Tab
     {"\x1b[E", KEY_KEYPAD_BEGIN, NONE},
     {"\x1bOE", KEY_KEYPAD_BEGIN, NONE},
@@ -168,6 +176,19 @@ constexpr std::array ST_SEQUENCES = std::to_array<EscapeSequence>({
     {"\x1bOr", KEY_KEYPAD_DOWN, NONE},
 });
 
+// A terminal that sends Ctrl with the arrows in the other cursor-key mode:
+// with normal cursor keys in force its arrows come as "\x1b[A" and its
+// Ctrl+arrows (Ctrl+Shift+arrows, and the keypad's too) as "\x1bOA". Every
+// other terminal sends "\x1bOA" for Up in application cursor mode, so these
+// rows are read only where the terminal's answers have named it and normal
+// cursor keys have been set (terminal_modes.cpp), never by TERM.
+constexpr std::array CTRL_FLIPS_ARROWS_SEQUENCES = std::to_array<EscapeSequence>({
+    {"\x1bOA", KEY_UP, CTRL},
+    {"\x1bOB", KEY_DOWN, CTRL},
+    {"\x1bOC", KEY_RIGHT, CTRL},
+    {"\x1bOD", KEY_LEFT, CTRL},
+});
+
 struct FamilySequences {
     std::string_view family;
     std::span<const EscapeSequence> rows;
@@ -195,6 +216,8 @@ std::span<const EscapeSequence> family_sequences(const char* term) {
         if (of_family(name, row.family)) return row.rows;
     return {};
 }
+
+std::span<const EscapeSequence> ctrl_flips_arrows_sequences() { return CTRL_FLIPS_ARROWS_SEQUENCES; }
 
 const EscapeSequence* find_escape_sequence(std::string_view bytes, std::span<const EscapeSequence> family) {
     if (const EscapeSequence* row = find_in(family, bytes)) return row;

@@ -24,6 +24,11 @@ bool of_family(std::string_view term, std::string_view family);
 // for other keys than the general table says; empty for most terminals.
 std::span<const EscapeSequence> family_sequences(const char* term);
 
+// The rows of a terminal that sends Ctrl with the arrows in the other
+// cursor-key mode ("\x1bOA" for Ctrl+Up while Up is "\x1b[A"); only for a
+// terminal whose answers name it as one, with normal cursor keys set.
+std::span<const EscapeSequence> ctrl_flips_arrows_sequences();
+
 // The row for a sequence in its plain form, or null for an unknown sequence;
 // the family's rows come first. Sequences with an xterm ";m" modifier
 // parameter are looked up with that parameter taken out (see

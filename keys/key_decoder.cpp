@@ -204,6 +204,34 @@ DecodeResult finish_sequence(std::span<const unsigned char> sequence, std::span<
     return key(length, key_press_record(console_key(row->key), row->modifiers | modifiers.state));
 }
 
+// F1-F4 with a modifier as "\x1b[O", the modifier digits and SS3's letter
+// (see escape_sequences.cpp): the length of that shape at the start of
+// bytes, 0 when they cannot be it, INCOMPLETE while they may still be.
+constexpr std::size_t INCOMPLETE = static_cast<std::size_t>(-1);
+constexpr std::size_t CSI_O_LENGTH = 3;
+constexpr std::size_t MAX_MODIFIER_DIGITS = 3;
+
+std::size_t modifier_after_csi_o_length(std::span<const unsigned char> bytes) {
+    std::size_t i = CSI_O_LENGTH;
+    while (i < bytes.size() && i < CSI_O_LENGTH + MAX_MODIFIER_DIGITS && bytes[i] >= '0' && bytes[i] <= '9') ++i;
+    if (i == bytes.size()) return INCOMPLETE;
+    return i > CSI_O_LENGTH && bytes[i] >= 0x40 && bytes[i] <= 0x7e ? i + 1 : 0;
+}
+
+// The key of that shape, looked up with the modifier taken out
+// ("\x1b[O3P" as "\x1b[OP"). Where it is no key, only "\x1b[O" is dropped,
+// as an unknown sequence: the bytes after it come through on their own.
+DecodeResult modifier_after_csi_o_key(std::span<const unsigned char> sequence, std::span<const EscapeSequence> family) {
+    const std::string_view digits(reinterpret_cast<const char*>(sequence.data()) + CSI_O_LENGTH,
+                                  sequence.size() - CSI_O_LENGTH - 1);
+    const std::array<char, 4> plain{static_cast<char>(ESC), static_cast<char>(CSI_INTRODUCER),
+                                    static_cast<char>(SS3_INTRODUCER), static_cast<char>(sequence.back())};
+    const EscapeSequence* row = find_escape_sequence({plain.data(), plain.size()}, family);
+    Modifiers modifiers;
+    if (row == nullptr || !parse_modifiers(digits, modifiers) || modifiers.release) return nothing(CSI_O_LENGTH);
+    return key(sequence.size(), key_press_record(console_key(row->key), row->modifiers | modifiers.state));
+}
+
 } // namespace
 
 int esc_delay_from_setting(const char* text) {
@@ -305,6 +333,15 @@ DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, i
         if (bytes.size() < 4) return waited_ms >= esc_delay_ms_ ? nothing(bytes.size()) : need_more();
         if (bytes[3] < 0x40 || bytes[3] > 0x7e) return nothing(3);
         return finish_sequence(bytes.first(4), family_);
+    }
+
+    // F1-F4 with a modifier as ESC '[' 'O', the modifier and SS3's letter.
+    // 'O' ends a CSI of its own, unknown here: only the whole form is a key.
+    if (introducer == CSI_INTRODUCER && bytes[2] == SS3_INTRODUCER) {
+        const std::size_t length = modifier_after_csi_o_length(bytes);
+        if (length == INCOMPLETE) return waited_ms >= esc_delay_ms_ ? nothing(CSI_O_LENGTH) : need_more();
+        if (length == 0) return nothing(CSI_O_LENGTH);
+        return modifier_after_csi_o_key(bytes.first(length), family_);
     }
 
     // A terminal's reply: its own grammar ('$' is an intermediate byte there),

@@ -96,6 +96,9 @@ public:
                         std::size_t late_from = NONE_LATE);
 
     int esc_delay_ms() const { return esc_delay_ms_; }
+    // The terminal family's sequences from the next decode() on: the
+    // terminal's answers may tell more of them than its name did.
+    void use_family(std::span<const EscapeSequence> family) { family_ = family; }
 
     // Whether the decoder is inside a sequence too long to buffer, whose
     // bytes it drops as they come. Like an incomplete sequence, that lasts

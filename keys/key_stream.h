@@ -63,6 +63,8 @@ public:
     std::optional<Clock::time_point> settles_at() const;
 
     const KeyDecoder& decoder() const { return decoder_; }
+    // The terminal family's sequences from the next key on (KeyDecoder::use_family()).
+    void use_family(std::span<const EscapeSequence> family) { decoder_.use_family(family); }
 
 private:
     // Where in pending() the late bytes begin (NONE_LATE: none came late).

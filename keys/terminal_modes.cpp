@@ -15,7 +15,9 @@ namespace keyecho {
 // - modifyOtherKeys goes back to the terminal's configured level;
 // - meta-sends-escape is only turned on when the terminal reported it off;
 // - keypad-transmit off is the normal state outside full-screen programs,
-//   and what full-screen programs leave behind too.
+//   and what full-screen programs leave behind too;
+// - normal cursor keys are that state as well: their undo sets them again,
+//   over anything that set the other mode meanwhile.
 // Flag 1 of the kitty protocol (disambiguate) is the set that gives the
 // console's codes: Escape, every Ctrl and Alt combination and every keypad
 // key arrive as numbered keys with their modifiers, while text keeps coming
@@ -28,6 +30,7 @@ const std::array<TerminalModeRow, TERMINAL_MODE_COUNT> TERMINAL_MODES{{
     {TerminalMode::KITTY_KEYS, "kitty keyboard protocol", "\x1b[>1u", "\x1b[<u"},
     {TerminalMode::MODIFY_OTHER_KEYS, "modifyOtherKeys", "\x1b[>4;2m", "\x1b[>4m"},
     {TerminalMode::META_SENDS_ESCAPE, "meta-sends-escape", "\x1b[?1036h", "\x1b[?1036l"},
+    {TerminalMode::NORMAL_CURSOR_KEYS, "normal cursor keys", "\x1b[?1l", "\x1b[?1l"},
 }};
 
 namespace {
@@ -43,26 +46,34 @@ namespace {
 // also answers 1 here, as do terminals that parse less: it is known by its
 // flags answer instead. mlterm takes modifyOtherKeys but does not answer the
 // question about it; VTE answers neither and ignores the mode.
+// Kind 0 is answered by many terminals: one of them is known by its version
+// too (136). It sends Ctrl with the arrows in the other cursor-key mode
+// ("ESC O A" for Ctrl+Up while Up is "ESC [ A"), which is only Ctrl+Up once
+// normal cursor keys are known to be in force: they are set, as one more
+// mode, and its own rows read the keys.
 struct TerminalKind {
     int number;
+    int version; // -1: any
     std::string_view name;
     bool keypad_kept_apart;
     bool parses_intermediates;
     bool other_keys_unasked; // takes modifyOtherKeys without answering for it
+    bool ctrl_flips_arrows;  // sends Ctrl+arrows in the other cursor-key mode
 };
 
 constexpr std::array TERMINAL_KINDS = std::to_array<TerminalKind>({
-    {41, "xterm", true, true, false},
-    {65, "VTE", true, true, false},
-    {84, "tmux", true, true, false},
-    {24, "mlterm", false, true, true},
-    {85, "rxvt-unicode", false, false, false},
+    {41, -1, "xterm", true, true, false, false},
+    {65, -1, "VTE", true, true, false, false},
+    {84, -1, "tmux", true, true, false, false},
+    {24, -1, "mlterm", false, true, true, false},
+    {85, -1, "rxvt-unicode", false, false, false, false},
+    {0, 136, "kind 0 version 136, which sends Ctrl+arrows in the other cursor-key mode", false, false, false, true},
 });
 
-const TerminalKind* find_kind(std::optional<int> number) {
+const TerminalKind* find_kind(std::optional<int> number, int version) {
     if (!number || *number < 0) return nullptr;
     for (const TerminalKind& kind : TERMINAL_KINDS)
-        if (kind.number == *number) return &kind;
+        if (kind.number == *number && (kind.version < 0 || kind.version == version)) return &kind;
     return nullptr;
 }
 
@@ -81,7 +92,7 @@ constexpr int MODE_RESET = 2;
 
 } // namespace
 
-TerminalConversation::TerminalConversation(const char* term) {
+TerminalConversation::TerminalConversation(const char* term) : family_(family_sequences(term)) {
     const std::string_view name = term != nullptr ? term : "";
     for (const std::string_view family : KEYPAD_BY_NAME)
         if (of_family(name, family)) keypad_by_name_ = true;
@@ -94,7 +105,10 @@ TerminalConversation::Step TerminalConversation::on_reply(const TerminalReply& r
         if (stage_ == Stage::KITTY_CHECK && (reply.first & KITTY_DISAMBIGUATE_FLAG)) protocol_ = KeyProtocol::KITTY;
         return {};
     case TerminalReply::SECONDARY_ATTRIBUTES:
-        if (stage_ == Stage::IDENTIFY) kind_ = reply.first;
+        if (stage_ == Stage::IDENTIFY) {
+            kind_ = reply.first;
+            version_ = reply.second;
+        }
         return {};
     case TerminalReply::MODE_STATE:
         if (stage_ == Stage::MODES && reply.first == META_SENDS_ESCAPE_MODE) meta_state_ = reply.second;
@@ -118,9 +132,13 @@ TerminalConversation::Step TerminalConversation::end_of_stage() {
             stage_ = Stage::KITTY_CHECK;
             return {mode_bit(TerminalMode::KITTY_KEYS), KITTY_CHECK};
         }
-        const TerminalKind* kind = find_kind(kind_);
+        const TerminalKind* kind = find_kind(kind_, version_);
         const bool keypad = kind != nullptr ? kind->keypad_kept_apart : !kind_ && keypad_by_name_;
-        const ModeSet modes = keypad ? mode_bit(TerminalMode::KEYPAD_TRANSMIT) : 0;
+        ModeSet modes = keypad ? mode_bit(TerminalMode::KEYPAD_TRANSMIT) : 0;
+        if (kind != nullptr && kind->ctrl_flips_arrows) {
+            modes |= mode_bit(TerminalMode::NORMAL_CURSOR_KEYS);
+            family_ = ctrl_flips_arrows_sequences();
+        }
         if (kind == nullptr || !kind->parses_intermediates) {
             stage_ = Stage::DONE;
             return {modes, {}};
@@ -132,7 +150,7 @@ TerminalConversation::Step TerminalConversation::end_of_stage() {
         const ModeSet meta = meta_state_ == MODE_RESET ? mode_bit(TerminalMode::META_SENDS_ESCAPE) : 0;
         if (!other_keys_level_) {
             stage_ = Stage::DONE;
-            const TerminalKind* kind = find_kind(kind_);
+            const TerminalKind* kind = find_kind(kind_, version_);
             if (kind == nullptr || !kind->other_keys_unasked) return {meta, {}};
             other_keys_unchecked_ = true;
             return {mode_bit(TerminalMode::MODIFY_OTHER_KEYS) | meta, {}};
@@ -154,7 +172,7 @@ void TerminalConversation::on_other_keys_form() {
 }
 
 std::string terminal_identity_text(const TerminalIdentity& identity) {
-    if (const TerminalKind* kind = find_kind(identity.kind)) return std::string(kind->name);
+    if (const TerminalKind* kind = find_kind(identity.kind, identity.version)) return std::string(kind->name);
     // kitty answers kind 1, as terminals that parse less do.
     if (identity.kitty_flags)
         return "a terminal that speaks the kitty keyboard protocol (kind " + std::to_string(identity.kind) + ")";

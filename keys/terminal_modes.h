@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,10 +22,11 @@
 namespace keyecho {
 
 enum class TerminalMode : std::uint8_t {
-    KEYPAD_TRANSMIT,   // cursor keys and keypad send the sequences their terminal description lists
-    KITTY_KEYS,        // kitty keyboard protocol: every key with its exact modifiers
-    MODIFY_OTHER_KEYS, // xterm: Ctrl/Alt combinations as "CSI 27 ; m ; code ~"
-    META_SENDS_ESCAPE, // xterm: Alt+key as ESC and the key, not as a character with the top bit set
+    KEYPAD_TRANSMIT,    // cursor keys and keypad send the sequences their terminal description lists
+    KITTY_KEYS,         // kitty keyboard protocol: every key with its exact modifiers
+    MODIFY_OTHER_KEYS,  // xterm: Ctrl/Alt combinations as "CSI 27 ; m ; code ~"
+    META_SENDS_ESCAPE,  // xterm: Alt+key as ESC and the key, not as a character with the top bit set
+    NORMAL_CURSOR_KEYS, // cursor keys in normal mode, where Ctrl sends them in the other one
 };
 
 struct TerminalModeRow {
@@ -34,7 +36,7 @@ struct TerminalModeRow {
     std::string_view undo;
 };
 
-inline constexpr std::size_t TERMINAL_MODE_COUNT = 4;
+inline constexpr std::size_t TERMINAL_MODE_COUNT = 5;
 extern const std::array<TerminalModeRow, TERMINAL_MODE_COUNT> TERMINAL_MODES;
 
 // The stages of questions, each ending with the fence "CSI c".
@@ -84,7 +86,10 @@ const char* key_protocol_name(KeyProtocol protocol);
 // - the mode questions only to a kind known to parse them; modifyOtherKeys
 //   where its level is answered (xterm), checked after it is set, or where
 //   the kind is known to speak it without answering for it (mlterm);
-//   meta-sends-escape where the terminal reports it off.
+//   meta-sends-escape where the terminal reports it off;
+// - normal cursor keys on a kind known to send Ctrl with the arrows in the
+//   other cursor-key mode, whose Ctrl+arrows are then read by its own rows
+//   (key_family()).
 // The protocol counts as in effect only once a check, or the first key in
 // its form, has shown it is.
 class TerminalConversation {
@@ -110,10 +115,16 @@ public:
     bool awaiting_answers() const { return stage_ != Stage::DONE; }
     KeyProtocol protocol() const { return protocol_; }
     // The first number of the secondary device attributes answer (the
-    // terminal's kind), -1 while there is none; and whether the terminal
-    // answered the kitty keyboard flags question.
+    // terminal's kind), -1 while there is none; its second (the kind's
+    // version), -1 likewise; and whether the terminal answered the kitty
+    // keyboard flags question.
     int kind_number() const { return kind_.value_or(-1); }
+    int version_number() const { return kind_ ? version_ : -1; }
     bool answered_kitty_flags() const { return kitty_flags_; }
+    // The terminal's own sequences to decode keys with, as far as the
+    // answers and the modes turned on tell them: by TERM at first (see
+    // family_sequences()), by its kind once the modes they rest on are on.
+    std::span<const EscapeSequence> key_family() const { return family_; }
 
 private:
     enum class Stage : std::uint8_t { IDENTIFY, MODES, KITTY_CHECK, OTHER_KEYS_CHECK, DONE };
@@ -124,6 +135,8 @@ private:
     bool keypad_by_name_ = false;
     bool kitty_flags_ = false;
     std::optional<int> kind_;
+    int version_ = -1;
+    std::span<const EscapeSequence> family_;
     bool other_keys_level_ = false;
     bool other_keys_unchecked_ = false; // turned on where no answer can confirm it
     int meta_state_ = 0;
@@ -134,6 +147,7 @@ private:
 struct TerminalIdentity {
     int kind = -1;            // TerminalConversation::kind_number()
     bool kitty_flags = false; // TerminalConversation::answered_kitty_flags()
+    int version = -1;         // TerminalConversation::version_number()
 };
 
 // For people: "xterm", "rxvt-unicode" for the kinds keyecho knows; for

@@ -45,11 +45,10 @@ public:
             return false;
         }
 #endif
-        const char* term = std::getenv("TERM");
+        conversation::start(fd, std::getenv("TERM"));
         records_.reset(KeyDecoder(terminal::erase_character(), esc_delay_from_setting(std::getenv("ESCDELAY")),
-                                  family_sequences(term)),
+                                  conversation::key_family()),
                        typed);
-        conversation::start(fd, term);
         return true;
     }
 

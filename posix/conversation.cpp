@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <span>
 
 #include "posix/answer_fence.h"
 #include "posix/terminal_owner.h"
@@ -20,7 +21,10 @@ TerminalConversation conversation{nullptr};
 std::atomic<KeyProtocol> protocol_in_effect{KeyProtocol::LEGACY};
 // What the terminal said it is, for whoever shows it.
 std::atomic<int> kind_answered{-1};
+std::atomic<int> version_answered{-1};
 std::atomic<bool> kitty_flags_answered{false};
+// The terminal's own rows keys are decoded with now; for the reading thread.
+std::span<const EscapeSequence> family_in_force;
 
 struct TerminalDevice {
     unsigned long long device = 0;
@@ -37,6 +41,7 @@ struct Known {
     bool silent = false; // asked, and nothing answered within the bound
     ModeSet modes = 0;   // what the answers turned on
     KeyProtocol protocol = KeyProtocol::LEGACY;
+    std::span<const EscapeSequence> family; // the rows those modes call for
 };
 Known known;
 TerminalDevice open_device;
@@ -64,7 +69,8 @@ TerminalConversation::Step learn_from(const TerminalReply& reply) {
     const TerminalConversation::Step step = conversation.on_reply(reply);
     any_reply = true;
     modes_asked |= step.turn_on;
-    if (!conversation.awaiting_answers()) known = {true, open_device, false, modes_asked, conversation.protocol()};
+    if (!conversation.awaiting_answers())
+        known = {true, open_device, false, modes_asked, conversation.protocol(), conversation.key_family()};
     return step;
 }
 
@@ -77,14 +83,17 @@ void start(int terminal_fd, const char* term) {
     any_reply = false;
     modes_asked = 0;
     open_device = device_of(terminal_fd);
+    family_in_force = conversation.key_family();
     if (legacy_only_chosen()) return;
     if (known.valid && known.device == open_device) {
         // Asked nothing again: what the terminal said it is stays as it said.
         terminal_owner::turn_on(known.modes);
         protocol_in_effect.store(known.protocol);
+        family_in_force = known.family;
         return;
     }
     kind_answered.store(-1);
+    version_answered.store(-1);
     kitty_flags_answered.store(false);
     terminal_owner::ask(TerminalConversation::opening());
 }
@@ -95,7 +104,9 @@ void on_reply(const TerminalReply& reply) {
     if (!step.ask.empty()) terminal_owner::ask(step.ask);
     if (!conversation.awaiting_answers()) answer_fence::settled();
     protocol_in_effect.store(conversation.protocol());
+    family_in_force = conversation.key_family();
     kind_answered.store(conversation.kind_number());
+    version_answered.store(conversation.version_number());
     kitty_flags_answered.store(conversation.answered_kitty_flags());
 }
 
@@ -108,7 +119,7 @@ void on_other_keys_form() {
 // With the answers due read: a terminal that answered nothing by the bound
 // never will.
 void closed(bool unanswered) {
-    if (!any_reply && unanswered) known = {true, open_device, true, 0, KeyProtocol::LEGACY};
+    if (!any_reply && unanswered) known = {true, open_device, true, 0, KeyProtocol::LEGACY, conversation.key_family()};
     protocol_in_effect.store(KeyProtocol::LEGACY);
 }
 
@@ -116,6 +127,8 @@ void on_reply_at_close(const TerminalReply& reply) { learn_from(reply); }
 
 KeyProtocol protocol() { return protocol_in_effect.load(); }
 
-TerminalIdentity identity() { return {kind_answered.load(), kitty_flags_answered.load()}; }
+TerminalIdentity identity() { return {kind_answered.load(), kitty_flags_answered.load(), version_answered.load()}; }
+
+std::span<const EscapeSequence> key_family() { return family_in_force; }
 
 } // namespace keyecho::conversation

@@ -6,6 +6,9 @@
 // protocol and identity may be read from any thread.
 #pragma once
 
+#include <span>
+
+#include "keys/escape_sequences.h"
 #include "keys/key_decoder.h"
 #include "keys/terminal_modes.h"
 
@@ -39,5 +42,10 @@ void on_reply_at_close(const TerminalReply& reply);
 KeyProtocol protocol();
 // What the terminal said it is, as far as it has answered.
 TerminalIdentity identity();
+
+// The terminal's own sequences keys are decoded with, as the conversation
+// (or an earlier open of the same terminal) has found them: by TERM until
+// the answers and the modes they turned on say more.
+std::span<const EscapeSequence> key_family();
 
 } // namespace keyecho::conversation

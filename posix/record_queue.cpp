@@ -22,7 +22,10 @@ void RecordQueue::decode(bool settle) {
         const DecodeResult result =
             settle ? stream_.next_settled() : stream_.next(Clock::now(), answer_fence::due_ms());
         if (result.status == DecodeResult::NEED_MORE) return;
-        if (result.status == DecodeResult::REPLY) conversation::on_reply(result.reply);
+        if (result.status == DecodeResult::REPLY) {
+            conversation::on_reply(result.reply);
+            stream_.use_family(conversation::key_family());
+        }
         if (result.other_keys_form) conversation::on_other_keys_form();
         // The inspector is shown bytes that make no key too; a terminal's
         // replies are no business of its.

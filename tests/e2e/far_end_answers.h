@@ -14,6 +14,12 @@
 
 namespace keyecho::e2e {
 
+// What two terminals answer the first questions with (their kind, then the
+// fence), as measured: one sends F1-F4 with a modifier as "CSI O m P"; the
+// other sends Ctrl with the arrows in the other cursor-key mode.
+inline constexpr std::string_view CSI_O_FUNCTION_KEYS_ANSWERS = "\x1b[>61;337;0c\x1b[?64;1;9;15;18;21;22c";
+inline constexpr std::string_view CTRL_FLIPS_ARROWS_ANSWERS = "\x1b[>0;136;0c\x1b[?6c";
+
 class FarEndAnswers {
 public:
     using Clock = std::chrono::steady_clock;

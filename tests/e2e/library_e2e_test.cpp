@@ -7,8 +7,10 @@
 #include <array>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "e2e/far_end_answers.h"
 #include "e2e/host_session.h"
 #include "e2e/pty_session.h"
 #include "keys/terminal_modes.h"
@@ -162,6 +164,9 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, HostWaits, ::testing::Values("timeout", "sele
         bool matched = false;
         for (std::size_t row = 0; row < TERMINAL_MODES.size() && !matched; ++row) {
             for (const bool on : {true, false}) {
+                // A mode whose undo writes its enable again is undone by it once on.
+                const bool undoes_itself = TERMINAL_MODES[row].enable == TERMINAL_MODES[row].undo;
+                if (undoes_itself && on == (depth[row] == 1)) continue;
                 const std::string_view bytes = on ? TERMINAL_MODES[row].enable : TERMINAL_MODES[row].undo;
                 if (controls.compare(at, bytes.size(), bytes) != 0) continue;
                 depth[row] += on ? 1 : -1;
@@ -228,6 +233,53 @@ TEST(HostStopStorm, KittyPushesMeetTheirPops) {
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
     EXPECT_TRUE(modes_balanced(session.controls()));
 }
+
+// --- Terminals with forms of their own: the codes the library gives for
+// them once the far end has answered as the terminal does, and the modes
+// its answers called for undone at the end.
+
+struct OwnFormsCase {
+    const char* name;
+    std::string_view answers;
+    std::string mode_on; // waited for before the keys are typed (empty: none)
+    std::string keys;
+    std::vector<int> codes;
+};
+
+void PrintTo(const OwnFormsCase& c, std::ostream* os) { *os << c.name; }
+
+class HostOnTerminalWithOwnForms : public ::testing::TestWithParam<OwnFormsCase> {};
+
+TEST_P(HostOnTerminalWithOwnForms, KeysGiveTheConsolesCodesAndTheModesAreUndone) {
+    const OwnFormsCase& c = GetParam();
+    PtySession session({.answers = Answers::SCRIPTED, .command = host({"timeout", "return"})});
+    ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
+    ASSERT_TRUE(session.wait_for_control("\x1b[c"));
+    ASSERT_TRUE(session.type(std::string(c.answers)));
+    if (!c.mode_on.empty()) {
+        ASSERT_TRUE(session.wait_for_control(c.mode_on)) << ::testing::PrintToString(session.controls());
+    }
+    ASSERT_TRUE(session.type(c.keys));
+    for (const int code : c.codes) ASSERT_TRUE(shows_keys(session, {code}));
+    quit_and_check_terminal(session);
+    EXPECT_TRUE(modes_balanced(session.controls()));
+    EXPECT_TRUE(session.controls().ends_with(c.mode_on)) << ::testing::PrintToString(session.controls());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, HostOnTerminalWithOwnForms,
+    ::testing::Values(
+        // Alt+F1 and Alt+F4 as "CSI O 3 P" and "CSI O 3 S"; a lone "CSI O"
+        // before a letter is dropped and the letter kept.
+        OwnFormsCase{
+            "ModifierAfterCsiO", CSI_O_FUNCTION_KEYS_ANSWERS, "", "\x1b[O3P\x1b[O3S\x1b[Oa", {0, 104, 0, 107, 'a'}},
+        // Ctrl+Up, Ctrl+Down, Ctrl+Right, Ctrl+Left, then Up.
+        OwnFormsCase{"CtrlFlipsArrows",
+                     CTRL_FLIPS_ARROWS_ANSWERS,
+                     "\x1b[?1l",
+                     "\x1bOA\x1bOB\x1bOC\x1bOD\x1b[A",
+                     {224, 141, 224, 145, 224, 116, 224, 115, 224, 72}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Many descriptors open: the terminal's number is past what select() takes.
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/dialogue_texts.h"
+#include "e2e/far_end_answers.h"
 #include "e2e/pty_session.h"
 
 namespace keyecho::e2e {
@@ -77,6 +78,14 @@ const Conversation SIMPLE_PARSER = {{IDENTIFY, "\x1b[>1;95;0c\x1b[?1;2c", ""}};
 // st says no kind: its name decides.
 const Conversation ST = {{IDENTIFY, "\x1b[?6c", KEYPAD_ON}};
 const Conversation NEVER_ANSWERS = {{IDENTIFY, "", ""}};
+// Sends F1-F4 with a modifier as "CSI O m P": nothing to turn on for it.
+const Conversation CSI_O_FUNCTION_KEYS = {{IDENTIFY, std::string(CSI_O_FUNCTION_KEYS_ANSWERS), ""}};
+// Sends Ctrl with the arrows in the other cursor-key mode: normal cursor keys
+// are set for it, and set again at the end.
+const std::string NORMAL_CURSOR_KEYS = "\x1b[?1l";
+const Conversation CTRL_FLIPS_ARROWS = {{IDENTIFY, std::string(CTRL_FLIPS_ARROWS_ANSWERS), NORMAL_CURSOR_KEYS}};
+// Kind 0 of another version is another terminal: "ESC O A" stays Up there.
+const Conversation KIND_0_OTHER_VERSION = {{IDENTIFY, "\x1b[>0;95;0c\x1b[?6c", ""}};
 
 // Everything the program writes for a conversation, the undo at the end too.
 std::string controls_of(const Conversation& conversation, const std::string& modes_off) {
@@ -216,6 +225,30 @@ const FarEndCase FAR_END_CASES[] = {
      "st-256color"},
     // A terminal that never answers: legacy keys, nothing turned on.
     {"NeverAnswers", NEVER_ANSWERS, false, "", {{"a", "a"}, {"\x1bOP", "\0;"s}}, {"a", 3, 0, 0, {1, 0, 1, 0, 1}}},
+    // Alt+F1 and Ctrl+F2 as "CSI O m P", whatever the terminal.
+    {"ModifierAfterCsiO",
+     CSI_O_FUNCTION_KEYS,
+     false,
+     "",
+     {{"a", "a"}, {"\x1b[O3P", "\0h"s}, {"\x1b[O5Q", "\0_"s}},
+     {"a", 5, 0, 0, {2, 0, 1, 0, 2}},
+     "xterm-256color"},
+    // Before its answers "ESC O A" is Up; once they have named it and normal
+    // cursor keys are set, it is Ctrl+Up, and "ESC O D" Ctrl+Left.
+    {"CtrlFlipsArrows",
+     CTRL_FLIPS_ARROWS,
+     true,
+     NORMAL_CURSOR_KEYS,
+     {{"\x1bOA", "\xe0H"}, {"\x1b[A", "\xe0H"}, {"\x1bOA", "\xe0\x8d"}, {"\x1bOD", "\xe0s"}},
+     {"\xe0H\xe0H\xe0\x8d\xe0s", 8, 0, 0, {1, 0, 0, 2, 3}},
+     "xterm"},
+    {"Kind0OfAnotherVersion",
+     KIND_0_OTHER_VERSION,
+     false,
+     "",
+     {{"\x1bOA", "\xe0H"}},
+     {"\xe0H", 2, 0, 0, {0, 0, 0, 1, 1}},
+     "xterm"},
     // The answers come after the first key, right before the next ones.
     {"KittyAnswersLate",
      KITTY,

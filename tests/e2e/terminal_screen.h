@@ -16,6 +16,7 @@ namespace keyecho::e2e {
 inline constexpr std::string_view CONTROL_SEQUENCES[] = {
     "\x1b[?1h\x1b=", // keypad-transmit on
     "\x1b[?1l\x1b>", // keypad-transmit off
+    "\x1b[?1l",      // normal cursor keys (after keypad-transmit off, which starts the same)
     "\x1b[?u",       // kitty keyboard flags?
     "\x1b[>c",       // which kind of terminal?
     "\x1b[?1036$p",  // meta-sends-escape state?

@@ -99,7 +99,10 @@ private:
     void land(std::string_view bytes) {
         for (const TerminalModeRow& row : TERMINAL_MODES) {
             const ModeSet bit = mode_bit(row.mode);
-            if (bytes == row.enable) {
+            // A mode whose undo writes its enable again (the state outside
+            // full-screen programs): the same bytes turn it off once on.
+            const bool undoes_itself = row.enable == row.undo && (modes_on_ & bit) != 0;
+            if (bytes == row.enable && !undoes_itself) {
                 if (row.mode == TerminalMode::KITTY_KEYS && ++kitty_depth_ > 1) fail_("the kitty flags pushed twice");
                 if (row.mode != TerminalMode::KITTY_KEYS) modes_on_ |= bit;
                 return;

@@ -2,6 +2,7 @@
 // read_key() hands out.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,14 @@ const SequenceCase SEQUENCES[] = {
     {"mlterm", "\x1bO0;5o", {0, 149}},
     {"mlterm", "\x1bO0;3o", {0, 164}},
     {"mlterm", "\x1b[0;5A", {224, 141}},
+    // F1-F4 with a modifier as CSI 'O', the modifier and SS3's letter.
+    {"csi-o", "\x1b[O3P", {0, 104}},
+    {"csi-o", "\x1b[O3Q", {0, 105}},
+    {"csi-o", "\x1b[O3R", {0, 106}},
+    {"csi-o", "\x1b[O3S", {0, 107}},
+    {"csi-o", "\x1b[O5P", {0, 94}},
+    {"csi-o", "\x1b[O2S", {0, 87}},
+    {"csi-o", "\x1b\x1b[O5Q", {0, 105}},
     // Shift leaves the keypad's characters as they are, unlike the main keys'.
     {"keypad", "\x1bO2o", {'/'}},
     {"keypad", "\x1bO2j", {'*'}},
@@ -168,6 +177,60 @@ TEST(KeyDecoder, TerminalFamilyReadsItsOwnSequences) {
     for (const auto& c : cases)
         EXPECT_EQ(decode_whole(c.bytes, ERASE_127, c.term), c.codes)
             << (c.term ? c.term : "unset") << " " << c.bytes.substr(1);
+}
+
+// Where the terminal's answers name it as one that sends Ctrl with the
+// arrows in the other cursor-key mode, and normal cursor keys are set, its
+// SS3 arrows are Ctrl+arrows; its CSI arrows stay the arrows.
+TEST(KeyDecoder, CtrlFlipsArrowsFamilyReadsSs3ArrowsAsCtrl) {
+    const SequenceCase cases[] = {
+        {"Ctrl+Up", "\x1bOA", {224, 141}},
+        {"Ctrl+Down", "\x1bOB", {224, 145}},
+        {"Ctrl+Right", "\x1bOC", {224, 116}},
+        {"Ctrl+Left", "\x1bOD", {224, 115}},
+        {"Up", "\x1b[A", {224, 72}},
+        {"Ctrl+Up in xterm's form", "\x1b[1;5A", {224, 141}},
+        {"F1", "\x1bOP", {0, 59}},
+        {"Alt+Up", "\x1b\x1b[A", {0, 152}},
+    };
+    for (const SequenceCase& c : cases) {
+        KeyDecoder decoder(ERASE_127, ESC_DELAY_MS, ctrl_flips_arrows_sequences());
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        const DecodeResult result = decoder.decode({bytes, c.bytes.size()}, ESC_DELAY_MS);
+        ASSERT_EQ(result.status, DecodeResult::KEY) << c.family;
+        EXPECT_EQ(result.consumed, c.bytes.size()) << c.family;
+        const std::optional<KeyCodes> codes = codes_for_record(result.record);
+        ASSERT_TRUE(codes) << c.family;
+        EXPECT_EQ((Codes{codes->first, codes->second}), c.codes) << c.family;
+    }
+}
+
+// "\x1b[O" waits for a modifier and a letter like any incomplete sequence:
+// within the Escape delay they still make the F-key; once it is over,
+// "\x1b[O" is settled as an unknown sequence, as it was read before the
+// form was known, and what comes after it is typed.
+TEST(KeyDecoder, CsiOWaitsForItsModifierUntilTheDelay) {
+    for (const std::string start : {"\x1b[O", "\x1b[O3"}) {
+        KeyDecoder decoder(ERASE_127);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(start.data());
+        const DecodeResult waiting = decoder.decode({bytes, start.size()}, ESC_DELAY_MS - 1);
+        EXPECT_EQ(waiting.status, DecodeResult::NEED_MORE) << start.substr(1);
+        EXPECT_EQ(waiting.settles_after_ms, ESC_DELAY_MS) << start.substr(1);
+        const DecodeResult settled = decoder.decode({bytes, start.size()}, ESC_DELAY_MS);
+        EXPECT_EQ(settled.status, DecodeResult::NOTHING) << start.substr(1);
+        EXPECT_EQ(settled.consumed, 3U) << start.substr(1);
+    }
+    Feeder in_time;
+    in_time.feed("\x1b[O");
+    in_time.feed("3", 1);
+    in_time.feed("P", ESC_DELAY_MS - 2); // the delay counts from the ESC
+    EXPECT_EQ(in_time.finish(), (Codes{0, 104}));
+
+    Feeder too_late;
+    too_late.feed("\x1b[O3");
+    too_late.feed("", ESC_DELAY_MS);
+    too_late.feed("P");
+    EXPECT_EQ(too_late.finish(), (Codes{'3', 'P'}));
 }
 
 TEST(KeyDecoder, SequencesSplitAcrossReadsDecodeWhole) {
@@ -359,6 +422,12 @@ TEST(KeyDecoder, UnknownAndBrokenSequencesLeaveNothingInTheText) {
         {"ESC inside a sequence starts a new one", "\x1b[1\x1b[B", {224, 80}},
         {"truncated at the end", "\x1b[15;", {}},
         {"truncated Linux F-key", "\x1b[[", {}},
+        {"CSI O alone (the focus-out report)", "\x1b[O", {}},
+        {"CSI O then a letter", "\x1b[Oa", {'a'}},
+        {"CSI O then a digit and no F-key's letter", "\x1b[O3x", {'3', 'x'}},
+        {"CSI O then a digit and a control byte", "\x1b[O3\r", {'3', 13}},
+        {"CSI O with modifier zero", "\x1b[O0P", {'0', 'P'}},
+        {"CSI O with more modifier digits than any", "\x1b[O1234P", {'1', '2', '3', '4', 'P'}},
         {"overlong parameter run", "\x1b[" + std::string(200, '1') + "Ax", {'x'}},
         {"overlong run ended by a control byte", "\x1b[" + std::string(100, ';') + "\r", {13}},
     };

@@ -5,8 +5,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "keys/key_input.h"
 #include "keys/terminal_modes.h"
 
 namespace keyecho {
@@ -27,10 +29,14 @@ const std::string KEYPAD_ON = "\x1b[?1h\x1b=";
 const std::string KITTY_PUSH = "\x1b[>1u";
 const std::string OTHER_KEYS_ON = "\x1b[>4;2m";
 const std::string META_ON = "\x1b[?1036h";
+const std::string NORMAL_CURSOR_KEYS = "\x1b[?1l";
 const std::string MODES_ASKED(MODE_QUESTIONS);
 
 const Reply FENCE = {Reply::DEVICE_ATTRIBUTES, 62, 0};
-Reply kind(int number) { return {Reply::SECONDARY_ATTRIBUTES, number, 0}; }
+Reply kind(int number, int version = 0) { return {Reply::SECONDARY_ATTRIBUTES, number, version}; }
+// The terminal that sends Ctrl with the arrows in the other cursor-key mode.
+const Reply CTRL_FLIPS_ARROWS_KIND = kind(0, 136);
+const Reply CTRL_FLIPS_ARROWS_FENCE = {Reply::DEVICE_ATTRIBUTES, 6, 0};
 Reply kitty_flags(int flags) { return {Reply::KEYBOARD_FLAGS, flags, 0}; }
 Reply other_keys_level(int level) { return {Reply::KEY_MODIFIER_RESOURCE, 4, level}; }
 Reply meta_state(int state) { return {Reply::MODE_STATE, 1036, state}; }
@@ -105,6 +111,17 @@ TEST(TerminalConversation, ModesAndQuestionsFollowTheAnswers) {
          MODES_ASKED + OTHER_KEYS_ON,
          KeyProtocol::LEGACY},
         {"unset TERM", nullptr, {FENCE}, "", KeyProtocol::LEGACY},
+        // Sends Ctrl with the arrows in the other cursor-key mode: normal
+        // cursor keys set, nothing asked with an intermediate byte. Kind 0
+        // of another version is another terminal.
+        {"kind 0 version 136",
+         "xterm",
+         {CTRL_FLIPS_ARROWS_KIND, CTRL_FLIPS_ARROWS_FENCE},
+         NORMAL_CURSOR_KEYS,
+         KeyProtocol::LEGACY},
+        {"kind 0 of another version", "xterm", {kind(0, 95), CTRL_FLIPS_ARROWS_FENCE}, "", KeyProtocol::LEGACY},
+        // Sends F1-F4 with modifiers as "CSI O m P": nothing to turn on.
+        {"kind 61", "xterm-256color", {kind(61, 337), {Reply::DEVICE_ATTRIBUTES, 64, 1}}, "", KeyProtocol::LEGACY},
         // Answers out of their stage change nothing.
         {"late kind", "xterm", {FENCE, kind(41), meta_state(2), other_keys_level(2), FENCE}, "", KeyProtocol::LEGACY},
     };
@@ -155,14 +172,59 @@ TEST(TerminalConversation, TheIdentityTheAnswersGive) {
         {"rxvt-unicode", {kind(85), FENCE}, "rxvt-unicode"},
         {"kitty", {kitty_flags(0), kind(1), FENCE}, "a terminal that speaks the kitty keyboard protocol (kind 1)"},
         {"a kind not in the table", {kind(7), FENCE}, "kind 7, which keyecho does not know"},
+        {"kind 0 version 136",
+         {CTRL_FLIPS_ARROWS_KIND, CTRL_FLIPS_ARROWS_FENCE},
+         "kind 0 version 136, which sends Ctrl+arrows in the other cursor-key mode"},
+        {"kind 0 of another version", {kind(0, 95), FENCE}, "kind 0, which keyecho does not know"},
         {"no answer yet", {}, ""},
         {"a fence alone", {FENCE}, ""},
     };
     for (const Case& c : cases) {
         TerminalConversation conversation("xterm");
         for (const Reply& answer : c.answers) conversation.on_reply(answer);
-        EXPECT_EQ(terminal_identity_text({conversation.kind_number(), conversation.answered_kitty_flags()}), c.text)
+        EXPECT_EQ(terminal_identity_text(
+                      {conversation.kind_number(), conversation.answered_kitty_flags(), conversation.version_number()}),
+                  c.text)
             << c.name;
+    }
+}
+
+// "ESC O A" is Up in application cursor mode everywhere but on a terminal
+// whose answers name it as one that sends Ctrl with the arrows in the other
+// cursor-key mode, once normal cursor keys are set: there it is Ctrl+Up.
+TEST(TerminalConversation, SsThreeArrowsAreCtrlOnlyWhereTheAnswersTellTheFlip) {
+    struct Case {
+        const char* name;
+        const char* term;
+        std::vector<Reply> answers;
+        std::pair<int, int> up; // the codes "ESC O A" gives
+    };
+    const std::pair UP = {224, 72};
+    const std::pair CTRL_UP = {224, 141};
+    const Case cases[] = {
+        {"named and normal cursor keys set", "xterm", {CTRL_FLIPS_ARROWS_KIND, CTRL_FLIPS_ARROWS_FENCE}, CTRL_UP},
+        {"named, the mode not set before the fence", "xterm", {CTRL_FLIPS_ARROWS_KIND}, UP},
+        {"kind 0 of another version", "xterm", {kind(0, 95), CTRL_FLIPS_ARROWS_FENCE}, UP},
+        {"kind 136 of version 0", "xterm", {kind(136, 0), FENCE}, UP},
+        {"a terminal that says no kind", "xterm", {CTRL_FLIPS_ARROWS_FENCE}, UP},
+        {"a terminal that has not answered", "xterm", {}, UP},
+        {"xterm", "xterm", {kind(41), FENCE}, UP},
+        {"st, by its name", "st-256color", {FENCE}, UP},
+        {"the kind's answers after the fence", "xterm", {FENCE, CTRL_FLIPS_ARROWS_KIND, CTRL_FLIPS_ARROWS_FENCE}, UP},
+    };
+    const unsigned char ss3_up[] = {0x1b, 'O', 'A'};
+    for (const Case& c : cases) {
+        TerminalConversation conversation(c.term);
+        ModeSet modes = 0;
+        for (const Reply& answer : c.answers) modes |= conversation.on_reply(answer).turn_on;
+        KeyDecoder decoder(127, ESC_DELAY_MS, conversation.key_family());
+        const DecodeResult result = decoder.decode(ss3_up, ESC_DELAY_MS);
+        ASSERT_EQ(result.status, DecodeResult::KEY) << c.name;
+        const std::optional<KeyCodes> codes = codes_for_record(result.record);
+        ASSERT_TRUE(codes) << c.name;
+        EXPECT_EQ(std::pair(codes->first, codes->second), c.up) << c.name;
+        // The rows are read only with the mode that makes them true.
+        EXPECT_EQ((modes & mode_bit(TerminalMode::NORMAL_CURSOR_KEYS)) != 0, c.up == CTRL_UP) << c.name;
     }
 }
 
@@ -175,14 +237,17 @@ TEST(TerminalConversation, EveryStageEndsWithTheFence) {
 }
 
 // Every mode has its undo, and no undo is another mode's enable: the table
-// is what the signal handlers write from.
+// is what the signal handlers write from. A mode whose off state is the one
+// it sets (normal cursor keys) undoes itself with its own enable.
 TEST(TerminalModes, EveryRowHasItsOwnUndo) {
     std::set<std::string_view> sequences;
     for (const TerminalModeRow& row : TERMINAL_MODES) {
         EXPECT_FALSE(row.enable.empty()) << row.name;
         EXPECT_FALSE(row.undo.empty()) << row.name;
         EXPECT_TRUE(sequences.insert(row.enable).second) << row.name;
-        EXPECT_TRUE(sequences.insert(row.undo).second) << row.name;
+        if (row.undo != row.enable) {
+            EXPECT_TRUE(sequences.insert(row.undo).second) << row.name;
+        }
     }
 }
 
