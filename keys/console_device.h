@@ -37,6 +37,10 @@ public:
     virtual bool open() = 0;
     // Releases the device (and, on POSIX, gives the terminal its mode back).
     virtual void close() = 0;
+    // True in a child process forked while the device was open: the device
+    // is the parent's, and is to be opened again, as the child's own, before
+    // the child uses it.
+    virtual bool opened_by_parent() const { return false; }
 
     // Saves the input mode and switches to raw key input: no line editing, no
     // echo, no signal keys. False when the mode could not be saved; then

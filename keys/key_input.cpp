@@ -18,7 +18,13 @@ std::optional<KeyCodes> codes_for_record(const KeyRecord& record) {
     return KeyCodes{pair->lead, pair->second};
 }
 
+// A forked child's first use opens the console as its own: what its parent
+// had read and not returned stays the parent's.
 bool KeyInput::ensure_open() {
+    if (console_input == DeviceState::OPEN && device_.opened_by_parent()) {
+        pending_code = -1;
+        console_input = DeviceState::NOT_OPENED;
+    }
     if (console_input == DeviceState::NOT_OPENED)
         console_input = device_.open() ? DeviceState::OPEN : DeviceState::UNAVAILABLE;
     return console_input == DeviceState::OPEN;

@@ -167,6 +167,22 @@ TerminalConversation::Step TerminalConversation::end_of_stage() {
     return {};
 }
 
+std::string_view TerminalConversation::asking() const {
+    switch (stage_) {
+    case Stage::IDENTIFY:
+        return IDENTIFY_QUESTIONS;
+    case Stage::MODES:
+        return MODE_QUESTIONS;
+    case Stage::KITTY_CHECK:
+        return KITTY_CHECK;
+    case Stage::OTHER_KEYS_CHECK:
+        return OTHER_KEYS_CHECK;
+    case Stage::DONE:
+        break;
+    }
+    return {};
+}
+
 void TerminalConversation::on_other_keys_form() {
     if (other_keys_unchecked_) protocol_ = KeyProtocol::MODIFY_OTHER_KEYS;
 }

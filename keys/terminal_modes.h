@@ -113,6 +113,10 @@ public:
 
     // Whether a stage's fence is still to come.
     bool awaiting_answers() const { return stage_ != Stage::DONE; }
+    // The questions of the stage whose fence is still to come (empty once
+    // the conversation has ended): what a later open asks, when the
+    // terminal was let go before their answers came.
+    std::string_view asking() const;
     KeyProtocol protocol() const { return protocol_; }
     // The first number of the secondary device attributes answer (the
     // terminal's kind), -1 while there is none; its second (the kind's

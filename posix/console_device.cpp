@@ -65,6 +65,8 @@ public:
         records_.reset(KeyDecoder{127});
     }
 
+    bool opened_by_parent() const override { return terminal_owner::forked_since_open(); }
+
     // Raw mode lasts from open() to close() here (see terminal_owner.h), so
     // there is no mode to switch around each read.
     bool save_mode_and_set_raw() override { return false; }

@@ -1,8 +1,8 @@
 // The conversation with the terminal that is open (see TerminalConversation
 // in terminal_modes.h): the questions asked and the modes turned on through
 // the owner (terminal_owner.h), the protocol and identity the answers showed,
-// and what an earlier open of the same terminal learnt, for a later one to
-// ask nothing it already knows. Belongs to the thread that reads keys; the
+// and what every earlier open of the same terminal learnt, stage by stage,
+// for a later one to ask nothing already known. Belongs to the thread that reads keys; the
 // protocol and identity may be read from any thread.
 #pragma once
 
@@ -16,9 +16,11 @@ namespace keyecho::conversation {
 
 // Asks the terminal the first questions of the conversation (term as in
 // TERM), unless the host said no (see set_legacy_only()), or an earlier open
-// of the same terminal learnt the answers (then turns on what they called
-// for) or that none comes. Waits for nothing; a write that fails (a hung-up
-// terminal) is ignored.
+// of the same terminal in this process learnt something: then turns on what
+// its answers called for and asks only the stage it had not heard the end
+// of (nothing, once a stage went unanswered within the bound). Waits for
+// nothing; a write that fails (a hung-up terminal) is ignored. In a child
+// forked while its parent's answers were due, those answers are skipped.
 void start(int terminal_fd, const char* term);
 
 // A reply from the terminal: turns on the modes it calls for and asks the
@@ -29,12 +31,12 @@ void on_reply(const TerminalReply& reply);
 void on_other_keys_form();
 
 // The terminal was closed: no protocol is in effect any more. unanswered is
-// what terminal_owner::close() returned: then a terminal that has answered
-// nothing is known, for a later open, never to.
+// what terminal_owner::close() returned: then the stage awaited is known,
+// for a later open, never to be answered.
 void closed(bool unanswered);
 
 // A reply the close read to the fence: nothing is turned on or asked any
-// more, but when it ends the conversation a later open knows the answers.
+// more, but a later open knows what it said.
 void on_reply_at_close(const TerminalReply& reply);
 
 // The protocol in effect: LEGACY before the open, after the close, and until

@@ -10,6 +10,7 @@
 // raise, getpid, write, poll, read).
 #include "posix/terminal_owner.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -162,6 +163,30 @@ void let_go_in_child() {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
+// What a child forked while the terminal was open found of its parent's.
+// Written only in the child, by the fork, before anything else runs there.
+std::atomic<bool> forked_while_open{false};
+std::atomic<ModeSet> modes_of_parent{0};
+std::atomic<bool> parents_answers_due{false};
+
+// Runs in the child of every fork(), before fork() returns there: in the
+// child of a threaded host only async-signal-safe calls are allowed, and
+// these are (sigprocmask, sigaction, close, atomics). The
+// claim may have been held by a thread the child does not have: the child
+// lets go of it without waiting.
+void in_forked_child() {
+    if (terminal::fd() < 0) return;
+    modes_of_parent.store(owner.state() == OwnerState::HELD ? owner.active() : 0);
+    parents_answers_due.store(answer_fence::due());
+    let_go_in_child();
+    forked_while_open.store(true);
+}
+
+void let_go_in_forked_child_once() {
+    static bool registered = false;
+    if (!registered) registered = pthread_atfork(nullptr, nullptr, in_forked_child) == 0;
+}
+
 bool let_go(bool at_exit) {
     if (terminal::fd() < 0) return false;
     if (!terminal::taken_here()) {
@@ -230,6 +255,8 @@ int open() {
     terminal::take(fd);
     owner.attach(fd);
     restore_at_exit_once();
+    let_go_in_forked_child_once();
+    forked_while_open.store(false);
     signals::provide_stack();
     signals::install_over_defaults(on_signal); // keyecho's own, if the exit left them, stay
     handlers_left_at_exit.store(false);
@@ -253,6 +280,10 @@ void read_refused() {
         if (terminal::fd() >= 0 && !terminal::in_foreground()) handle(OwnerEvent::READ_REFUSED);
     });
 }
+
+bool forked_since_open() { return forked_while_open.load(std::memory_order_relaxed); }
+ModeSet parents_modes() { return modes_of_parent.load(); }
+bool take_parents_answers_due() { return parents_answers_due.exchange(false); }
 
 void turn_on(ModeSet modes) { owner.turn_on(modes); }
 void ask(std::string_view questions) { owner.ask(questions); }

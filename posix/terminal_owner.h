@@ -45,6 +45,19 @@ void read_refused();
 void turn_on(ModeSet modes);
 void ask(std::string_view questions);
 
+// A child forked while the terminal was open has let go of its parent's
+// copy, without a write: the terminal stays its parent's, the modes with it,
+// until the child's next use opens it as the child's own. True in such a
+// child until that open.
+bool forked_since_open();
+// In a child forked while the terminal was open: the modes its parent had on
+// at the fork, which the child leaves alone (neither turned on again nor
+// undone at its close: they are the parent's); 0 elsewhere.
+ModeSet parents_modes();
+// True once in such a child when its parent's answers were still due at the
+// fork: the next answers to come, up to their fence, are its parent's.
+bool take_parents_answers_due();
+
 // Takes as many of the bytes read to the fence (see answer_fence.h) as fit,
 // with the claim held, as those reads hold it: they are to be decoded before
 // anything read after them.

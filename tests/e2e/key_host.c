@@ -35,6 +35,11 @@
  *             a null pointer) as the close begins
  * and, after the first key is read:
  *   fork:0    a child is forked and ends at once by exit(); "child ended"
+ *   reader:0  a child is forked that says "child reads", reads keys itself
+ *             ("child key N") until q, and ends by exit(); "child ended"
+ *   shell:0   the console is closed and a shell command run by system():
+ *             "stty -a", then a line read and shown as "got [LINE]";
+ *             "shell ended"
  *
  * "ready" is printed once the dispositions are set, before keyecho is used. */
 #include <keyecho/console.h>
@@ -111,6 +116,33 @@ static void fork_a_child_that_exits(void) {
 
 static void print_key(int code) {
     printf("key %d\n", code);
+    fflush(stdout);
+}
+
+/* A child that reads keys from the terminal its parent has open. */
+static void fork_a_reader(void) {
+    const pid_t child = fork();
+    if (child == 0) {
+        printf("child reads\n");
+        fflush(stdout);
+        for (int code = 0; code != 'q' && code != KEYECHO_NO_CONSOLE;) {
+            code = keyecho_read_key();
+            printf("child key %d\n", code);
+            fflush(stdout);
+        }
+        exit(0);
+    }
+    if (child > 0) waitpid(child, NULL, 0);
+    printf("child ended\n");
+    fflush(stdout);
+}
+
+/* A shell command between two reads, the documented way: the console
+ * closed before, opened again by the next read. */
+static void run_a_shell_command(void) {
+    keyecho_close_console_input();
+    if (system("stty -a; read line; echo \"got [$line]\"") == -1) printf("no shell\n");
+    printf("shell ended\n");
     fflush(stdout);
 }
 
@@ -195,6 +227,8 @@ static int read_keys(const char* loop) {
         print_key(code);
         if (keys_read == 1) {
             if (has_disposition("fork")) fork_a_child_that_exits();
+            if (has_disposition("reader")) fork_a_reader();
+            if (has_disposition("shell")) run_a_shell_command();
             report_closed_descriptors();
         }
         if ((code == 0 || code == 224) && has_disposition("drop")) {

@@ -128,11 +128,20 @@ TEST(TerminalConversation, ModesAndQuestionsFollowTheAnswers) {
     for (const FarEndCase& c : cases) {
         TerminalConversation conversation(c.term);
         EXPECT_TRUE(conversation.awaiting_answers()) << c.name;
+        EXPECT_EQ(conversation.asking(), IDENTIFY_QUESTIONS) << c.name;
         std::string written;
-        for (const Reply& answer : c.answers) written += written_for(conversation.on_reply(answer));
+        for (const Reply& answer : c.answers) {
+            const TerminalConversation::Step step = conversation.on_reply(answer);
+            written += written_for(step);
+            // What a later open asks, were the terminal let go now.
+            if (!step.ask.empty()) {
+                EXPECT_EQ(conversation.asking(), step.ask) << c.name;
+            }
+        }
         EXPECT_EQ(written, c.written) << c.name;
         EXPECT_EQ(conversation.protocol(), c.protocol) << c.name;
         EXPECT_FALSE(conversation.awaiting_answers()) << c.name;
+        EXPECT_EQ(conversation.asking(), "") << c.name;
     }
 }
 
