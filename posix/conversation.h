@@ -2,8 +2,8 @@
 // in terminal_modes.h): the questions asked and the modes turned on through
 // the owner (terminal_owner.h), the protocol and identity the answers showed,
 // and what every earlier open of the same terminal learnt, stage by stage,
-// for a later one to ask nothing already known. Belongs to the thread that reads keys; the
-// protocol and identity may be read from any thread.
+// for a later one to ask nothing already known. Belongs to the thread that
+// reads keys; the protocol and identity may be read from any thread.
 #pragma once
 
 #include <span>

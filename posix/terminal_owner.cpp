@@ -163,20 +163,21 @@ void let_go_in_child() {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-// What a child forked while the terminal was open found of its parent's.
-// Written only in the child, by the fork, before anything else runs there.
+// What a child forked while the terminal was open found of its parent's:
+// set in the child by the fork, before anything else runs there.
 std::atomic<bool> forked_while_open{false};
-std::atomic<ModeSet> modes_of_parent{0};
+std::atomic<ModeSet> modes_of_parent{0}; // and of the parent's own parents
 std::atomic<bool> parents_answers_due{false};
 
-// Runs in the child of every fork(), before fork() returns there: in the
+// Runs in the child of every fork(), before fork() returns there. In the
 // child of a threaded host only async-signal-safe calls are allowed, and
-// these are (sigprocmask, sigaction, close, atomics). The
-// claim may have been held by a thread the child does not have: the child
-// lets go of it without waiting.
+// these are (sigprocmask, sigaction, close, atomics). The claim may have
+// been held by a thread the child does not have: it lets go of it without
+// waiting.
 void in_forked_child() {
     if (terminal::fd() < 0) return;
-    modes_of_parent.store(owner.state() == OwnerState::HELD ? owner.active() : 0);
+    const ModeSet parents_own = owner.state() == OwnerState::HELD ? owner.active() : 0;
+    modes_of_parent.store(modes_of_parent.load() | parents_own);
     parents_answers_due.store(answer_fence::due());
     let_go_in_child();
     forked_while_open.store(true);
