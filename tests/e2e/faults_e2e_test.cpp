@@ -144,8 +144,9 @@ struct ModeCase {
 };
 
 const ModeCase MODES[] = {
-    {"Dialogue", nullptr, nullptr, "ab\x7f"
-                                   "c\r~"},
+    {"Dialogue", nullptr, nullptr,
+     "ab\x7f"
+     "c\r~"},
     {"Keys", "--keys", nullptr, "a\x03\x03"},
     {"Check", "--check=editing", "Press Enter", "\x03"},
 };
