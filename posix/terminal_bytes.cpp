@@ -13,6 +13,7 @@
 #include <climits>
 
 #include "posix/answer_fence.h"
+#include "posix/input_watch.h"
 #include "posix/pipes.h"
 #include "posix/terminal_owner.h"
 
@@ -100,6 +101,7 @@ bool TerminalBytes::wait_continued(std::optional<Clock::duration> timeout) {
     std::array<char, 64> told{};
     while (::read(fd, told.data(), told.size()) > 0) {}
     refused_ = false;
+    input_watch::refused(false);
     return true;
 }
 
@@ -128,6 +130,7 @@ void TerminalBytes::read_available(KeyStream& into) {
         if (got < 0 && errno == EIO && tcgetpgrp(fd_) != getpgrp()) {
             terminal_owner::read_refused();
             refused_ = true;
+            input_watch::refused(true);
             return;
         }
         ended_ = true;

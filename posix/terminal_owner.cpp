@@ -55,9 +55,13 @@ void handle(OwnerEvent event) {
 // The close, with the claim held: true when the terminal was held to the
 // end and answers were still due past their bound, the close having read to
 // their fence.
-bool handle_close() {
+bool handle_close(bool at_exit) {
     const bool held = owner.state() == OwnerState::HELD;
+    // No handler can run here, in the close, and what it reads goes to the
+    // next open; at the exit, keys typed after the fence are the shell's.
+    answer_fence::keep_all(!at_exit);
     owner.handle(OwnerEvent::CLOSE);
+    answer_fence::keep_all(false);
     const bool unanswered = held && answer_fence::due() && answer_fence::due_ms() == 0;
     // What the close read to the fence stays for the console device, which
     // keeps the keys among it for the next open.
@@ -157,6 +161,7 @@ void let_go_in_child() {
     terminal::close();
     pipes::close_pipes_in_child();
     answer_fence::forget();
+    answer_fence::drop_kept();
     owner.reset_in_child();
     owner.attach(-1);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -184,7 +189,7 @@ bool let_go(bool at_exit) {
     }
     bool unanswered = false;
     if (terminal::fd() >= 0) {
-        unanswered = handle_close();
+        unanswered = handle_close(at_exit);
         owner.attach(-1);
         if (at_exit) {
             // The process is ending: its handlers, pipes, stack and
