@@ -114,28 +114,31 @@ std::atomic<int> fence_readers{0};
 
 long long deadline_us() { return asked_at_us.load() + ANSWER_BOUND_MS * 1000LL; }
 
-// Where the next read to the fence goes: the end of what is kept, as large
-// as the fence allows. A stop past the room made keeps reading to the
-// fence, into scratch: what it cannot keep goes, as the bytes left in the
-// terminal would go to the shell, a paste with them (to run as commands)
-// and the answers behind them.
-std::span<unsigned char> room_for(std::size_t wanted, std::span<unsigned char> scratch) {
+// Where a read to the fence goes: the end of what is kept, or scratch.
+struct Room {
+    std::span<unsigned char> bytes;
+    bool kept;
+};
+
+// The end of what is kept, as large as wanted. A stop past the room made
+// reads to the fence into scratch: what it cannot keep goes, as the bytes
+// left in the terminal would go to the shell, a paste with them (to run as
+// commands) and the answers behind them.
+Room room_for(std::size_t wanted, std::span<unsigned char> scratch) {
     const std::size_t count = kept_bytes.size();
     const std::size_t fits = keeping_all.load() ? wanted : std::min(wanted, kept_bytes.capacity() - count);
-    if (fits == 0) return scratch.first(std::min(wanted, scratch.size()));
+    if (fits == 0) return {scratch.first(std::min(wanted, scratch.size())), false};
     kept_bytes.resize(count + fits); // within the capacity, unless keeping all
-    return std::span(kept_bytes).subspan(count);
+    return {std::span(kept_bytes).subspan(count), true};
 }
 
-// Keeps the first got bytes of a read into room (the rest of the room goes),
-// and says whether they ended the fence.
-bool keep(std::span<unsigned char> room, std::size_t got) {
-    const bool into_kept =
-        !kept_bytes.empty() && room.data() >= kept_bytes.data() && room.data() < kept_bytes.data() + kept_bytes.size();
-    if (into_kept) kept_bytes.resize(kept_bytes.size() - (room.size() - got));
+// Keeps the first got bytes read into room (the rest of the room goes), and
+// says whether they ended the fence.
+bool keep(Room room, std::size_t got) {
+    if (room.kept) kept_bytes.resize(kept_bytes.size() - (room.bytes.size() - got));
     kept_count.store(kept_bytes.size());
     bool ended = false;
-    for (const unsigned char byte : room.first(got)) ended = scanner.fence_ends_with(byte) || ended;
+    for (const unsigned char byte : room.bytes.first(got)) ended = scanner.fence_ends_with(byte) || ended;
     return ended;
 }
 
@@ -147,6 +150,7 @@ bool wait_for_more(int terminal_fd, long long deadline) {
     struct pollfd watched[2] = {{terminal_fd, POLLIN, 0}, {pipes::fence_descriptor(), POLLIN, 0}};
     const int ready = poll(watched, watched[1].fd >= 0 ? 2 : 1, poll_ms_for(left_us));
     if (ready < 0) return errno == EINTR;
+    if ((watched[1].revents & POLLIN) != 0) pipes::drain_fence();
     return (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0 || (watched[0].revents & POLLIN) != 0;
 }
 
@@ -183,11 +187,12 @@ void read_to_fence(int terminal_fd) {
     // that has run longer than the bound then pays nothing at all here.
     if (monotonic_us() >= deadline || tcgetpgrp(terminal_fd) != getpgrp()) return;
     fence_readers.fetch_add(1);
-    pipes::drain_fence();
     std::array<unsigned char, 256> scratch{};
-    while (answers_due.load()) { // false too once another thread read the fence
-        const std::span<unsigned char> room = room_for(keeping_all.load() ? BULK : scanner.least_to_end(), scratch);
-        const ssize_t got = ::read(terminal_fd, room.data(), room.size());
+    // answers_due is false too once another thread has read the fence; and
+    // the bound holds for a terminal that never stops sending.
+    while (answers_due.load() && monotonic_us() < deadline) {
+        const Room room = room_for(keeping_all.load() ? BULK : scanner.least_to_end(), scratch);
+        const ssize_t got = ::read(terminal_fd, room.bytes.data(), room.bytes.size());
         const std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
         if (keep(room, count)) {
             answers_due.store(false);

@@ -25,6 +25,12 @@ void quit(PtySession& session) {
     EXPECT_TRUE(ending->exited_with(0)) << *ending;
 }
 
+std::size_t count_of(const std::string& text, const std::string& line) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    return count;
+}
+
 // The mode a shell (or any program in the foreground) sets for itself.
 termios shells_own_mode(const termios& found) {
     termios mode = found;
@@ -100,6 +106,27 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, StopDuringTheAnswerWindow,
                                            StopDuringAnswersCase{"KittyProtocol", "\x1b[?0u\x1b[>1;4000;29c\x1b[?62;c",
                                                                  "\x1b[>1u", "\x1b[?1u\x1b[?62;c"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A paste larger than any read comes in before the answers as the stop
+// reads to them: none of it goes to the shell, and all of it is read after
+// the continue.
+TEST(StopDuringTheAnswerWindow, PasteBeforeTheAnswersIsReadWholeAfterTheContinue) {
+    constexpr std::size_t PASTED = 10000;
+    PtySession session({.answers = Answers::SCRIPTED, .command = host({"read", "return"}), .output = Output::CAPTURED});
+    ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
+    session.send_signal(SIGTSTP);
+    ASSERT_TRUE(session.type(std::string(PASTED, 'x') + "\x1b[?62;c"));
+    ASSERT_TRUE(session.wait_until_stopped());
+    EXPECT_EQ(session.unread_input(), "") << "left in the shell's input";
+
+    session.send_signal(SIGCONT);
+    ASSERT_TRUE(session.wait_until_continued());
+    ASSERT_TRUE(session.type("q"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "the host did not end";
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    EXPECT_EQ(count_of(session.captured_output(), "key 120\n"), PASTED);
+}
 
 // --- An event loop in the background, refused its reads: it sleeps until
 // the foreground, and no key typed meanwhile is lost. One that asks for the
@@ -307,10 +334,7 @@ TEST(ReadByTheReader, PasteWhileACloseReadsToALateAnswerIsReadWholeAfterTheReope
     EXPECT_TRUE(ending->exited_with(0)) << *ending;
 
     const std::string output = session.captured_output();
-    std::size_t pasted_read = 0;
-    for (std::size_t at = output.find("key 120\n"); at != std::string::npos; at = output.find("key 120\n", at + 1))
-        ++pasted_read;
-    EXPECT_EQ(pasted_read, PASTED);
+    EXPECT_EQ(count_of(output, "key 120\n"), PASTED);
     EXPECT_NE(output.find("key 113\n"), std::string::npos);
     EXPECT_EQ(session.controls(), IDENTIFY) << "asked again after the reopen";
 }
