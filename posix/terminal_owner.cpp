@@ -262,6 +262,9 @@ void read_refused() {
 void turn_on(ModeSet modes) { owner.turn_on(modes); }
 void ask(std::string_view questions) { owner.ask(questions); }
 
+bool hold_for_read() { return owner.claim_waiting(); }
+void let_go_after_read() { owner.release(); }
+
 std::size_t take_kept(std::span<unsigned char> room) {
     if (!answer_fence::kept() || !owner.claim_waiting()) return 0;
     const std::size_t taken = answer_fence::take(room);

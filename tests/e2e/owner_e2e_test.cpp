@@ -305,7 +305,7 @@ TEST(ReadByTheReader, AnswerHalfReadIsFinishedByTheRest) {
 // after the questions: whichever of the two reads the answers, the exit
 // waits no longer for them (the bound would be 1.2 s from the questions).
 TEST(ReadByTheReader, ExitWithAReaderBlockedWaitsForNothingItHas) {
-    for (int run = 0; run < 10; ++run) {
+    for (int run = 0; run < 20; ++run) {
         PtySession session({.answers = Answers::SCRIPTED, .command = host({"blocked", "return"})});
         ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
         ASSERT_TRUE(session.type("q"));
