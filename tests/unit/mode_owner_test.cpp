@@ -310,7 +310,13 @@ void read() {
         return;
     }
     if (owner.state() == OwnerState::GIVEN_BACK) with_claim(OwnerEvent::READ_IN_FOREGROUND, Holder::KEYECHO);
-    if (owner.state() == OwnerState::HELD && world->terminal.answer_waiting()) world->terminal.answer_read();
+    // While answers are due, the read takes the claim, as the POSIX layer's.
+    if (owner.state() != OwnerState::HELD || !world->terminal.answer_waiting()) return;
+    world->inside_owner([&] {
+        if (!owner.claim_waiting()) return;
+        if (world->terminal.answer_waiting()) world->terminal.answer_read();
+        owner.release();
+    });
 }
 
 // The close (or the exit), all signals blocked.
