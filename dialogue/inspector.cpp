@@ -98,7 +98,7 @@ bool event_read_ahead(ConsoleDevice& device) {
 // terminal or not, so a session can be watched through a pipe as well.
 void show_gathered(OutputBuffer& lines, std::FILE* out) {
     lines.flush();
-    std::fflush(out);
+    flush_output(out);
 }
 
 } // namespace
@@ -175,7 +175,7 @@ int run_inspector(ConsoleDevice& device, std::FILE* out, std::FILE* err, StreamW
     for (std::FILE* stream : {out, guide == out ? nullptr : guide}) {
         if (stream == nullptr) continue;
         std::fprintf(stream, "Ctrl+C twice in a row ends. Key protocol: %s\n", key_protocol_name(shown_protocol));
-        std::fflush(stream);
+        flush_output(stream);
     }
     if (!device.open()) return report_no_console(err);
     const bool mode_saved = device.save_mode_and_set_raw();

@@ -10,6 +10,7 @@
 #include "dialogue/dialogue.h"
 #include "dialogue/inspector.h"
 #include "dialogue/options.h"
+#include "dialogue/report_text.h"
 #include "dialogue/survey.h"
 #include "dialogue/terminal_output.h"
 #include "keyecho/console.h"
@@ -66,12 +67,12 @@ int main(int argc, char** argv) {
         const int status = keyecho::run_dialogue(keyecho::process_key_input(), stdout, stderr,
                                                  keyecho::terminal_display_encoding(stdout));
         keyecho::close_console_input();
-        return status;
+        return keyecho::report_output_failure(stdout, stderr, status);
     }
     case keyecho::Command::INSPECT_KEYS:
-        return inspect_keys();
+        return keyecho::report_output_failure(stdout, stderr, inspect_keys());
     case keyecho::Command::SURVEY:
-        return survey(line.survey_groups);
+        return keyecho::report_output_failure(stdout, stderr, survey(line.survey_groups));
     default:
         return keyecho::answer_command_line(line, stdout, stderr);
     }

@@ -1,5 +1,6 @@
-// What every mode of keyecho writes alike: its lines in columns, and the
-// end of a run that has no console to read keys from.
+// What every mode of keyecho writes alike: its lines in columns, the end of
+// a run that has no console to read keys from, and of one whose output could
+// not be written.
 #pragma once
 
 #include <cstddef>
@@ -15,5 +16,17 @@ void pad_to(std::string& line, std::size_t column);
 // Says on err that there is no console to read keys from; returns the exit
 // status that ends the run with it, 1.
 int report_no_console(std::FILE* err);
+
+// Flushes a stream, keeping the reason when it fails: the first one for
+// report_output_failure(), as later calls overwrite errno.
+void flush_output(std::FILE* out);
+
+// Flushes out, and says on err when it, or any write to it before, failed
+// (a full disk, a closed descriptor, a pipe with no reader and SIGPIPE
+// ignored): returns the exit status that ends the run then, 1. The run
+// itself has gone to its end all the same. A run that failed already
+// (status not 0, its reason told) says nothing more: output to a terminal
+// that has gone fails for the same reason.
+int report_output_failure(std::FILE* out, std::FILE* err, int status);
 
 } // namespace keyecho

@@ -52,7 +52,7 @@ Outcome read_press(ConsoleDevice& device, int kept_after_ms, std::vector<Console
 void put(std::FILE* stream, const std::string& text) {
     if (stream == nullptr) return;
     std::fputs(text.c_str(), stream);
-    std::fflush(stream);
+    flush_output(stream);
 }
 
 class Survey {

@@ -52,7 +52,14 @@ std::FILE* open_prompt_terminal(std::FILE* out) {
     if (isatty(fileno(out))) return out;
     // Not handed to programs this one might start, and never made the
     // controlling terminal of a process that has none.
-    const int fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    int fd = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // With standard output closed, the terminal would take its place, and
+    // the lines meant for it would land on the screen with the prompts.
+    if (fd >= 0 && fd <= STDERR_FILENO) {
+        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        ::close(fd);
+        fd = moved;
+    }
     if (fd < 0) return nullptr;
     std::FILE* terminal = fdopen(fd, "w");
     if (terminal == nullptr) {

@@ -7,13 +7,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 #if defined(__APPLE__)
 #include <sys/select.h>
 #endif
 
 #include "keys/console_device.h"
 #include "keys/key_decoder.h"
+#include "posix/answer_fence.h"
 #include "posix/conversation.h"
+#include "posix/input_watch.h"
 #include "posix/pipes.h"
 #include "posix/record_queue.h"
 #include "posix/terminal.h"
@@ -28,11 +31,14 @@ using Clock = TerminalBytes::Clock;
 
 class PosixConsoleDevice final : public ConsoleDevice {
 public:
+    // Keys the last close read come first, before the terminal is open and
+    // anything can read to the fence.
     bool open() override {
+        answer_fence::reserve_room();
+        answer_fence::keep_first(typed_before_close_);
+        typed_before_close_.clear();
         const int fd = terminal_owner::open();
-        const std::span<const unsigned char> typed =
-            std::span(typed_before_close_).first(fd >= 0 ? typed_before_close_count_ : 0);
-        typed_before_close_count_ = 0;
+        if (fd < 0) answer_fence::drop_kept();
         bytes_.reset(fd);
         records_.reset(KeyDecoder{127});
         if (fd < 0) return false;
@@ -45,10 +51,10 @@ public:
             return false;
         }
 #endif
+        input_watch::open(fd, pipes::continued_descriptor());
         conversation::start(fd, std::getenv("TERM"));
         records_.reset(KeyDecoder(terminal::erase_character(), esc_delay_from_setting(std::getenv("ESCDELAY")),
-                                  conversation::key_family()),
-                       typed);
+                                  conversation::key_family()));
         return true;
     }
 
@@ -57,10 +63,12 @@ public:
     // out of the shell's way: those are the next open's first.
     void close() override {
         conversation::closed(terminal_owner::close());
-        std::array<unsigned char, TYPED_BEFORE_CLOSE_CAPACITY> read_to_the_fence{};
-        const std::size_t read = terminal_owner::take_kept(read_to_the_fence);
-        typed_before_close_count_ = records_.keys_among(std::span(read_to_the_fence).first(read), typed_before_close_,
-                                                        conversation::on_reply_at_close);
+        std::vector<unsigned char> read_to_the_fence(answer_fence::kept_size());
+        read_to_the_fence.resize(terminal_owner::take_kept(read_to_the_fence));
+        typed_before_close_.resize(read_to_the_fence.size());
+        typed_before_close_.resize(
+            records_.keys_among(read_to_the_fence, typed_before_close_, conversation::on_reply_at_close));
+        input_watch::close();
         bytes_.reset(-1);
         records_.reset(KeyDecoder{127});
     }
@@ -115,11 +123,8 @@ public:
 
     // Refused in the background, the terminal polls readable but gives
     // nothing: a caller's loop waits for the continue instead, which comes
-    // with the foreground.
-    int input_descriptor() const override {
-        const int continued = pipes::continued_descriptor();
-        return bytes_.refused() && continued >= 0 ? continued : bytes_.fd();
-    }
+    // with the foreground (see input_watch.h).
+    int input_descriptor() const override { return input_watch::descriptor(); }
 
     // Bytes already read that begin a sequence are decided by time, and the
     // descriptor will not show them again.
@@ -171,12 +176,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t TYPED_BEFORE_CLOSE_CAPACITY = 4096;
-
     TerminalBytes bytes_;
     RecordQueue records_;
-    std::array<unsigned char, TYPED_BEFORE_CLOSE_CAPACITY> typed_before_close_{};
-    std::size_t typed_before_close_count_ = 0;
+    std::vector<unsigned char> typed_before_close_;
 };
 
 } // namespace

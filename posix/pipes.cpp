@@ -13,6 +13,7 @@ namespace {
 
 int wake_pipe[2] = {-1, -1};
 int continue_pipe[2] = {-1, -1};
+int fence_pipe[2] = {-1, -1};
 // The wake pipe's ends as its users load them, and how many are between
 // loading an end and being done with it. The close takes the ends away
 // first and then counts the users; a user counts itself first and then
@@ -63,12 +64,14 @@ int move_above_standard_streams(int fd) {
 void open_pipes() {
     make_pipe(wake_pipe, true);
     make_pipe(continue_pipe, false);
+    make_pipe(fence_pipe, false);
     wake_read_end.store(wake_pipe[0]);
     wake_write_end.store(wake_pipe[1]);
 }
 
 void close_pipes() {
     close_pipe(continue_pipe);
+    close_pipe(fence_pipe);
     const int read_end = wake_read_end.exchange(-1);
     const int write_end = wake_write_end.exchange(-1);
     if (wake_users.load() == 0) {
@@ -89,6 +92,20 @@ int continued_descriptor() { return continue_pipe[0]; }
 void tell_continued() {
     const char byte = 0;
     if (continue_pipe[1] >= 0 && ::write(continue_pipe[1], &byte, 1) < 0) {} // full: readable already
+}
+
+int fence_descriptor() { return fence_pipe[0]; }
+
+void tell_fence_read() {
+    const int saved_errno = errno;
+    const char byte = 0;
+    if (fence_pipe[1] >= 0 && ::write(fence_pipe[1], &byte, 1) < 0) {} // full: readable already
+    errno = saved_errno;
+}
+
+void drain_fence() {
+    char told[64];
+    while (fence_pipe[0] >= 0 && ::read(fence_pipe[0], told, sizeof told) > 0) {}
 }
 
 void wake_waiter() {

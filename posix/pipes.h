@@ -1,6 +1,8 @@
 // keyecho's own pipes on POSIX systems: one that wakes a thread waiting for
 // the owner's claim (see mode_owner.h), one that is readable after each
-// continue, for a read refused in the background to wait on. Both stay off
+// continue, for a read refused in the background to wait on, and one that
+// tells a thread reading to the fence that another thread has read it
+// (see answer_fence.h). All stay off
 // descriptors 0-2, as the terminal's descriptor does. All async-signal-safe
 // but open_pipes().
 #pragma once
@@ -13,9 +15,9 @@ namespace keyecho::pipes {
 // descriptor to use, -1 when it could not be moved.
 int move_above_standard_streams(int fd);
 
-// Makes both pipes if they are not there.
+// Makes the pipes that are not there.
 void open_pipes();
-// Closes both, with the claim held, as the terminal is closed. A thread
+// Closes them, with the claim held, as the terminal is closed. A thread
 // that let go of the claim may still be about to write to the wake pipe, or
 // one waiting for the claim be reading it: then the wake pipe is kept open,
 // for a later close to close, as closing it could leave that thread with a
@@ -26,6 +28,11 @@ void close_pipes_in_child();
 
 int continued_descriptor();
 void tell_continued();
+
+// Readable once tell_fence_read() has been called since the last drain.
+int fence_descriptor();
+void tell_fence_read();
+void drain_fence();
 
 // The claim was let go: wakes one waiting for it. Waits for that; false when
 // it cannot wait.

@@ -13,6 +13,7 @@
 #include <climits>
 
 #include "posix/answer_fence.h"
+#include "posix/input_watch.h"
 #include "posix/pipes.h"
 #include "posix/terminal_owner.h"
 
@@ -100,14 +101,36 @@ bool TerminalBytes::wait_continued(std::optional<Clock::duration> timeout) {
     std::array<char, 64> told{};
     while (::read(fd, told.data(), told.size()) > 0) {}
     refused_ = false;
+    input_watch::refused(false);
     return true;
 }
+
+namespace {
+
+// One read, EINTR retried; errno kept from it. While answers are due, the
+// read and the look for the fence in it are one step under the claim, so
+// that whoever reads to the fence (the exit in another thread, say) never
+// has an answer cut in two between its reads and this one.
+ssize_t read_looking_for_fence(int fd, std::span<unsigned char> room) {
+    const bool held = answer_fence::due() && terminal_owner::hold_for_read();
+    ssize_t got = 0;
+    do {
+        got = ::read(fd, room.data(), room.size());
+    } while (got < 0 && errno == EINTR);
+    const int read_errno = errno;
+    if (got > 0) answer_fence::bytes_read(room.first(static_cast<std::size_t>(got)));
+    if (held) terminal_owner::let_go_after_read();
+    errno = read_errno;
+    return got;
+}
+
+} // namespace
 
 // 0 (end of file) and any error but EINTR/EAGAIN end the input for good: a
 // terminal that has gone away must not be polled again. The exception is EIO
 // in the background (a program that ignores SIGTTIN is refused its reads
-// there): the terminal is alive, and only refuses for now. What a stop read
-// up to the fence comes first.
+// there): the terminal is alive, and only refuses for now. What a stop or a
+// close read up to the fence comes first.
 void TerminalBytes::read_available(KeyStream& into) {
     const std::span<unsigned char> room = into.room();
     const std::size_t stashed = terminal_owner::take_kept(room);
@@ -115,24 +138,19 @@ void TerminalBytes::read_available(KeyStream& into) {
         into.arrived(stashed, Clock::now());
         return;
     }
-    for (;;) {
-        const ssize_t got = ::read(fd_, room.data(), room.size());
-        if (got > 0) {
-            const std::span<const unsigned char> read = room.first(static_cast<std::size_t>(got));
-            answer_fence::bytes_read(read);
-            into.arrived(read.size(), Clock::now());
-            return;
-        }
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        if (got < 0 && errno == EIO && tcgetpgrp(fd_) != getpgrp()) {
-            terminal_owner::read_refused();
-            refused_ = true;
-            return;
-        }
-        ended_ = true;
+    const ssize_t got = read_looking_for_fence(fd_, room);
+    if (got > 0) {
+        into.arrived(static_cast<std::size_t>(got), Clock::now());
         return;
     }
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (got < 0 && errno == EIO && tcgetpgrp(fd_) != getpgrp()) {
+        terminal_owner::read_refused();
+        refused_ = true;
+        input_watch::refused(true);
+        return;
+    }
+    ended_ = true;
 }
 
 } // namespace keyecho

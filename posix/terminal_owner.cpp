@@ -21,6 +21,7 @@
 #include "keys/mode_owner.h"
 #include "posix/answer_fence.h"
 #include "posix/crash_signals.h"
+#include "posix/input_watch.h"
 #include "posix/pipes.h"
 #include "posix/signals.h"
 #include "posix/terminal.h"
@@ -56,9 +57,13 @@ void handle(OwnerEvent event) {
 // The close, with the claim held: true when the terminal was held to the
 // end and answers were still due past their bound, the close having read to
 // their fence.
-bool handle_close() {
+bool handle_close(bool at_exit) {
     const bool held = owner.state() == OwnerState::HELD;
+    // No handler can run here, in the close, and what it reads goes to the
+    // next open; at the exit, keys typed after the fence are the shell's.
+    answer_fence::keep_all(!at_exit);
     owner.handle(OwnerEvent::CLOSE);
+    answer_fence::keep_all(false);
     const bool unanswered = held && answer_fence::due() && answer_fence::due_ms() == 0;
     // What the close read to the fence stays for the console device, which
     // keeps the keys among it for the next open.
@@ -157,7 +162,11 @@ void let_go_in_child() {
     signals::remove(on_signal);
     terminal::close();
     pipes::close_pipes_in_child();
+    // The epoll descriptor is the parent's instance: the child's copy goes,
+    // and its own open makes a new one.
+    input_watch::close();
     answer_fence::forget();
+    answer_fence::drop_kept();
     owner.reset_in_child();
     owner.attach(-1);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -210,7 +219,7 @@ bool let_go(bool at_exit) {
     }
     bool unanswered = false;
     if (terminal::fd() >= 0) {
-        unanswered = handle_close();
+        unanswered = handle_close(at_exit);
         owner.attach(-1);
         if (at_exit) {
             // The process is ending: its handlers, pipes, stack and
@@ -288,6 +297,9 @@ bool take_parents_answers_due() { return parents_answers_due.exchange(false); }
 
 void turn_on(ModeSet modes) { owner.turn_on(modes); }
 void ask(std::string_view questions) { owner.ask(questions); }
+
+bool hold_for_read() { return owner.claim_waiting(); }
+void let_go_after_read() { owner.release(); }
 
 std::size_t take_kept(std::span<unsigned char> room) {
     if (!answer_fence::kept() || !owner.claim_waiting()) return 0;

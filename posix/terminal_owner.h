@@ -63,4 +63,11 @@ bool take_parents_answers_due();
 // anything read after them.
 std::size_t take_kept(std::span<unsigned char> room);
 
+// The claim around one read of the terminal while answers are due, so that
+// whoever reads to the fence under it (the exit in another thread, say)
+// never has an answer cut in two between its reads and this one. False
+// when the claim could not be had.
+bool hold_for_read();
+void let_go_after_read();
+
 } // namespace keyecho::terminal_owner

@@ -79,19 +79,20 @@ KEYECHO_API int keyecho_key_waiting(void);
  * console again. Safe to call more than once. */
 KEYECHO_API void keyecho_close_console_input(void);
 
-/* POSIX: the terminal's descriptor, for a program with its own event loop to
- * wait on with select() or poll() (opening the console, and so taking raw
- * mode, if it was not open yet); -1 with no console, and always on Windows.
- * Read keys only through keyecho, never from the descriptor. Readable does not
- * always mean a whole key, and keyecho may already hold keys, or the start of
- * a key sequence, that the descriptor will not show again. So wait on it with
+/* POSIX: a descriptor for a program with its own event loop to wait on with
+ * select(), poll() or epoll (opening the console, and so taking raw mode, if
+ * it was not open yet); -1 with no console, and always on Windows. Read keys
+ * only through keyecho, never from the descriptor. Readable does not always
+ * mean a whole key, and keyecho may already hold keys, or the start of a key
+ * sequence, that the descriptor will not show again. So wait on it with
  * keyecho_input_wait_ms() as the time limit, and after each wait read with
- * keyecho_read_key_timeout(0) until it gives KEYECHO_TIMED_OUT. Ask for the
- * descriptor again before each wait: in the background, where the terminal
- * refuses reads (SIGTTIN ignored) yet polls readable, it is one that becomes
- * readable when the process is continued in the foreground (this needs
- * SIGCONT at its default, for keyecho to hear of it), so that the loop
- * sleeps meanwhile instead of spinning:
+ * keyecho_read_key_timeout(0) until it gives KEYECHO_TIMED_OUT. In the
+ * background, where the terminal refuses reads (SIGTTIN ignored) yet polls
+ * readable, it becomes readable only when the process is continued in the
+ * foreground (this needs SIGCONT at its default, for keyecho to hear of it),
+ * so that the loop sleeps meanwhile instead of spinning. On Linux it is one
+ * epoll descriptor, the same from the open to the close: a loop may register
+ * it once. Elsewhere ask for it again before each wait (right on Linux too):
  *
  *     for (;;) {
  *         struct pollfd watch = {keyecho_input_fd(), POLLIN, 0};

@@ -6,6 +6,8 @@
 
 #include <iostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "e2e/dialogue_texts.h"
 #include "e2e/pty_session.h"
@@ -116,28 +118,69 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, BrokenPipe,
                              BrokenPipeCase{"AtExit", "ab~", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// --- Output that goes nowhere: the dialogue still runs to its end.
+// --- Output that goes nowhere: every mode still runs to its end, then says
+// that its output could not be written, and fails.
 
-class OutputGoesNowhere : public ::testing::TestWithParam<Output> {};
+struct LostOutputCase {
+    const char* name;
+    Output output;
+    const char* reason; // as strerror() gives it
+};
 
-TEST_P(OutputGoesNowhere, DialogueStillRunsToItsEnd) {
-    PtySession session({.output = GetParam(), .errors = Output::CAPTURED});
+void PrintTo(const LostOutputCase& c, std::ostream* os) { *os << c.name; }
+
+const LostOutputCase LOST_OUTPUTS[] = {
+    {"Closed", Output::CLOSED, "Bad file descriptor"},
+    {"DevFull", Output::DEV_FULL, "No space left on device"},
+    // SIGPIPE ignored, as some shells and supervisors start programs.
+    {"BrokenPipe", Output::BROKEN_PIPE, "Broken pipe"},
+};
+
+struct ModeCase {
+    const char* name;
+    const char* argument; // none for the dialogue
+    const char* ready;    // on the screen before the keys are typed
+    const char* keys;     // to the end of the run
+};
+
+const ModeCase MODES[] = {
+    {"Dialogue", nullptr, nullptr,
+     "ab\x7f"
+     "c\r~"},
+    {"Keys", "--keys", nullptr, "a\x03\x03"},
+    {"Check", "--check=editing", "Press Enter", "\x03"},
+};
+
+class OutputGoesNowhere : public ::testing::TestWithParam<std::tuple<ModeCase, LostOutputCase>> {};
+
+TEST_P(OutputGoesNowhere, RunGoesToItsEndAndFailsSayingWhy) {
+    const auto& [mode, lost] = GetParam();
+    std::vector<std::string> command = {"/bin/sh", "-c", "trap '' PIPE; exec \"$0\" \"$@\"", KEYECHO_BINARY};
+    if (mode.argument != nullptr) command.emplace_back(mode.argument);
+    PtySession session({.command = command, .output = lost.output, .errors = Output::CAPTURED});
     ASSERT_TRUE(session.wait_until_raw());
-    ASSERT_TRUE(session.type("ab\x7f"
-                             "c\r~"));
-    const auto ending = session.press_until_end('q');
+    if (mode.ready != nullptr) {
+        ASSERT_TRUE(session.wait_for_screen(mode.ready)) << ::testing::PrintToString(session.screen());
+    }
+    ASSERT_TRUE(session.type(mode.keys));
+    const auto ending = mode.argument == nullptr ? session.press_until_end('q') : session.wait_for_end();
     ASSERT_TRUE(ending) << "still running";
 
-    EXPECT_TRUE(ending->exited_with(0)) << *ending << "; standard error: " << session.captured_errors();
-    EXPECT_EQ(session.captured_errors(), "");
+    EXPECT_TRUE(ending->exited_with(1)) << *ending << "; standard error: " << session.captured_errors();
+    EXPECT_EQ(session.captured_errors(), std::string("keyecho: cannot write output: ") + lost.reason + "\n");
     // Nothing meant for standard output may reach the terminal, not even
     // when the terminal, opened with descriptor 1 free, could have taken it.
-    EXPECT_EQ(session.screen(), "");
+    if (mode.argument == nullptr) {
+        EXPECT_EQ(session.screen(), "");
+    }
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, OutputGoesNowhere, ::testing::Values(Output::CLOSED, Output::DEV_FULL),
-                         [](const auto& info) { return info.param == Output::CLOSED ? "Closed" : "DevFull"; });
+INSTANTIATE_TEST_SUITE_P(EndToEnd, OutputGoesNowhere,
+                         ::testing::Combine(::testing::ValuesIn(MODES), ::testing::ValuesIn(LOST_OUTPUTS)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
 
 // --- Stopped and resumed, as a shell does with a job.
 

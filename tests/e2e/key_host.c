@@ -10,9 +10,15 @@
  *            of reads that time out
  *   select   its own select() on keyecho_input_fd(), limited by
  *            keyecho_input_wait_ms(), then keyecho_read_key_timeout(0)
+ *   epoll    its own epoll descriptor (Linux; select elsewhere), with
+ *            keyecho_input_fd() registered in it once, limited by
+ *            keyecho_input_wait_ms(), then keyecho_read_key_timeout(0)
  *   thread   in a second thread (the first only waits for it),
  *            keyecho_read_key_timeout(10), closing the console and opening
  *            it again each time it times out
+ *   blocked  in a second thread, keyecho_read_key(); once it has read q
+ *            the first goes on to ENDING while the second blocks in its
+ *            next read
  * Each code read is printed as "key N". The key r closes the console and
  * opens it again ("reopened"); the key o overflows the reading thread's
  * stack. The key q ends the loop, then ENDING:
@@ -54,6 +60,9 @@
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/epoll.h>
+#endif
 
 enum { MAX_DISPOSITIONS = 8 };
 
@@ -170,6 +179,23 @@ static int next_key(const char* loop) {
             timed_out = 1;
         }
     }
+#if defined(__linux__)
+    if (strcmp(loop, "epoll") == 0) {
+        static int watch = -1;
+        if (watch < 0) {
+            struct epoll_event event = {EPOLLIN, {0}};
+            watch = epoll_create1(EPOLL_CLOEXEC);
+            if (watch < 0 || epoll_ctl(watch, EPOLL_CTL_ADD, keyecho_input_fd(), &event) != 0)
+                return KEYECHO_NO_CONSOLE;
+        }
+        for (;;) {
+            struct epoll_event ready;
+            const int code = keyecho_read_key_timeout(0);
+            if (code != KEYECHO_TIMED_OUT) return code;
+            epoll_wait(watch, &ready, 1, keyecho_input_wait_ms());
+        }
+    }
+#endif
     for (;;) {
         const int code = keyecho_read_key_timeout(0);
         if (code != KEYECHO_TIMED_OUT) return code;
@@ -260,6 +286,18 @@ static void* read_keys_in_thread(void* loop) {
     return NULL;
 }
 
+/* The blocked loop's second thread: tells the first of q on this pipe. */
+static int q_read[2] = {-1, -1};
+
+static void* read_keys_until_the_end(void* unused) {
+    for (;;) {
+        const int code = keyecho_read_key();
+        print_key(code);
+        if ((code == 'q' || code == KEYECHO_NO_CONSOLE) && write(q_read[1], "q", 1) != 1) return unused;
+        if (code == KEYECHO_NO_CONSOLE) return unused;
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const char* loop = argv[1];
@@ -281,6 +319,11 @@ int main(int argc, char** argv) {
         pthread_t reader = {0};
         if (pthread_create(&reader, NULL, read_keys_in_thread, (void*)loop) != 0) return 4;
         pthread_join(reader, NULL);
+    } else if (strcmp(loop, "blocked") == 0) {
+        pthread_t reader = {0};
+        char told = 0;
+        if (pipe(q_read) != 0 || pthread_create(&reader, NULL, read_keys_until_the_end, NULL) != 0) return 4;
+        if (read(q_read[0], &told, 1) != 1) return 4;
     } else {
         read_keys(loop);
     }

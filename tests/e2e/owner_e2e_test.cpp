@@ -25,6 +25,12 @@ void quit(PtySession& session) {
     EXPECT_TRUE(ending->exited_with(0)) << *ending;
 }
 
+std::size_t count_of(const std::string& text, const std::string& line) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    return count;
+}
+
 // The mode a shell (or any program in the foreground) sets for itself.
 termios shells_own_mode(const termios& found) {
     termios mode = found;
@@ -101,11 +107,35 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, StopDuringTheAnswerWindow,
                                                                  "\x1b[>1u", "\x1b[?1u\x1b[?62;c"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// --- An event loop in the background, refused its reads: it sleeps until
-// the foreground, and no key typed meanwhile is lost.
+// A paste larger than any read comes in before the answers as the stop
+// reads to them: none of it goes to the shell, and all of it is read after
+// the continue.
+TEST(StopDuringTheAnswerWindow, PasteBeforeTheAnswersIsReadWholeAfterTheContinue) {
+    constexpr std::size_t PASTED = 10000;
+    PtySession session({.answers = Answers::SCRIPTED, .command = host({"read", "return"}), .output = Output::CAPTURED});
+    ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
+    session.send_signal(SIGTSTP);
+    ASSERT_TRUE(session.type(std::string(PASTED, 'x') + "\x1b[?62;c"));
+    ASSERT_TRUE(session.wait_until_stopped());
+    EXPECT_EQ(session.unread_input(), "") << "left in the shell's input";
 
-TEST(EventLoopInTheBackground, SleepsUntilTheForegroundAndLosesNoKey) {
-    PtySession session({.command = host({"select", "return", "ignore:21"})});
+    session.send_signal(SIGCONT);
+    ASSERT_TRUE(session.wait_until_continued());
+    ASSERT_TRUE(session.type("q"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "the host did not end";
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    EXPECT_EQ(count_of(session.captured_output(), "key 120\n"), PASTED);
+}
+
+// --- An event loop in the background, refused its reads: it sleeps until
+// the foreground, and no key typed meanwhile is lost. One that asks for the
+// descriptor before each wait, and one that registered it once.
+
+class EventLoopInTheBackground : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EventLoopInTheBackground, SleepsUntilTheForegroundAndLosesNoKey) {
+    PtySession session({.command = host({GetParam(), "return", "ignore:21"})});
     static_assert(SIGTTIN == 21, "the number key_host is given");
     ASSERT_TRUE(session.wait_until_raw()) << ::testing::PrintToString(session.screen());
     ASSERT_TRUE(session.type("a"));
@@ -123,6 +153,9 @@ TEST(EventLoopInTheBackground, SleepsUntilTheForegroundAndLosesNoKey) {
     // A loop that spins burns the half second in the background whole.
     EXPECT_LT(ending->cpu_seconds, 0.25);
 }
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EventLoopInTheBackground, ::testing::Values("select", "epoll"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // --- A crash in another thread while the close holds the terminal: it waits
 // for the close, without spinning, and the process dies of it.
@@ -266,6 +299,44 @@ TEST(ReadByTheReader, AnswerHalfReadIsFinishedByTheRest) {
     EXPECT_TRUE(ending->killed_by(SIGTERM)) << *ending;
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
     EXPECT_EQ(session.unread_input(), "ls");
+}
+
+// A second thread blocked in a read as the host returns from main() right
+// after the questions: whichever of the two reads the answers, the exit
+// waits no longer for them (the bound would be 1.2 s from the questions).
+TEST(ReadByTheReader, ExitWithAReaderBlockedWaitsForNothingItHas) {
+    for (int run = 0; run < 20; ++run) {
+        PtySession session({.answers = Answers::SCRIPTED, .command = host({"blocked", "return"})});
+        ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
+        ASSERT_TRUE(session.type("q"));
+        ASSERT_TRUE(shows_keys(session, {'q'}));
+        EXPECT_FALSE(session.wait_for_end(milliseconds(20))) << "ended before the answers came";
+        ASSERT_TRUE(session.type("\x1b[?62;c"));
+        const auto ending = session.wait_for_end(milliseconds(ANSWER_BOUND_MS / 2));
+        ASSERT_TRUE(ending) << "run " << run << ": the exit waited for an answer the reader had read";
+        EXPECT_TRUE(ending->exited_with(0)) << *ending;
+        EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+    }
+}
+
+// A paste larger than any buffer comes in while a close reads to a late
+// answer: every key of it is read after the reopen, none lost, none twice.
+TEST(ReadByTheReader, PasteWhileACloseReadsToALateAnswerIsReadWholeAfterTheReopen) {
+    constexpr std::size_t PASTED = 10000;
+    PtySession session(
+        {.answers = Answers::SCRIPTED, .command = host({"thread", "return"}), .output = Output::CAPTURED});
+    ASSERT_TRUE(session.wait_for_control(IDENTIFY)) << ::testing::PrintToString(session.controls());
+    // The reader's read has timed out by now, and its close waits for the answers.
+    EXPECT_FALSE(session.wait_for_end(milliseconds(100)));
+    ASSERT_TRUE(session.type(std::string(PASTED, 'x') + "\x1b[?62;cq"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "the host did not end";
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+
+    const std::string output = session.captured_output();
+    EXPECT_EQ(count_of(output, "key 120\n"), PASTED);
+    EXPECT_NE(output.find("key 113\n"), std::string::npos);
+    EXPECT_EQ(session.controls(), IDENTIFY) << "asked again after the reopen";
 }
 
 // --- A host, or the program by KEYECHO_NO_QUERIES, says no: nothing is asked

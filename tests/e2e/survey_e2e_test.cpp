@@ -296,7 +296,7 @@ TEST(SurveyOnTheTerminal, SkipKeptAndStopEarly) {
 }
 
 // Output that cannot be written: the prompts still show on the terminal and
-// the survey ends as asked, the terminal as it was.
+// the survey ends as asked, the terminal as it was, failing for the output.
 TEST(SurveyOnTheTerminal, OutputToAFullDiskStillPromptsAndEnds) {
     PtySession session({.output = Output::DEV_FULL, .argument = "--check=editing"});
     ASSERT_TRUE(session.wait_until_raw());
@@ -306,7 +306,7 @@ TEST(SurveyOnTheTerminal, OutputToAFullDiskStillPromptsAndEnds) {
     ASSERT_TRUE(session.type("\x03"));
     const auto ending = session.wait_for_end();
     ASSERT_TRUE(ending);
-    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    EXPECT_TRUE(ending->exited_with(1)) << *ending;
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
 }
 

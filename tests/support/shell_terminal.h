@@ -26,11 +26,6 @@ public:
     Holder holder() const { return holder_; }
     bool answer_waiting() const { return answers_waiting_ > 0; }
     void answer_read() { --answers_waiting_; }
-    // A read up to the answer to the last question: none is left, if the
-    // terminal is keyecho's to read from.
-    void read_to_fence() {
-        if (holder_ == Holder::KEYECHO) answers_waiting_ = 0;
-    }
     // A crash may cut into its own thread's write.
     void crashing() { crashing_ = true; }
 

@@ -1,7 +1,9 @@
 // The owner of the terminal under every order of events: an explorer runs
 // every interleaving of a few bounded event sequences (a reading thread,
 // a closing thread, signals on either between any two steps, the shell's fg
-// and bg) through the owner's seams, and checks after each step that
+// and bg, the reading thread taking answers while another reads to the
+// fence under the claim) through the owner's seams, and checks after each
+// step that
 // - nothing is written while the shell holds the terminal, and no write cuts
 //   into the middle of another;
 // - whenever the shell holds the terminal, its mode and every protocol mode
@@ -201,9 +203,16 @@ private:
         world->terminal.put_mode(raw);
         world->trace.push_back("thread " + std::to_string(me()) + (raw ? " puts raw mode" : " puts the saved mode"));
     }
+    // Reads the answers due one at a time, with the claim held: between the
+    // reads another thread may run (the reading thread taking an answer
+    // itself) or a signal arrive. It ends once none is left, whoever read
+    // the last, and at once in the background.
     static void read_to_fence(int) {
-        world->point();
-        world->terminal.read_to_fence();
+        for (;;) {
+            world->point();
+            if (world->terminal.holder() != Holder::KEYECHO || !world->terminal.answer_waiting()) return;
+            world->terminal.answer_read();
+        }
     }
     static void questions_going_out() {}
     // As the POSIX layer's, with the process's own part played here.
@@ -301,7 +310,13 @@ void read() {
         return;
     }
     if (owner.state() == OwnerState::GIVEN_BACK) with_claim(OwnerEvent::READ_IN_FOREGROUND, Holder::KEYECHO);
-    if (owner.state() == OwnerState::HELD && world->terminal.answer_waiting()) world->terminal.answer_read();
+    // While answers are due, the read takes the claim, as the POSIX layer's.
+    if (owner.state() != OwnerState::HELD || !world->terminal.answer_waiting()) return;
+    world->inside_owner([&] {
+        if (!owner.claim_waiting()) return;
+        if (world->terminal.answer_waiting()) world->terminal.answer_read();
+        owner.release();
+    });
 }
 
 // The close (or the exit), all signals blocked.
