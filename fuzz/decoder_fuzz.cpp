@@ -57,7 +57,7 @@ using keyecho::KeyRecord;
 using keyecho::KeyStream;
 using keyecho::MAX_DELAY_MS;
 using keyecho::MAX_SEQUENCE_BYTES;
-using keyecho::REPLY_DELAY_MS;
+using keyecho::REPLY_PAUSE_MS;
 using keyecho::TerminalReply;
 using std::chrono::milliseconds;
 
@@ -73,7 +73,7 @@ void require(bool holds, const char* what, std::size_t at) {
 // Time a plan step lets pass: mostly none, and the values either side of
 // the delays that settle an incomplete sequence (the Escape delay, and the
 // longer one for a terminal's reply).
-constexpr std::array<int, 8> STEP_MS = {0, 0, 1, ESC_DELAY_MS - 1, ESC_DELAY_MS, 120, REPLY_DELAY_MS, MAX_DELAY_MS};
+constexpr std::array<int, 8> STEP_MS = {0, 0, 1, ESC_DELAY_MS - 1, ESC_DELAY_MS, 120, REPLY_PAUSE_MS, MAX_DELAY_MS};
 
 // How long after the start answers are due: none, a short round trip, a
 // slow one, and the whole bound on the wait for them.
