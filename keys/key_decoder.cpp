@@ -302,8 +302,8 @@ DecodeResult KeyDecoder::decode_head(std::span<const unsigned char> bytes, int w
                                      bool answers_awaited) {
     if (skipping_ != Skipping::NOTHING) {
         const DecodeResult skipped =
-            skipping_ == Skipping::STRING ? skip_overlong_string(bytes) : skip_overlong_sequence(bytes);
-        if (skipped.consumed > 0) return skipped;
+            skipping_ == Skipping::STRING ? skip_overlong_string(bytes, waited_ms) : skip_overlong_sequence(bytes);
+        if (skipped.consumed > 0 || skipped.status == DecodeResult::NEED_MORE) return skipped;
     }
     if (escape_key_last_ && answers_awaited && bytes[0] != ESC)
         if (const std::optional<DecodeResult> answer = answer_after_escape_key(bytes, waited_ms)) return *answer;
@@ -355,21 +355,22 @@ DecodeResult KeyDecoder::decode_with_late_bytes(std::span<const unsigned char> b
         if (joined.status == DecodeResult::REPLY || joined.status == DecodeResult::NEED_MORE) return joined;
         skipping_ = was_skipping;
     }
-    if (const std::size_t answer = answer_prefix_length(bytes); is_reply_start(bytes.first(answer)))
+    // What came in time is dropped with it: it was one sequence.
+    if (const std::size_t answer = std::max(answer_prefix_length(bytes), late_from);
+        is_reply_start(bytes.first(answer)))
         return nothing(answer);
     answer_due_ms_ = 0;
     return decode_escape(bytes.first(late_from), MAX_DELAY_MS);
 }
 
 DecodeResult KeyDecoder::decode_escape(std::span<const unsigned char> bytes, int waited_ms) {
-    const bool settle = waited_ms >= esc_delay_ms_;
     const KeyRecord escape_key = key_typing_byte(ESC);
     if (bytes.size() == 1) return lone_escape_settled(waited_ms) ? key(1, escape_key) : lone_escape_needs_more();
     const unsigned char next = bytes[1];
     if (next == CSI_INTRODUCER || next == SS3_INTRODUCER) return decode_sequence(bytes, waited_ms);
     if (next == ESC) {
         // Alt with a key that sends a sequence (rxvt), or Alt+Escape.
-        if (bytes.size() == 2) return settle ? key(2, with_alt(escape_key)) : need_more();
+        if (bytes.size() == 2) return waited_ms >= esc_delay_ms_ ? key(2, with_alt(escape_key)) : need_more();
         if (bytes[2] == CSI_INTRODUCER || bytes[2] == SS3_INTRODUCER) {
             DecodeResult inner = decode_sequence(bytes.subspan(1), waited_ms);
             if (inner.status == DecodeResult::NEED_MORE) return inner;
@@ -414,7 +415,6 @@ DecodeResult KeyDecoder::decode_string(std::span<const unsigned char> bytes, int
         }
         if (i + 1 == MAX_SEQUENCE_BYTES) {
             skipping_ = Skipping::STRING;
-            string_escape_skipped_ = false;
             return nothing(i + 1);
         }
     }
@@ -510,16 +510,12 @@ DecodeResult KeyDecoder::skip_overlong_sequence(std::span<const unsigned char> b
 }
 
 // A string too long to buffer, dropped up to its BEL or ST. An ESC that
-// starts no ST ends it and is decoded next.
-DecodeResult KeyDecoder::skip_overlong_string(std::span<const unsigned char> bytes) {
+// starts no ST ends it and is decoded next; one that may still start ST
+// waits for the Escape delay, and is dropped with the string if nothing
+// comes.
+DecodeResult KeyDecoder::skip_overlong_string(std::span<const unsigned char> bytes, int waited_ms) {
     DecodeResult dropped = nothing(0);
     dropped.continues_dropped = true;
-    if (string_escape_skipped_) {
-        string_escape_skipped_ = false;
-        skipping_ = Skipping::NOTHING;
-        dropped.consumed = bytes[0] == STRING_TERMINATOR_FINAL ? 1 : 0;
-        return dropped;
-    }
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == BEL) {
             skipping_ = Skipping::NOTHING;
@@ -528,8 +524,13 @@ DecodeResult KeyDecoder::skip_overlong_string(std::span<const unsigned char> byt
         }
         if (bytes[i] != ESC) continue;
         if (i + 1 == bytes.size()) {
-            string_escape_skipped_ = true; // perhaps ST, the rest of which is still to come
-            dropped.consumed = i + 1;
+            if (i > 0) {
+                dropped.consumed = i;
+                return dropped;
+            }
+            if (waited_ms < esc_delay_ms_) return need_more();
+            skipping_ = Skipping::NOTHING;
+            dropped.consumed = 1;
             return dropped;
         }
         skipping_ = Skipping::NOTHING;

@@ -139,7 +139,7 @@ private:
                              bool answers_awaited);
     std::optional<DecodeResult> answer_after_escape_key(std::span<const unsigned char> bytes, int waited_ms);
     DecodeResult decode_string(std::span<const unsigned char> bytes, int waited_ms);
-    DecodeResult skip_overlong_string(std::span<const unsigned char> bytes);
+    DecodeResult skip_overlong_string(std::span<const unsigned char> bytes, int waited_ms);
     DecodeResult decode_escape(std::span<const unsigned char> bytes, int waited_ms);
     DecodeResult decode_with_late_bytes(std::span<const unsigned char> bytes, int waited_ms, std::size_t late_from);
     DecodeResult decode_sequence(std::span<const unsigned char> bytes, int waited_ms);
@@ -155,7 +155,6 @@ private:
     int esc_delay_ms_;
     std::span<const EscapeSequence> family_;
     Skipping skipping_ = Skipping::NOTHING; // inside a sequence longer than any key's
-    bool string_escape_skipped_ = false;    // ...a string, whose last byte dropped was an ESC
     bool escape_key_last_ = false;          // the last key decoded was a lone ESC
     int answer_due_ms_ = 0;                 // of the decode() under way
 };

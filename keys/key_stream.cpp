@@ -25,6 +25,9 @@ std::span<unsigned char> KeyStream::room() {
 
 void KeyStream::arrived(std::size_t count, Clock::time_point at) {
     if (count == 0) return;
+    // Into an empty stream, bytes are new input: the wait of an overlong
+    // sequence being dropped is over, and what they start waits afresh.
+    if (end_ == begin_) incomplete_since_.reset();
     const bool late = incomplete_since_ && late_from_ == NONE_LATE && end_ > begin_ &&
                       at >= *incomplete_since_ + std::chrono::milliseconds(decoder_.esc_delay_ms());
     if (late) late_from_ = end_;
