@@ -14,7 +14,10 @@
 //   byte 2       the answers due: the low 2 bits pick how long after the
 //                start they are due (ANSWER_WINDOWS_MS; 0: none), bit 2 set
 //                ends that early at the first device attributes answer (the
-//                fence), as the console device does
+//                fence), as the console device does; they are awaited, past
+//                that time too, until the fence. Bits 3-4 pick a slow link
+//                (SLOW_LINK_GAPS_MS; 0: none): every byte alone, that long
+//                after the one before
 //   bytes 3..    what the terminal sends
 //   last bytes   the arrival plan, one byte a step: the low 5 bits are how many
 //                more bytes arrive (0: none, time only passes), the top 3 bits
@@ -25,12 +28,14 @@
 //
 // Every input is decoded: all at once; in the planned pieces with no time
 // passing, with and without answers due (the same keys and replies as all at
-// once); and in the planned pieces at the planned times, with and without
-// answers due. Those two differ only where bytes made an answer: keys typed
-// while answers are due come out as they would with none due (no byte that
-// is not an answer disappears, no key is made that the bytes typed do not
-// make), and an answer that arrives whole is an answer either way. A broken
-// invariant aborts with a message on stderr.
+// once, with the same answers due); and in the planned pieces at the planned
+// times, with and without answers due. Those two differ only where bytes
+// made an answer, the start of one dropped whole, or a question echoed:
+// keys typed while answers are due come out as they would with none due (no
+// other byte disappears, no key is made that the bytes typed do not make),
+// and an answer that arrives whole is an answer either way. Over a slow link
+// with answers due throughout, every answer found all at once is found too,
+// a byte at a time. A broken invariant aborts with a message on stderr.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -42,6 +47,7 @@
 #include <span>
 #include <vector>
 
+#include "keys/answer_shapes.h"
 #include "keys/escape_sequences.h"
 #include "keys/key_decoder.h"
 #include "keys/key_stream.h"
@@ -57,7 +63,7 @@ using keyecho::KeyRecord;
 using keyecho::KeyStream;
 using keyecho::MAX_DELAY_MS;
 using keyecho::MAX_SEQUENCE_BYTES;
-using keyecho::REPLY_DELAY_MS;
+using keyecho::REPLY_PAUSE_MS;
 using keyecho::TerminalReply;
 using std::chrono::milliseconds;
 
@@ -73,15 +79,21 @@ void require(bool holds, const char* what, std::size_t at) {
 // Time a plan step lets pass: mostly none, and the values either side of
 // the delays that settle an incomplete sequence (the Escape delay, and the
 // longer one for a terminal's reply).
-constexpr std::array<int, 8> STEP_MS = {0, 0, 1, ESC_DELAY_MS - 1, ESC_DELAY_MS, 120, REPLY_DELAY_MS, MAX_DELAY_MS};
+constexpr std::array<int, 8> STEP_MS = {0, 0, 1, ESC_DELAY_MS - 1, ESC_DELAY_MS, 120, 600, REPLY_PAUSE_MS};
 
 // How long after the start answers are due: none, a short round trip, a
 // slow one, and the whole bound on the wait for them.
 constexpr std::array<int, 4> ANSWER_WINDOWS_MS = {0, 40, 400, ANSWER_BOUND_MS};
 
+// The gaps between the bytes of a slow link: either side of the Escape
+// delay, and more, all well within the reply pause.
+constexpr std::array<int, 4> SLOW_LINK_GAPS_MS = {0, ESC_DELAY_MS - 3, ESC_DELAY_MS + 3, 60};
+// Answers due for longer than any input takes to arrive over a slow link.
+constexpr int DUE_THROUGHOUT_MS = 1000000;
+
 // The answers due, as the console device sees them.
 struct AnswerWindow {
-    int end_ms = 0;          // answers are due until then
+    int end_ms = 0;          // answers are due until then (and awaited until the fence)
     bool fence_ends = false; // ...or until the fence has come
 };
 
@@ -133,7 +145,7 @@ public:
         for (;;) {
             const std::size_t pending = stream_.pending().size();
             const int answers_due_ms = answers_due() ? window_.end_ms - now_ms_ : 0;
-            const DecodeResult result = stream_.next(now(), answers_due_ms);
+            const DecodeResult result = stream_.next(now(), answers_due_ms, answers_awaited());
             if (pending > 0) check(result, pending);
             if (result.status == DecodeResult::NEED_MORE) return;
             keep(result);
@@ -148,15 +160,18 @@ public:
     }
 
     const std::vector<DecodedKey>& keys() const { return keys_; }
+    // What was dropped as an answer's start or a question echoed.
+    const std::vector<DecodedKey>& dropped_answers() const { return dropped_answers_; }
 
 private:
     bool answers_due() const { return now_ms_ < window_.end_ms && !fence_seen_; }
+    bool answers_awaited() const { return window_.end_ms > 0 && !fence_seen_; }
     KeyStream::Clock::time_point now() const { return KeyStream::Clock::time_point{} + milliseconds(now_ms_); }
 
     void decode_settled() {
         for (;;) {
             const std::size_t pending = stream_.pending().size();
-            const DecodeResult result = stream_.next_settled();
+            const DecodeResult result = stream_.next_settled(answers_awaited());
             if (result.status == DecodeResult::NEED_MORE) {
                 require(pending == 0, "an incomplete sequence outlived its settling", consumed_);
                 return;
@@ -166,7 +181,18 @@ private:
         }
     }
 
+    // An answer's start, with its ESC or after the Escape key its ESC made,
+    // or a question as it was sent.
+    static bool is_answer_like(std::span<const unsigned char> bytes) {
+        const auto marker = [](unsigned char b) { return b == '?' || b == '>' || b == '<' || b == '='; };
+        if (bytes.size() >= 3 && bytes[0] == 0x1b && bytes[1] == '[' && marker(bytes[2])) return true;
+        if (bytes.size() >= 2 && bytes[0] == '[' && marker(bytes[1])) return true;
+        return keyecho::question_echo_length(bytes) == bytes.size();
+    }
+
     void keep(const DecodeResult& result) {
+        if (result.status == DecodeResult::NOTHING && is_answer_like(input_.subspan(consumed_, result.consumed)))
+            dropped_answers_.push_back({consumed_, consumed_ + result.consumed, result.status, {}, {}});
         if (result.status == DecodeResult::KEY)
             keys_.push_back({consumed_, consumed_ + result.consumed, result.status, result.record, {}});
         if (result.status == DecodeResult::REPLY) {
@@ -183,6 +209,9 @@ private:
             require(result.settles_after_ms >= ESC_DELAY_MS &&
                         result.settles_after_ms <= std::max(MAX_DELAY_MS, window_.end_ms),
                     "NEED_MORE with a delay out of bounds", consumed_);
+            require(result.pause_ms >= 0 && result.pause_ms <= REPLY_PAUSE_MS, "NEED_MORE with a pause out of bounds",
+                    consumed_);
+            require(stream_.settles_at().has_value(), "NEED_MORE that never settles", consumed_);
             // The device holds at most this much of an incomplete sequence;
             // more would let a stream of sequence bytes fill its buffer.
             require(pending <= MAX_SEQUENCE_BYTES, "NEED_MORE with more than MAX_SEQUENCE_BYTES pending", consumed_);
@@ -208,10 +237,12 @@ private:
     std::size_t arrived_ = 0;
     std::size_t consumed_ = 0;
     std::vector<DecodedKey> keys_;
+    std::vector<DecodedKey> dropped_answers_;
 };
 
-std::vector<DecodedKey> decode_at_once(const KeyDecoder& decoder, std::span<const unsigned char> input) {
-    PendingBytes bytes(decoder, input);
+std::vector<DecodedKey> decode_at_once(const KeyDecoder& decoder, std::span<const unsigned char> input,
+                                       AnswerWindow window = {}) {
+    PendingBytes bytes(decoder, input, window);
     bytes.arrive_all();
     bytes.decode();
     bytes.settle();
@@ -220,8 +251,8 @@ std::vector<DecodedKey> decode_at_once(const KeyDecoder& decoder, std::span<cons
 
 // With honour_times false no time passes between the pieces, so no sequence
 // is settled before the end.
-std::vector<DecodedKey> decode_in_pieces(const KeyDecoder& decoder, std::span<const unsigned char> input,
-                                         std::span<const unsigned char> plan, bool honour_times, AnswerWindow window) {
+PendingBytes decode_in_pieces(const KeyDecoder& decoder, std::span<const unsigned char> input,
+                              std::span<const unsigned char> plan, bool honour_times, AnswerWindow window) {
     PendingBytes bytes(decoder, input, window);
     for (const unsigned char step : plan) {
         if (honour_times) bytes.pass(STEP_MS[step >> 5]);
@@ -231,7 +262,7 @@ std::vector<DecodedKey> decode_in_pieces(const KeyDecoder& decoder, std::span<co
     bytes.arrive_all();
     bytes.decode();
     bytes.settle();
-    return bytes.keys();
+    return bytes;
 }
 
 void require_same(const std::vector<DecodedKey>& got, const std::vector<DecodedKey>& expected, const char* what,
@@ -245,20 +276,73 @@ void require_same(const std::vector<DecodedKey>& got, const std::vector<DecodedK
 
 bool overlaps(const DecodedKey& a, const DecodedKey& b) { return a.begin < b.end && b.begin < a.end; }
 
+// Every byte alone, gap_ms after the one before, with answers due throughout.
+PendingBytes decode_slowly(const KeyDecoder& decoder, std::span<const unsigned char> input, int gap_ms) {
+    PendingBytes bytes(decoder, input, {DUE_THROUGHOUT_MS, false});
+    while (!bytes.all_arrived()) {
+        bytes.pass(gap_ms);
+        bytes.arrive(1);
+        bytes.decode();
+    }
+    bytes.settle();
+    return bytes;
+}
+
+// Every answer to this program's questions (answer_shapes.h) found all at
+// once is found a byte at a time: the same answer, ending at the same byte
+// (its ESC may have come as an Escape key). Replies of other shapes wait no
+// longer than any sequence for bytes that come late.
+void require_answers_kept_over_a_slow_link(std::span<const unsigned char> input, const std::vector<DecodedKey>& at_once,
+                                           const std::vector<DecodedKey>& slowly) {
+    for (const DecodedKey& k : at_once) {
+        const std::size_t length = k.end - k.begin;
+        if (k.status != DecodeResult::REPLY || keyecho::answer_prefix_length(input.subspan(k.begin, length)) != length)
+            continue;
+        // Right after another ESC, within the Escape delay, the answer's ESC
+        // makes Alt+Escape with it: a key, as when typed.
+        if (k.begin > 0 && input[k.begin - 1] == 0x1b) continue;
+        const bool found = std::ranges::any_of(slowly, [&](const DecodedKey& s) {
+            return s.status == DecodeResult::REPLY && s.end == k.end && s.reply == k.reply;
+        });
+        require(found, "an answer lost over a slow link", k.begin);
+    }
+}
+
 // Keys typed while answers are due against the same keys with none due:
-// the same but for keys whose bytes were (part of) an answer there.
-void require_typed_keys_kept(const std::vector<DecodedKey>& due, const std::vector<DecodedKey>& none_due,
+// the same but for keys whose bytes were (part of) an answer there, the
+// start of one dropped whole, or a question echoed.
+void require_typed_keys_kept(const PendingBytes& due_run, const std::vector<DecodedKey>& none_due,
                              std::size_t input_size) {
-    std::vector<DecodedKey> answers;
+    std::vector<DecodedKey> answers = due_run.dropped_answers();
+    std::vector<DecodedKey> typed;
+    for (const DecodedKey& k : due_run.keys()) (k.status == DecodeResult::REPLY ? answers : typed).push_back(k);
+    // The Escape key right before an answer, its ESC waiting for the answer
+    // to come: with none due, the two may have made another key together.
+    std::vector<DecodedKey> regions = answers;
+    for (const DecodedKey& k : typed) {
+        const bool escape_before_answer =
+            k.end - k.begin == 1 && k.record.character == 0x1b &&
+            std::ranges::any_of(answers, [&](const DecodedKey& a) { return a.begin == k.end; });
+        if (escape_before_answer) regions.push_back(k);
+    }
+    const auto outside_answers = [&](const DecodedKey& k) {
+        return std::ranges::none_of(regions, [&](const DecodedKey& a) { return overlaps(a, k); });
+    };
     std::vector<DecodedKey> keys_due;
-    for (const DecodedKey& k : due) (k.status == DecodeResult::REPLY ? answers : keys_due).push_back(k);
+    for (const DecodedKey& k : typed)
+        if (outside_answers(k)) keys_due.push_back(k);
     std::vector<DecodedKey> expected;
     for (const DecodedKey& k : none_due) {
         if (k.status == DecodeResult::REPLY) {
-            require(std::ranges::find(answers, k) != answers.end(), "an answer lost while answers are due", k.begin);
+            // A question sent back as it was ("\x1b[?u" reads as flags 0) is
+            // an echo while answers are due.
+            const bool kept = std::ranges::any_of(answers, [&](const DecodedKey& a) {
+                return a.end == k.end && (a.reply == k.reply || a.status == DecodeResult::NOTHING);
+            });
+            require(kept, "an answer lost while answers are due", k.begin);
             continue;
         }
-        if (std::ranges::none_of(answers, [&](const DecodedKey& a) { return overlaps(a, k); })) expected.push_back(k);
+        if (outside_answers(k)) expected.push_back(k);
     }
     require_same(keys_due, expected, "keys typed while answers are due differ from the same keys with none due",
                  input_size);
@@ -281,16 +365,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // for more rather than guess while a sequence may still be arriving.
     // Only keys and replies are compared: a run of bytes that makes neither
     // may be discarded in one piece or in several.
-    require_same(decode_in_pieces(decoder, input, plan, false, {}), whole,
+    require_same(decode_in_pieces(decoder, input, plan, false, {}).keys(), whole,
                  "keys differ when the bytes arrive in pieces", input.size());
-    require_same(decode_in_pieces(decoder, input, plan, false, window), whole,
+    require_same(decode_in_pieces(decoder, input, plan, false, window).keys(), decode_at_once(decoder, input, window),
                  "keys differ when the bytes arrive in pieces while answers are due", input.size());
 
     // With time passing the keys may differ (a sequence settled early is a
     // different key), but every invariant checked in PendingBytes still
     // holds, and answers due change nothing but what makes an answer.
-    const std::vector<DecodedKey> none_due = decode_in_pieces(decoder, input, plan, true, {});
-    const std::vector<DecodedKey> due = decode_in_pieces(decoder, input, plan, true, window);
-    require_typed_keys_kept(due, none_due, input.size());
+    const std::vector<DecodedKey> none_due = decode_in_pieces(decoder, input, plan, true, {}).keys();
+    require_typed_keys_kept(decode_in_pieces(decoder, input, plan, true, window), none_due, input.size());
+
+    if (const int gap_ms = SLOW_LINK_GAPS_MS[(data[2] >> 3) & 3]; gap_ms > 0)
+        require_answers_kept_over_a_slow_link(input, decode_at_once(decoder, input, {DUE_THROUGHOUT_MS, false}),
+                                              decode_slowly(decoder, input, gap_ms).keys());
     return 0;
 }

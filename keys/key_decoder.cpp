@@ -19,8 +19,21 @@ namespace keyecho {
 namespace {
 
 constexpr unsigned char ESC = 0x1b;
+constexpr unsigned char BEL = 0x07;
 constexpr unsigned char CSI_INTRODUCER = '[';
 constexpr unsigned char SS3_INTRODUCER = 'O';
+// A string ends with BEL or ST, which is ESC and this.
+constexpr unsigned char STRING_TERMINATOR_FINAL = '\\';
+// An X10 mouse report: ESC [ M and three bytes of any value.
+constexpr unsigned char X10_MOUSE_FINAL = 'M';
+constexpr std::size_t X10_MOUSE_LENGTH = 6;
+// The bytes that start a UTF-8 character of more than one byte.
+constexpr unsigned char UTF8_FIRST_LEAD = 0xc2;
+constexpr unsigned char UTF8_LAST_LEAD = 0xf4;
+
+// The strings a terminal replies with to a host's queries: OSC (a colour,
+// a title), DCS (a setting), APC, PM and SOS. They end with BEL or ST.
+bool is_string_introducer(unsigned char b) { return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X'; }
 
 // Parameter bytes: digits, ';' and the private markers.
 bool is_parameter_byte(unsigned char b) { return b >= 0x30 && b <= 0x3f; }
@@ -29,8 +42,8 @@ bool is_parameter_byte(unsigned char b) { return b >= 0x30 && b <= 0x3f; }
 bool is_intermediate_byte(unsigned char b) { return b >= 0x20 && b <= 0x2f && b != '$'; }
 bool is_final_byte(unsigned char b) { return (b >= 0x40 && b <= 0x7e) || b == '$'; }
 
-DecodeResult key(std::size_t consumed, const KeyRecord& record) { return {DecodeResult::KEY, consumed, record, {}, 0}; }
-DecodeResult nothing(std::size_t consumed) { return {DecodeResult::NOTHING, consumed, {}, {}, 0}; }
+DecodeResult key(std::size_t consumed, const KeyRecord& record) { return {DecodeResult::KEY, consumed, record, {}}; }
+DecodeResult nothing(std::size_t consumed) { return {DecodeResult::NOTHING, consumed, {}, {}}; }
 
 // kitty numbers the keys that type no text from here on.
 constexpr int KITTY_FIRST_PRIVATE_NUMBER = 57344;
@@ -103,6 +116,17 @@ bool split_fields(std::string_view parameters, std::array<std::string_view, N>& 
 
 bool is_private_marker(char c) { return c == '?' || c == '>' || c == '<' || c == '='; }
 
+// ESC '[' and a private marker start a terminal's reply, never a key.
+bool is_reply_start(std::span<const unsigned char> bytes) {
+    return bytes.size() >= 3 && bytes[0] == ESC && bytes[1] == CSI_INTRODUCER &&
+           is_private_marker(static_cast<char>(bytes[2]));
+}
+
+// A string under way: ESC and its introducer, arrived together.
+bool is_string_start(std::span<const unsigned char> bytes) {
+    return bytes.size() >= 2 && bytes[0] == ESC && is_string_introducer(bytes[1]);
+}
+
 // A terminal's answer: a private marker, numbers, maybe '$', a final byte.
 // Anything else with a private marker is no key either, and is dropped.
 DecodeResult reply_or_nothing(std::size_t length, std::string_view parameters, char final_byte) {
@@ -134,7 +158,7 @@ DecodeResult reply_or_nothing(std::size_t length, std::string_view parameters, c
     } else {
         return nothing(length);
     }
-    return {DecodeResult::REPLY, length, {}, reply, 0};
+    return {DecodeResult::REPLY, length, {}, reply};
 }
 
 // A key named by number: kitty's "number[:alternates] ; modifiers[:event] ;
@@ -249,7 +273,11 @@ KeyRecord KeyDecoder::key_for_byte(unsigned char byte) const {
     return key_typing_byte(byte);
 }
 
-DecodeResult KeyDecoder::need_more() const { return {DecodeResult::NEED_MORE, 0, {}, {}, esc_delay_ms_}; }
+DecodeResult KeyDecoder::need_more() const {
+    DecodeResult more{DecodeResult::NEED_MORE, 0, {}, {}};
+    more.settles_after_ms = esc_delay_ms_;
+    return more;
+}
 
 bool KeyDecoder::lone_escape_settled(int waited_ms) const {
     return waited_ms >= std::max(esc_delay_ms_, answer_due_ms_);
@@ -262,46 +290,87 @@ DecodeResult KeyDecoder::lone_escape_needs_more() const {
 }
 
 DecodeResult KeyDecoder::decode(std::span<const unsigned char> bytes, int waited_ms, int answer_due_ms,
-                                std::size_t late_from) {
+                                std::size_t late_from, bool answers_awaited) {
     answer_due_ms_ = answer_due_ms;
-    if (skipping_overlong_) {
-        const DecodeResult skipped = skip_overlong_sequence(bytes);
-        if (skipped.consumed > 0) return skipped;
+    const DecodeResult result = decode_head(bytes, waited_ms, late_from, answers_awaited);
+    if (result.status != DecodeResult::NEED_MORE)
+        escape_key_last_ = result.status == DecodeResult::KEY && result.consumed == 1 && bytes[0] == ESC;
+    return result;
+}
+
+DecodeResult KeyDecoder::decode_head(std::span<const unsigned char> bytes, int waited_ms, std::size_t late_from,
+                                     bool answers_awaited) {
+    if (skipping_ != Skipping::NOTHING) {
+        const DecodeResult skipped =
+            skipping_ == Skipping::STRING ? skip_overlong_string(bytes, waited_ms) : skip_overlong_sequence(bytes);
+        if (skipped.consumed > 0 || skipped.status == DecodeResult::NEED_MORE) return skipped;
     }
+    if (escape_key_last_ && answers_awaited && bytes[0] != ESC)
+        if (const std::optional<DecodeResult> answer = answer_after_escape_key(bytes, waited_ms)) return *answer;
     if (bytes[0] != ESC) return key(1, key_for_byte(bytes[0]));
-    if (late_from > 0 && late_from < bytes.size()) return decode_with_late_bytes(bytes, waited_ms, late_from);
+    const bool late = late_from > 0 && late_from < bytes.size();
+    if (answer_due_ms_ > 0)
+        if (const std::size_t echo = question_echo_length(late ? bytes.first(late_from) : bytes); echo > 0)
+            return nothing(echo);
+    if (late) return decode_with_late_bytes(bytes, waited_ms, late_from);
     return decode_escape(bytes, waited_ms);
 }
 
+// The Escape key was decoded, and the bytes after it, with its ESC, start an
+// answer still awaited: a slow link split the answer right after its ESC,
+// and delivered the rest later than the Escape delay. The ESC is gone as a
+// key; the rest is still the answer, never typed. Nothing when the bytes
+// are no answer.
+std::optional<DecodeResult> KeyDecoder::answer_after_escape_key(std::span<const unsigned char> bytes, int waited_ms) {
+    std::array<unsigned char, MAX_SEQUENCE_BYTES> with_escape{ESC};
+    const std::size_t length = std::min(bytes.size(), with_escape.size() - 1);
+    std::copy_n(bytes.begin(), length, with_escape.begin() + 1);
+    const std::span<const unsigned char> answer(with_escape.data(), length + 1);
+    if (!may_be_answer(answer)) return std::nullopt;
+    const Skipping was_skipping = skipping_;
+    DecodeResult result = decode_escape(answer, waited_ms);
+    if (result.status == DecodeResult::NEED_MORE) return result;
+    const bool dropped_answer = result.status == DecodeResult::NOTHING && is_reply_start(answer.first(result.consumed));
+    if (result.status != DecodeResult::REPLY && !dropped_answer) {
+        skipping_ = was_skipping;
+        return std::nullopt;
+    }
+    result.consumed -= 1;
+    return result;
+}
+
 // Only an incomplete sequence is left waiting for more, and it waits past the
-// Escape delay only for the rest of an answer (or of a reply's start). What
-// comes after that joins it if it may still make the answer; anything else
-// was typed, after a key that has waited long enough to stand alone.
+// Escape delay only for the rest of an answer or a string. What comes after
+// that joins it if it may still make the answer (or the string, which takes
+// every byte up to its end); anything else was typed, after a key that has
+// waited long enough to stand alone. An answer that breaks off, or never
+// ends, is dropped whole: typed from its second byte on, it would be keys
+// nobody pressed.
 DecodeResult KeyDecoder::decode_with_late_bytes(std::span<const unsigned char> bytes, int waited_ms,
                                                 std::size_t late_from) {
+    if (is_string_start(bytes.first(late_from))) return decode_escape(bytes, waited_ms);
     if (may_be_answer(bytes)) {
-        const bool was_skipping = skipping_overlong_;
-        const bool was_skipping_reply = skipping_reply_;
+        const Skipping was_skipping = skipping_;
         const DecodeResult joined = decode_escape(bytes, waited_ms);
         if (joined.status == DecodeResult::REPLY || joined.status == DecodeResult::NEED_MORE) return joined;
-        // It did not come to an answer after all (it broke off, or ran
-        // longer than any): nothing of it is dropped as a broken one.
-        skipping_overlong_ = was_skipping;
-        skipping_reply_ = was_skipping_reply;
+        skipping_ = was_skipping;
     }
+    // What came in time is dropped with it: it was one sequence.
+    if (const std::size_t answer = std::max(answer_prefix_length(bytes), late_from);
+        is_reply_start(bytes.first(answer)))
+        return nothing(answer);
     answer_due_ms_ = 0;
     return decode_escape(bytes.first(late_from), MAX_DELAY_MS);
 }
 
 DecodeResult KeyDecoder::decode_escape(std::span<const unsigned char> bytes, int waited_ms) {
-    const bool settle = waited_ms >= esc_delay_ms_;
     const KeyRecord escape_key = key_typing_byte(ESC);
     if (bytes.size() == 1) return lone_escape_settled(waited_ms) ? key(1, escape_key) : lone_escape_needs_more();
     const unsigned char next = bytes[1];
     if (next == CSI_INTRODUCER || next == SS3_INTRODUCER) return decode_sequence(bytes, waited_ms);
     if (next == ESC) {
         // Alt with a key that sends a sequence (rxvt), or Alt+Escape.
-        if (bytes.size() == 2) return settle ? key(2, with_alt(escape_key)) : need_more();
+        if (bytes.size() == 2) return waited_ms >= esc_delay_ms_ ? key(2, with_alt(escape_key)) : need_more();
         if (bytes[2] == CSI_INTRODUCER || bytes[2] == SS3_INTRODUCER) {
             DecodeResult inner = decode_sequence(bytes.subspan(1), waited_ms);
             if (inner.status == DecodeResult::NEED_MORE) return inner;
@@ -315,8 +384,47 @@ DecodeResult KeyDecoder::decode_escape(std::span<const unsigned char> bytes, int
     }
     // Bytes 128-255 are no key of a US keyboard: the ESC stands alone, and
     // the byte comes through on its own.
+    if (is_string_introducer(next)) return decode_string(bytes, waited_ms);
+    // Alt with a character beyond ASCII: the console gives the character
+    // without the Alt, so the ESC is dropped and the character's bytes come
+    // through on their own, never an Escape key first. Other bytes 128-255
+    // are no key of a US keyboard: the ESC stands alone.
+    if (next >= UTF8_FIRST_LEAD && next <= UTF8_LAST_LEAD) return nothing(1);
     if (next >= 0x80) return key(1, escape_key);
     return key(2, with_alt(key_for_byte(next)));
+}
+
+// A string: its introducer, any bytes, and BEL or ST. Dropped whole, ended or
+// broken off; only the introducer alone, with nothing after it in time (or
+// another sequence), is Alt with the introducer's key.
+DecodeResult KeyDecoder::decode_string(std::span<const unsigned char> bytes, int waited_ms) {
+    const DecodeResult alt_with_introducer = key(2, with_alt(key_for_byte(bytes[1])));
+    if (bytes.size() == 2) {
+        if (waited_ms >= esc_delay_ms_) return alt_with_introducer;
+        DecodeResult more = need_more();
+        more.pause_ms = esc_delay_ms_;
+        return more;
+    }
+    for (std::size_t i = 2; i < bytes.size(); ++i) {
+        if (bytes[i] == BEL) return nothing(i + 1);
+        if (bytes[i] == ESC) {
+            if (i + 1 == bytes.size()) break; // perhaps ST
+            if (bytes[i + 1] == STRING_TERMINATOR_FINAL) return nothing(i + 2);
+            // Another sequence: the string broke off before it.
+            return i == 2 ? alt_with_introducer : nothing(i);
+        }
+        if (i + 1 == MAX_SEQUENCE_BYTES) {
+            skipping_ = Skipping::STRING;
+            return nothing(i + 1);
+        }
+    }
+    if (waited_ms >= std::max(REPLY_PAUSE_MS, esc_delay_ms_)) {
+        const bool introducer_then_escape = bytes.size() == 3 && bytes[2] == ESC;
+        return introducer_then_escape ? alt_with_introducer : nothing(bytes.size());
+    }
+    DecodeResult more = need_more();
+    more.pause_ms = REPLY_PAUSE_MS;
+    return more;
 }
 
 DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, int waited_ms) {
@@ -335,6 +443,13 @@ DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, i
         return finish_sequence(bytes.first(4), family_);
     }
 
+    // An X10 mouse report (sent once a host turned mouse reporting on): its
+    // three bytes may be anything, and are no keys.
+    if (introducer == CSI_INTRODUCER && bytes[2] == X10_MOUSE_FINAL) {
+        if (bytes.size() >= X10_MOUSE_LENGTH) return nothing(X10_MOUSE_LENGTH);
+        return waited_ms >= esc_delay_ms_ ? nothing(bytes.size()) : need_more();
+    }
+
     // F1-F4 with a modifier as ESC '[' 'O', the modifier and SS3's letter.
     // 'O' ends a CSI of its own, unknown here: only the whole form is a key.
     if (introducer == CSI_INTRODUCER && bytes[2] == SS3_INTRODUCER) {
@@ -345,9 +460,10 @@ DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, i
     }
 
     // A terminal's reply: its own grammar ('$' is an intermediate byte there),
-    // and a longer wait for its end.
-    const bool reply = introducer == CSI_INTRODUCER && is_private_marker(static_cast<char>(bytes[2]));
-    const int delay_ms = reply ? std::max(REPLY_DELAY_MS, esc_delay_ms_) : esc_delay_ms_;
+    // and a wait for its end as long as answers are due, and then for as long
+    // as its bytes keep coming.
+    const bool reply = is_reply_start(bytes);
+    const int delay_ms = reply ? std::max(esc_delay_ms_, answer_due_ms_) : esc_delay_ms_;
     for (std::size_t i = 2; i < bytes.size(); ++i) {
         const unsigned char b = bytes[i];
         const bool final_byte = introducer == CSI_INTRODUCER && !reply ? is_final_byte(b) : (b >= 0x40 && b <= 0x7e);
@@ -361,31 +477,68 @@ DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, i
         // "\x1bO\x1b[A" in one read).
         if (!inside) return i == 2 ? key(2, with_alt(key_for_byte(introducer))) : nothing(i);
         if (i + 1 == MAX_SEQUENCE_BYTES) {
-            skipping_overlong_ = true;
-            skipping_reply_ = reply;
+            skipping_ = reply ? Skipping::REPLY : Skipping::SEQUENCE;
             return nothing(i + 1);
         }
     }
-    if (waited_ms >= delay_ms) return nothing(bytes.size());
+    if (waited_ms >= std::max(delay_ms, reply ? REPLY_PAUSE_MS : 0)) return nothing(bytes.size());
     DecodeResult more = need_more();
     more.settles_after_ms = delay_ms;
+    if (reply) more.pause_ms = REPLY_PAUSE_MS;
     return more;
 }
 
 DecodeResult KeyDecoder::skip_overlong_sequence(std::span<const unsigned char> bytes) {
+    const bool reply = skipping_ == Skipping::REPLY;
     std::size_t skipped = 0;
+    DecodeResult dropped = nothing(0);
+    dropped.continues_dropped = true;
     for (const unsigned char b : bytes) {
-        if (skipping_reply_ ? (b >= 0x40 && b <= 0x7e) : is_final_byte(b)) {
-            skipping_overlong_ = false;
-            return nothing(skipped + 1);
+        if (reply ? (b >= 0x40 && b <= 0x7e) : is_final_byte(b)) {
+            skipping_ = Skipping::NOTHING;
+            dropped.consumed = skipped + 1;
+            return dropped;
         }
-        if (!is_parameter_byte(b) && !is_intermediate_byte(b) && !(skipping_reply_ && b == '$')) {
-            skipping_overlong_ = false;
+        if (!is_parameter_byte(b) && !is_intermediate_byte(b) && !(reply && b == '$')) {
+            skipping_ = Skipping::NOTHING;
             break;
         }
         ++skipped;
     }
-    return nothing(skipped);
+    dropped.consumed = skipped;
+    return dropped;
+}
+
+// A string too long to buffer, dropped up to its BEL or ST. An ESC that
+// starts no ST ends it and is decoded next; one that may still start ST
+// waits for the Escape delay, and is dropped with the string if nothing
+// comes.
+DecodeResult KeyDecoder::skip_overlong_string(std::span<const unsigned char> bytes, int waited_ms) {
+    DecodeResult dropped = nothing(0);
+    dropped.continues_dropped = true;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == BEL) {
+            skipping_ = Skipping::NOTHING;
+            dropped.consumed = i + 1;
+            return dropped;
+        }
+        if (bytes[i] != ESC) continue;
+        if (i + 1 == bytes.size()) {
+            if (i > 0) {
+                dropped.consumed = i;
+                return dropped;
+            }
+            if (waited_ms < esc_delay_ms_) return need_more();
+            skipping_ = Skipping::NOTHING;
+            dropped.consumed = 1;
+            return dropped;
+        }
+        skipping_ = Skipping::NOTHING;
+        dropped.consumed = bytes[i + 1] == STRING_TERMINATOR_FINAL ? i + 2 : i;
+        return dropped;
+    }
+    dropped.consumed = bytes.size();
+    return dropped;
 }
 
 } // namespace keyecho

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "keys/escape_sequences.h"
@@ -25,10 +26,15 @@ inline constexpr int MAX_DELAY_MS = 1000;
 // ESC_DELAY_MS for an unset or unusable setting.
 int esc_delay_from_setting(const char* text);
 
-// How long the start of a terminal's reply ("\x1b[?", "\x1b[>") waits for its
-// end. No key sends these bytes; a reply that came across a slow line in
-// pieces is still swallowed whole instead of having its tail typed.
-inline constexpr int REPLY_DELAY_MS = 500;
+// How long a terminal's reply under way ("\x1b[?", "\x1b[>", a string
+// such as "\x1b]11;") waits for its next byte: the wait starts again with
+// every byte that still fits, so a reply that a slow line brings a byte at a
+// time, or with a pause in it, is swallowed whole; only a pause this long ends
+// it. No key sends these bytes.
+inline constexpr int REPLY_PAUSE_MS = 1000;
+// ...and, however it keeps coming, the longest a reply waits from its first
+// byte for its end.
+inline constexpr int REPLY_CAP_MS = 5000;
 
 // decode()'s late_from when no byte came late.
 inline constexpr std::size_t NONE_LATE = static_cast<std::size_t>(-1);
@@ -64,10 +70,17 @@ struct DecodeResult {
     std::size_t consumed = 0;
     KeyRecord record;
     TerminalReply reply;
-    // NEED_MORE: the wait after which the same bytes are settled.
+    // NEED_MORE: the wait after which the same bytes are settled, counted
+    // from the first of them...
     int settles_after_ms = 0;
+    // ...and, for a reply under way, not before this long has passed since
+    // the last of them came (0: no such wait), within REPLY_CAP_MS of the first.
+    int pause_ms = 0;
     // KEY: the key came in modifyOtherKeys' form ("CSI 27 ; m ; number ~").
     bool other_keys_form = false;
+    // NOTHING: the bytes are more of a sequence too long to buffer, the
+    // start of which was dropped before them.
+    bool continues_dropped = false;
 };
 
 class KeyDecoder {
@@ -91,9 +104,16 @@ public:
     // together they may still be an answer (answer_shapes.h); otherwise what
     // is before them is settled as if nothing had followed it, and they are
     // decoded next, on their own: keys typed after an Escape key that waited
-    // for an answer are not taken for the rest of a sequence with it.
+    // for an answer are not taken for the rest of a sequence with it. An
+    // answer that breaks off or is never finished is dropped whole, never
+    // typed from its second byte on. While answers are due, a question of
+    // this program's that comes back as it was sent (a terminal that echoes)
+    // is no key. answers_awaited: an answer is still awaited, even past the
+    // time it was due: bytes that make a whole answer with the Escape key
+    // decoded just before them are that answer, split by a slow link after
+    // its ESC.
     DecodeResult decode(std::span<const unsigned char> bytes, int waited_ms, int answer_due_ms = 0,
-                        std::size_t late_from = NONE_LATE);
+                        std::size_t late_from = NONE_LATE, bool answers_awaited = false);
 
     int esc_delay_ms() const { return esc_delay_ms_; }
     // The terminal family's sequences from the next decode() on: the
@@ -102,12 +122,24 @@ public:
 
     // Whether the decoder is inside a sequence too long to buffer, whose
     // bytes it drops as they come. Like an incomplete sequence, that lasts
-    // only until the Escape delay runs out with nothing more arriving...
-    bool inside_overlong_sequence() const { return skipping_overlong_; }
+    // only until the Escape delay (the reply pause, for a reply or a
+    // string) runs out with nothing more arriving...
+    bool inside_overlong_sequence() const { return skipping_ != Skipping::NOTHING; }
+    int overlong_pause_ms() const { return skipping_ == Skipping::SEQUENCE ? esc_delay_ms_ : REPLY_PAUSE_MS; }
     // ...which the caller reports here: what comes next is new input.
-    void end_overlong_sequence() { skipping_overlong_ = false; }
+    void end_overlong_sequence() { skipping_ = Skipping::NOTHING; }
 
 private:
+    // What is being dropped as it comes, past MAX_SEQUENCE_BYTES: a
+    // sequence, a reply ('$' is no final byte there), or a string (up to BEL
+    // or ST).
+    enum class Skipping { NOTHING, SEQUENCE, REPLY, STRING };
+
+    DecodeResult decode_head(std::span<const unsigned char> bytes, int waited_ms, std::size_t late_from,
+                             bool answers_awaited);
+    std::optional<DecodeResult> answer_after_escape_key(std::span<const unsigned char> bytes, int waited_ms);
+    DecodeResult decode_string(std::span<const unsigned char> bytes, int waited_ms);
+    DecodeResult skip_overlong_string(std::span<const unsigned char> bytes, int waited_ms);
     DecodeResult decode_escape(std::span<const unsigned char> bytes, int waited_ms);
     DecodeResult decode_with_late_bytes(std::span<const unsigned char> bytes, int waited_ms, std::size_t late_from);
     DecodeResult decode_sequence(std::span<const unsigned char> bytes, int waited_ms);
@@ -122,9 +154,9 @@ private:
     unsigned char erase_char_;
     int esc_delay_ms_;
     std::span<const EscapeSequence> family_;
-    bool skipping_overlong_ = false; // inside a sequence longer than any key's
-    bool skipping_reply_ = false;    // ...which is a reply, where '$' is no final byte
-    int answer_due_ms_ = 0;          // of the decode() under way
+    Skipping skipping_ = Skipping::NOTHING; // inside a sequence longer than any key's
+    bool escape_key_last_ = false;          // the last key decoded was a lone ESC
+    int answer_due_ms_ = 0;                 // of the decode() under way
 };
 
 } // namespace keyecho

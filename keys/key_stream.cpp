@@ -25,6 +25,9 @@ std::span<unsigned char> KeyStream::room() {
 
 void KeyStream::arrived(std::size_t count, Clock::time_point at) {
     if (count == 0) return;
+    // Into an empty stream, bytes are new input: the wait of an overlong
+    // sequence being dropped is over, and what they start waits afresh.
+    if (end_ == begin_) incomplete_since_.reset();
     const bool late = incomplete_since_ && late_from_ == NONE_LATE && end_ > begin_ &&
                       at >= *incomplete_since_ + std::chrono::milliseconds(decoder_.esc_delay_ms());
     if (late) late_from_ = end_;
@@ -40,21 +43,22 @@ std::size_t KeyStream::push(std::span<const unsigned char> bytes, Clock::time_po
     return count;
 }
 
-DecodeResult KeyStream::next(Clock::time_point now, int answers_due_ms) {
+DecodeResult KeyStream::next(Clock::time_point now, int answers_due_ms, bool answers_awaited) {
     if (pending().empty()) {
         // An overlong sequence still being dropped is incomplete too, with
-        // none of its bytes left: what comes within the Escape delay is more
-        // of it.
+        // none of its bytes left: what comes within the Escape delay (the
+        // reply pause, for a reply) is more of it.
         if (decoder_.inside_overlong_sequence() && !incomplete_since_) {
             incomplete_since_ = last_arrival_;
-            settles_after_ = std::chrono::milliseconds(decoder_.esc_delay_ms());
+            settles_after_ = std::chrono::milliseconds(decoder_.overlong_pause_ms());
+            pause_ = {};
         }
         return {};
     }
-    return take(decoder_.decode(pending(), 0, answer_due_ms(now, answers_due_ms), late_offset()));
+    return take(decoder_.decode(pending(), 0, answer_due_ms(now, answers_due_ms), late_offset(), answers_awaited));
 }
 
-DecodeResult KeyStream::next_settled() {
+DecodeResult KeyStream::next_settled(bool answers_awaited) {
     if (pending().empty()) {
         if (decoder_.inside_overlong_sequence()) {
             decoder_.end_overlong_sequence();
@@ -62,12 +66,15 @@ DecodeResult KeyStream::next_settled() {
         }
         return {};
     }
-    return take(decoder_.decode(pending(), MAX_DELAY_MS, 0, late_offset()));
+    return take(decoder_.decode(pending(), MAX_DELAY_MS, 0, late_offset(), answers_awaited));
 }
 
 std::optional<KeyStream::Clock::time_point> KeyStream::settles_at() const {
     if (!incomplete_since_) return std::nullopt;
-    return *incomplete_since_ + settles_after_;
+    const Clock::time_point at = *incomplete_since_ + settles_after_;
+    if (pause_ == Clock::duration::zero()) return at;
+    const Clock::time_point cap = *incomplete_since_ + std::chrono::milliseconds(REPLY_CAP_MS);
+    return std::max(at, std::min(last_arrival_ + pause_, cap));
 }
 
 // How long, from the arrival of the bytes at the head, an answer may still
@@ -83,6 +90,7 @@ DecodeResult KeyStream::take(const DecodeResult& result) {
     if (result.status == DecodeResult::NEED_MORE) {
         if (!incomplete_since_) incomplete_since_ = last_arrival_;
         settles_after_ = std::chrono::milliseconds(result.settles_after_ms);
+        pause_ = std::chrono::milliseconds(result.pause_ms);
     } else {
         consume(result.consumed);
         incomplete_since_.reset();

@@ -50,16 +50,18 @@ public:
     // settles one on time alone: until the terminal has been looked at after
     // settles_at() and found to have sent nothing more, the rest may only be
     // unread. answers_due_ms is how long from now answers to the program's
-    // questions may still come (0: none is due).
-    DecodeResult next(Clock::time_point now, int answers_due_ms);
+    // questions may still come (0: none is due); answers_awaited, whether
+    // one is still awaited, due or not (KeyDecoder::decode()).
+    DecodeResult next(Clock::time_point now, int answers_due_ms, bool answers_awaited = false);
     // The same once the terminal was looked at after settles_at() and had
     // sent nothing more: an incomplete sequence is settled (a lone ESC is the
     // Escape key, a broken sequence is dropped), so only an empty stream
     // needs more, and an overlong sequence being dropped is over.
-    DecodeResult next_settled();
+    DecodeResult next_settled(bool answers_awaited = false);
 
     // When the incomplete sequence at the head (if any) has waited long
-    // enough to be settled.
+    // enough to be settled: a reply under way, once its bytes have stopped
+    // coming for its pause.
     std::optional<Clock::time_point> settles_at() const;
 
     const KeyDecoder& decoder() const { return decoder_; }
@@ -81,6 +83,7 @@ private:
     Clock::time_point last_arrival_{};
     std::optional<Clock::time_point> incomplete_since_; // the head found waiting for more, at the last arrival
     Clock::duration settles_after_{};                   // how long the incomplete head may wait
+    Clock::duration pause_{};                           // ...and after its last byte, for a reply
 };
 
 } // namespace keyecho

@@ -66,7 +66,9 @@ public:
 private:
     static constexpr std::size_t CAPACITY = 256;
 
-    void keep_source(std::size_t slot, std::span<const unsigned char> bytes);
+    static void keep_source(SourceBytes& source, std::span<const unsigned char> bytes);
+    void hold_dropped(std::span<const unsigned char> bytes);
+    void queue_dropped_if_over();
 
     KeyStream stream_;
     std::array<KeyRecord, CAPACITY> queue_{};
@@ -74,6 +76,9 @@ private:
     std::size_t head_ = 0;
     std::size_t queued_ = 0;
     bool reporting_sources_ = false;
+    SourceBytes dropped_;          // of an overlong sequence being dropped, for the inspector
+    bool holding_dropped_ = false; // ...held back until it is over
+    bool answers_awaited_ = false; // until their fence is decoded
 };
 
 } // namespace keyecho

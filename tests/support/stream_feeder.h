@@ -33,7 +33,12 @@ public:
         : stream_(KeyDecoder(erase, ESC_DELAY_MS, family_sequences(term))) {}
 
     // Answers to the program's questions may come for the next ms.
-    void answers_due_for(int ms) { answers_due_until_ms_ = now_ms_ + ms; }
+    void answers_due_for(int ms) {
+        answers_due_until_ms_ = now_ms_ + ms;
+        answers_awaited_ = true;
+    }
+    // Answers are awaited (or no longer), due or not.
+    void answers_awaited(bool awaited) { answers_awaited_ = awaited; }
 
     // chunk arrives after_ms after the one before.
     void feed(const std::string& chunk, int after_ms = 0) {
@@ -60,7 +65,8 @@ private:
         for (;;) {
             const std::size_t pending = stream_.pending().size();
             const DecodeResult r =
-                settle ? stream_.next_settled() : stream_.next(now(), std::max(answers_due_until_ms_ - now_ms_, 0));
+                settle ? stream_.next_settled(answers_awaited_)
+                       : stream_.next(now(), std::max(answers_due_until_ms_ - now_ms_, 0), answers_awaited_);
             if (r.status == DecodeResult::NEED_MORE) return;
             ASSERT_GT(r.consumed, 0U);
             ASSERT_LE(r.consumed, pending);
@@ -76,6 +82,7 @@ private:
     KeyStream stream_;
     int now_ms_ = 0;
     int answers_due_until_ms_ = 0;
+    bool answers_awaited_ = false;
     Codes codes_;
     std::vector<TerminalReply> replies_;
 };

@@ -59,5 +59,38 @@ TEST(AnswerShapes, WholeAnswersTheirStartsAndWhatFollowsThem) {
     for (const auto& c : cases) EXPECT_EQ(may_be_answer(c.bytes), c.may_be) << ::testing::PrintToString(c.bytes);
 }
 
+// How much of bytes an answer dropped whole takes: the whole answer, or its
+// start up to the byte that broke it off.
+TEST(AnswerShapes, PrefixLengthStopsWhereTheAnswerBreaksOffOrEnds) {
+    const struct {
+        std::string_view bytes;
+        std::size_t length;
+    } cases[] = {
+        {"\x1b[?64;1", 7},  {"\x1b[?64;1x", 7}, {"\x1b[?6cx", 5}, {"\x1b[>5;2m", 6},
+        {"\x1b[>4;2mq", 7}, {"\x1b[A", 2},      {"a", 0},         {"\x1b[?1036;2$yz", 11},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            answer_prefix_length(std::span(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size())),
+            c.length)
+            << ::testing::PrintToString(c.bytes);
+}
+
+// Each question, sent back as it was, and nothing that merely starts like one.
+TEST(AnswerShapes, QuestionsEchoedAsTheyWereSent) {
+    const struct {
+        std::string_view bytes;
+        std::size_t length;
+    } cases[] = {
+        {"\x1b[?u", 4}, {"\x1b[>c", 4},  {"\x1b[c", 3}, {"\x1b[?1036$p", 9}, {"\x1b[?4m", 5},
+        {"\x1b[cq", 3}, {"\x1b[?1u", 0}, {"\x1b[", 0},  {"\x1b[>4;2m", 0},   {"c", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            question_echo_length(std::span(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size())),
+            c.length)
+            << ::testing::PrintToString(c.bytes);
+}
+
 } // namespace
 } // namespace keyecho

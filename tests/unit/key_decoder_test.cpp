@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "keys/key_decoder.h"
+#include "keys/terminal_modes.h"
 #include "support/stream_feeder.h"
 
 namespace keyecho {
@@ -296,7 +297,10 @@ TEST(KeyDecoder, EscapeBeforeAKeyIsAlt) {
         {"Alt+O then Escape", esc + "O" + esc, {0, 24, 27}},
         {"Alt+[ then Enter", esc + "[\r", {0, 26, 13}},
         {"Alt+O then Ctrl+C", esc + "O\x03", {0, 24, 3}},
-        {"ESC before a byte of no key stays Escape", esc + "\xe9", {27, 0xe9}},
+        // Alt with a character beyond ASCII: the character, without the Alt.
+        {"Alt+é", esc + "\xc3\xa9", {0xc3, 0xa9}},
+        {"Alt with a character of three bytes", esc + "\xe2\x82\xac", {0xe2, 0x82, 0xac}},
+        {"ESC before a byte that starts no character stays Escape", esc + "\xff", {27, 0xff}},
         {"Alt+Escape then a letter", esc + esc + "b", {0, 1, 'b'}},
     };
     for (const SequenceCase& c : cases) {
@@ -376,7 +380,7 @@ TEST(KeyDecoder, BytesComingLateJoinAnEscOnlyAsAnAnswer) {
         {"Escape, Escape", "\x1b", {"\x1b"}, {27, 27}, 0},
         {"Alt+[, then a, then b", "\x1b[", {"a", "b"}, {0, 26, 'a', 'b'}, 0},
         {"Escape, then [", "\x1b", {"["}, {27, '['}, 0},
-        {"Alt+[, then ? alone", "\x1b[", {"?"}, {0, 26, '?'}, 0},
+        {"Alt+[, then ? alone: the start of an answer", "\x1b[", {"?"}, {}, 0},
         {"answer split after its ESC", "\x1b", {"[?1u"}, {}, 1},
         {"answer split after ESC [", "\x1b[", {"?1u"}, {}, 1},
         {"answer split in three", "\x1b", {"[", "?64;1", ";2c"}, {}, 1},
@@ -385,10 +389,13 @@ TEST(KeyDecoder, BytesComingLateJoinAnEscOnlyAsAnAnswer) {
         {"Escape, then an answer", "\x1b", {"\x1b[?1u"}, {27}, 1},
         {"Escape, then an answer and a key", "\x1b", {"\x1b[?1ua"}, {27, 'a'}, 1},
         {"answer then a key, in one piece", "\x1b", {"[?1ua"}, {'a'}, 1},
-        // Answer-shaped for a while, then not: nothing of it is lost.
-        {"breaks off in the numbers", "\x1b", {"[?5", "x"}, {27, '[', '?', '5', 'x'}, 0},
-        {"no answer of this program's", "\x1b", {"[>5;2m"}, {27, '[', '>', '5', ';', '2', 'm'}, 0},
-        {"never ends", "\x1b", {"[?1"}, {27, '[', '?', '1'}, 0},
+        // An answer that breaks off or never ends is dropped whole, what
+        // follows it typed; bytes that never were an answer are all typed.
+        {"breaks off in the numbers", "\x1b", {"[?5", "x"}, {'x'}, 0},
+        {"no answer of this program's", "\x1b", {"[>5;2m"}, {'m'}, 0},
+        {"never ends", "\x1b", {"[?1"}, {}, 0},
+        {"a byte at a time, slower than the Escape delay", "\x1b", {"[", "?", "6", "c"}, {}, 1},
+        {"Escape, then [ and a letter", "\x1b", {"[", "a"}, {27, '[', 'a'}, 0},
     };
     for (const auto& c : cases) {
         Feeder feeder;
@@ -649,7 +656,7 @@ TEST(KeyDecoder, RepliesAreSwallowedWholeAndReported) {
         for (std::size_t split = 1; split < c.bytes.size(); ++split) {
             Feeder feeder;
             feeder.feed(c.bytes.substr(0, split));
-            feeder.feed(c.bytes.substr(split), split >= 3 && c.answer ? REPLY_DELAY_MS - 1 : ESC_DELAY_MS - 1);
+            feeder.feed(c.bytes.substr(split), split >= 3 && c.answer ? REPLY_PAUSE_MS - 1 : ESC_DELAY_MS - 1);
             EXPECT_EQ(feeder.finish(), Codes{}) << c.name << " split at " << split;
             EXPECT_EQ(feeder.replies(), std::vector<TerminalReply>{c.reply}) << c.name << " split at " << split;
         }
@@ -660,7 +667,7 @@ TEST(KeyDecoder, RepliesInterleavedWithKeysKeepTheKeysInOrder) {
     Feeder feeder;
     feeder.feed("x\x1b[?0u\x1b[97;5u");
     feeder.feed("\x1b[?1036;2");
-    feeder.feed("$y\x1b[27u\x1b[?6", REPLY_DELAY_MS - 1);
+    feeder.feed("$y\x1b[27u\x1b[?6", REPLY_PAUSE_MS - 1);
     feeder.feed("2;cz\x1b[1;5A");
     EXPECT_EQ(feeder.finish(), (Codes{'x', 1, 27, 'z', 224, 141}));
     EXPECT_EQ(feeder.replies(), (std::vector<TerminalReply>{{TerminalReply::KEYBOARD_FLAGS, 0, 0},
@@ -681,19 +688,115 @@ TEST(KeyDecoder, BrokenRepliesLeaveNothingInTheText) {
         {"a letter ends it", "\x1b[?6a;c", {';', 'c'}},
         {"reply too long", "\x1b[?" + std::string(100, '1') + "cq", {'q'}},
         {"mode report too long", "\x1b[?" + std::string(100, '1') + ";2$yq", {'q'}},
-        // ESC P is Alt+Shift+P: no query here is answered with a DCS string.
+        // Strings, as a terminal answers a host's own queries: dropped whole.
+        {"colour reply ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07q", {'q'}},
+        {"setting reply ended by ST", "\x1bP1$r0m\x1b\\q", {'q'}},
+        {"APC, PM and SOS strings", "\x1b_a\x07\x1b^b\x1b\\\x1bXc\x07q", {'q'}},
+        {"string broken off by another sequence", "\x1b]11;rgb\x1b[A", {224, 72}},
+        {"string too long to buffer", "\x1b]" + std::string(3000, 'x') + "\x1b\\q", {'q'}},
+        {"string too long, ended by BEL", "\x1b]" + std::string(100, 'x') + "\x07q", {'q'}},
+        {"string never ended", "\x1b]11;rgb", {}},
+        // The introducer alone is Alt with its key.
         {"Alt+Shift+P", "\x1bP", {0, 25}},
+        {"Alt+]", "\x1b]", {0, 27}},
+        {"Alt+] twice", "\x1b]\x1b]", {0, 27, 0, 27}},
+        {"Alt+] then Escape", "\x1b]\x1b", {0, 27, 27}},
+        // An X10 mouse report is one unknown sequence, whatever its bytes.
+        {"mouse report", "\x1b[M !!q", {'q'}},
+        {"mouse report with bytes of sequences", "\x1b[M\x1b[Aq", {'q'}},
     };
     for (const SequenceCase& c : cases) EXPECT_EQ(decode_whole(c.bytes), c.codes) << c.family;
 
-    // A reply broken off for longer than the reply delay is dropped; what
+    // A reply broken off for longer than the reply pause is dropped; what
     // comes after that is typed.
     Feeder feeder;
     feeder.feed("\x1b[?6");
-    feeder.feed("", REPLY_DELAY_MS);
+    feeder.feed("", REPLY_PAUSE_MS);
     feeder.feed("2c");
     EXPECT_EQ(feeder.finish(), (Codes{'2', 'c'}));
     EXPECT_TRUE(feeder.replies().empty());
+}
+
+// A reply's wait starts again with each byte that still fits: one that a
+// slow link brings a byte at a time, or with a pause shorter than the reply
+// pause, is swallowed whole, however long it takes in all, up to the cap.
+TEST(KeyDecoder, RepliesAreWaitedForByProgress) {
+    const std::string answer = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+    const std::string string_reply = "\x1b]11;rgb:0000/0000/0000\x07";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int gap_ms;
+        Codes codes;
+    } cases[] = {
+        {"answer, gaps just under the Escape delay", answer, ESC_DELAY_MS - 3, {}},
+        {"answer, gaps just over it", answer, ESC_DELAY_MS + 3, {}},
+        {"answer, gaps just under the pause", answer.substr(0, 6), REPLY_PAUSE_MS - 1, {}},
+        {"string, gaps just under the Escape delay", string_reply, ESC_DELAY_MS - 3, {}},
+        {"string, gaps over it", string_reply, ESC_DELAY_MS + 100, {}},
+    };
+    // The reply's start arrives together: alone, ESC '[' and ESC ']' are
+    // Alt+[ and Alt+] once the Escape delay is over.
+    for (const auto& c : cases) {
+        Feeder feeder;
+        feeder.feed(c.bytes.substr(0, 3));
+        for (std::size_t i = 3; i < c.bytes.size(); ++i) feeder.feed(c.bytes.substr(i, 1), c.gap_ms);
+        feeder.feed("q", c.gap_ms);
+        Codes expected = c.codes;
+        expected.push_back('q');
+        EXPECT_EQ(feeder.finish(), expected) << c.name;
+    }
+
+    // Past the cap, the reply is dropped whole however its bytes keep coming.
+    Feeder capped;
+    capped.feed("\x1b[?6");
+    for (int waited = REPLY_PAUSE_MS / 2; waited <= REPLY_CAP_MS; waited += REPLY_PAUSE_MS / 2)
+        capped.feed("4", REPLY_PAUSE_MS / 2);
+    capped.feed("x", REPLY_PAUSE_MS);
+    EXPECT_EQ(capped.finish(), (Codes{'4', 'x'}));
+}
+
+// An answer a slow link split right after its ESC, the rest coming after
+// the ESC has settled as the Escape key: while the answer is still awaited,
+// the rest is taken for it; once nothing is awaited, the bytes are typed.
+TEST(KeyDecoder, AnswerAfterTheEscapeKeyItsEscMade) {
+    const struct {
+        const char* name;
+        bool awaited;
+        std::string rest;
+        Codes codes;
+        std::size_t replies;
+    } cases[] = {
+        {"the rest of the kind", true, "[>41;379;0cq", {27, 'q'}, 1},
+        {"the rest of the fence, in pieces", true, "[?6", {27}, 1},
+        {"a letter", true, "aq", {27, 'a', 'q'}, 0},
+        {"Up", true, "[Aq", {27, '[', 'A', 'q'}, 0},
+        {"nothing awaited", false, "[>41;379;0c", {27, '[', '>', '4', '1', ';', '3', '7', '9', ';', '0', 'c'}, 0},
+    };
+    for (const auto& c : cases) {
+        Feeder feeder;
+        feeder.answers_awaited(c.awaited);
+        feeder.feed("\x1b");
+        feeder.feed(c.rest, ESC_DELAY_MS + 100);
+        if (c.rest == "[?6") feeder.feed("c", ESC_DELAY_MS + 100);
+        EXPECT_EQ(feeder.finish(), c.codes) << c.name;
+        EXPECT_EQ(feeder.replies().size(), c.replies) << c.name;
+    }
+}
+
+// A terminal that echoes its input sends the questions back: inside the
+// answer window they are no keys and no answers; outside it, keys as ever.
+TEST(KeyDecoder, QuestionsEchoedInsideTheAnswerWindowAreNoKeys) {
+    for (const std::string_view stage : QUESTION_STAGES) {
+        Feeder echoed;
+        echoed.answers_due_for(ANSWER_BOUND_MS);
+        echoed.feed(std::string(stage) + "q");
+        EXPECT_EQ(echoed.finish(), Codes{'q'}) << stage.substr(1);
+        EXPECT_TRUE(echoed.replies().empty()) << stage.substr(1);
+    }
+    Feeder shift_right;
+    shift_right.feed("\x1b[c");
+    EXPECT_EQ(shift_right.finish(), (Codes{224, 77}));
 }
 
 TEST(KeyDecoder, EscapeDelayIsTheDecodersInput) {
@@ -705,7 +808,8 @@ TEST(KeyDecoder, EscapeDelayIsTheDecodersInput) {
     EXPECT_EQ(decoder.decode(esc, 100).status, DecodeResult::KEY);
 
     const unsigned char reply_start[] = {0x1b, '[', '?'};
-    EXPECT_EQ(decoder.decode(reply_start, 0).settles_after_ms, REPLY_DELAY_MS);
+    EXPECT_EQ(decoder.decode(reply_start, 0).settles_after_ms, 100);
+    EXPECT_EQ(decoder.decode(reply_start, 0).pause_ms, REPLY_PAUSE_MS);
 }
 
 TEST(KeyDecoder, RecordsCarryTheKeyAsTheConsoleWouldReportIt) {
