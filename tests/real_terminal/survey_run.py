@@ -29,8 +29,6 @@ LISTING_DEADLINE_S = 60.0  # the whole listing; only a hang takes this long
 # the terminal in far less.
 KEPT_KEY_WAIT_MS = 1500
 LINE_DEADLINE_S = 10.0  # well beyond the wait for a kept key
-VERDICT_COLUMN = 24
-CODES_COLUMN = 58
 # Before the first press: the terminal's answers to keyecho's questions are
 # in, and the modes they call for are on.
 SETTLE_S = 0.5
@@ -130,8 +128,10 @@ def run_survey(window, output: Path, prompts: list[str], marks: dict[str, str], 
     lines = report_lines(output)
     verdicts = []
     for number, (name, line) in enumerate(zip(prompts, lines), 1):
-        named = line[:VERDICT_COLUMN].rstrip()
-        verdict = line[VERDICT_COLUMN:CODES_COLUMN].rstrip()
+        # The fields stand two spaces apart at least; a name or a verdict
+        # has single spaces only.
+        fields = re.split(r" {2,}", line)
+        named, verdict = fields[0], fields[1] if len(fields) > 1 else ""
         verdicts.append(verdict)
         if named != name:
             problems.append(f"--check: line {number} is for {named!r}, the prompt asked for {name!r}")
