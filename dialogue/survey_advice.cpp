@@ -77,8 +77,8 @@ std::string legacy_help(SurveyGroup group, const TerminalFacts& facts) {
         return "inside tmux: tmux sends these apart, in the kitty keyboard protocol's CSI u form, which keyecho "
                "reads, with its extended-keys option set to always (set -s extended-keys always), for the keys "
                "the terminal it runs in sends apart to tmux: tell tmux that terminal can (set -as "
-               "terminal-features 'xterm*:extkeys') and turn on its own setting (in xterm, "
-               "-xrm '*modifyOtherKeys: 2')";
+               "terminal-features 'xterm*:extkeys'), and tmux turns on its modifyOtherKeys itself (xterm needs "
+               "no more); a terminal that does not take that request needs its own setting for it";
     if (terminal == "VTE")
         return "this terminal answered as VTE, which keyecho found answering for neither the kitty keyboard "
                "protocol nor modifyOtherKeys; keyecho knows of no setting of VTE that turns either on";

@@ -171,10 +171,12 @@ Cause arrives_as_cause(const SurveyedKey& k, std::span<const SurveyedKey> keys, 
     return Cause::ENCODING;
 }
 
+// A shortcut first: xterm keeps Alt+Enter whether it sends Alt as ESC or not.
 Cause not_sent_cause(const SurveyedKey& k, std::span<const SurveyedKey> keys, const TerminalFacts& facts) {
+    if (known_shortcut(k, facts)) return Cause::SHORTCUT;
     if (with_alt(k) && inside_tmux(facts) && std::any_of(keys.begin(), keys.end(), eight_bit_meta))
         return Cause::EIGHT_BIT_META_DROPPED;
-    return known_shortcut(k, facts) ? Cause::SHORTCUT : Cause::SENDS_NOTHING;
+    return Cause::SENDS_NOTHING;
 }
 
 } // namespace

@@ -10,8 +10,9 @@ kept by the terminal ("x") is not pressed, and its line comes after
 keyecho's wait for a kept key.
 
 Checked: the report has a line for every prompt, in order, naming the key
-prompted; every key the table marks "y" for the terminal is exact and every
-one marked "x" is "not sent"; the summary line counts the lines.
+prompted; every key the table marks "y" for the terminal is exact (or, where
+the key gives no codes, "not sent": the recorder cannot tell the two apart)
+and every one marked "x" is "not sent"; the summary line counts the lines.
 """
 
 import os
@@ -135,9 +136,9 @@ def run_survey(window, output: Path, prompts: list[str], marks: dict[str, str], 
         verdicts.append(verdict)
         if named != name:
             problems.append(f"--check: line {number} is for {named!r}, the prompt asked for {name!r}")
-        expected = {"y": "exact", "x": "not sent"}.get(marks.get(name, ""))
-        if expected and verdict != expected:
-            problems.append(f"--check: {name}: {verdict!r}, the table's mark says {expected!r}")
+        expected = {"y": ("exact",), "n": ("exact", "not sent"), "x": ("not sent",)}.get(marks.get(name, ""))
+        if expected and verdict not in expected:
+            problems.append(f"--check: {name}: {verdict!r}, the table's mark says {' or '.join(expected)!r}")
     text = output.read_text()
     summary = text.rstrip("\n").split("\n")[-1]
     count = {kind: sum(v == kind for v in verdicts) for kind in ("exact", "gives nothing", "not sent", "skipped")}

@@ -76,6 +76,12 @@ TEST(SurveyCauses, FromTheTerminalAndTheBytesThatCame) {
          "Alt+Tab",
          Cause::EIGHT_BIT_META_DROPPED,
          {"(Alt+Tab)", "tmux drops", "metaSendsEscape"}},
+        {"xterm's Alt+Enter inside tmux, whatever xterm sends for Alt",
+         TMUX,
+         {{"Alt+A", "\xc3\xa1"}, {"Alt+Enter", ""}},
+         "Alt+Enter",
+         Cause::SHORTCUT,
+         {"shortcuts of the terminal tmux runs in"}},
         {"Alt+Tab inside tmux with Alt as ESC",
          TMUX,
          {{"Alt+A", "\x1b"
@@ -114,7 +120,8 @@ TEST(SurveyCauses, FromTheTerminalAndTheBytesThatCame) {
          {{"Ctrl+1", "1"}},
          "Ctrl+1",
          Cause::ENCODING,
-         {"set -s extended-keys always", "CSI u form", "terminal-features 'xterm*:extkeys'", "'*modifyOtherKeys: 2'"}},
+         {"set -s extended-keys always", "CSI u form", "terminal-features 'xterm*:extkeys'",
+          "tmux turns on its modifyOtherKeys itself"}},
         // rxvt-unicode: its keysym resources.
         {"Ctrl+Enter in rxvt-unicode",
          RXVT,
