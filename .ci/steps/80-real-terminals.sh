@@ -6,7 +6,7 @@
 # the codes a Windows console gives and how many read as another key, and
 # fails if a press marked as exact for a terminal is not, if any stray code
 # reaches the recorder, or if anything shows on rxvt-unicode's screen. In
-# every terminal it also runs keyecho --check, answering every prompt with an
+# every terminal but xfce4-terminal it also runs keyecho --check, answering every prompt with an
 # X key press, and fails if the report disagrees with the table; then again
 # in xterm with meta-sends-escape, in tmux, and in tmux with its extended
 # keys, printing each summary. Builds
