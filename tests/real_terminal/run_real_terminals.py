@@ -14,12 +14,13 @@ redirected to a file and types a few keys that read the same in every
 terminal: the file must hold exactly the dialogue's bytes.
 
 Last, in each terminal but xfce4-terminal (SURVEY_TERMINALS), runs keyecho
---check with its report to a file and answers every prompt with an X key press (survey_run.py): the report's
-verdicts must agree with the table's marks for that terminal. Then the survey
-runs again in xterm with the settings its remedies name (meta-sends-escape,
-tmux, tmux's extended keys: SURVEY_VARIANTS), each report checked for a line
-per prompt and a summary that counts them, and its summary printed beside
-xterm's.
+--check with its report to a file and answers every prompt with an X key
+press (survey_run.py): the report's verdicts must agree with the table's
+marks for that terminal. Then the survey runs again in xterm and
+rxvt-unicode with the settings its remedies name (meta-sends-escape, tmux,
+tmux's extended keys, keysym resources: SURVEY_VARIANTS), each report
+checked for a line per prompt and a summary that counts them, and its
+summary printed beside the terminal's own.
 
 Prints, per terminal, "N of M key presses give exact codes, W read as another
 key" (codes that are not the press's, where nothing at all would at least not
