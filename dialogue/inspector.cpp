@@ -64,25 +64,20 @@ int single_byte(const ConsoleEvent& event) {
     return event.record.is_key_event && event.source.total == 1 ? event.source.bytes[0] : -1;
 }
 
-// The line of a whole character: the character itself, or its code point
-// where it is a C1 control (never sent raw to a terminal); then its codes and
-// its bytes.
+// The line of a whole character: its name, then its codes and its bytes.
 std::string character_line(const std::vector<ConsoleEvent>& events) {
-    std::string text;
     std::string codes;
     std::string bytes;
     for (const ConsoleEvent& event : events) {
-        text += static_cast<char>(event.source.bytes[0]);
         codes += (codes.empty() ? "" : " ") + codes_text(codes_of(event));
         bytes += (bytes.empty() ? "" : " ") + readable_bytes(event.source);
     }
-    const unsigned second = events[1].source.bytes[0];
-    const bool c1_control = events.size() == 2 && events[0].source.bytes[0] == 0xC2 && second < 0xA0;
-    std::string line = c1_control ? "U+" + hex(second, 4).substr(2) : text;
-    // The character takes one column and more than one byte.
-    pad_to(line, CODES_COLUMN + (c1_control ? 0 : text.size() - 1));
+    std::string line = character_name(events);
+    // The character takes one column and may take more than one byte.
+    const std::size_t extra_bytes = line.size() - utf8_characters(line);
+    pad_to(line, CODES_COLUMN + extra_bytes);
     line += codes;
-    pad_to(line, SOURCE_COLUMN + (c1_control ? 0 : text.size() - 1));
+    pad_to(line, SOURCE_COLUMN + extra_bytes);
     return line + bytes;
 }
 
@@ -111,6 +106,13 @@ std::string readable_bytes(const SourceBytes& source) {
     }
     if (source.total > source.kept) text += " ... (" + std::to_string(source.total) + " bytes)";
     return text;
+}
+
+std::string character_name(std::span<const ConsoleEvent> events) {
+    std::string text;
+    for (const ConsoleEvent& event : events) text += static_cast<char>(event.source.bytes[0]);
+    const bool c1_control = events.size() == 2 && events[0].source.bytes[0] == 0xC2 && events[1].source.bytes[0] < 0xA0;
+    return c1_control ? "U+" + hex(events[1].source.bytes[0], 4).substr(2) : text;
 }
 
 std::string told_key_name(const ConsoleEvent& event) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,11 @@ inline constexpr std::size_t SOURCE_COLUMN = 36;
 // themselves, control bytes by their ASCII names (ESC, DEL, SP for the
 // space), bytes 128-255 in hex. Never a raw control byte or 8-bit byte.
 std::string readable_bytes(const SourceBytes& source);
+
+// A whole character of several bytes, one event per byte, named as the
+// inspector names it: the character itself, or its code point where it is a
+// C1 control, never sent raw to a terminal ("U+0089").
+std::string character_name(std::span<const ConsoleEvent> events);
 
 // The key as the terminal told it, with every modifier, where that says more
 // than the name of the codes it gives: "Ctrl+Shift+A" for kitty's

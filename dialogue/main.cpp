@@ -32,6 +32,7 @@ int survey(keyecho::SurveyGroups groups) {
     // the variable tmux sets, says tmux (its answer says so too, later).
     settings.in_tmux = std::getenv("TMUX") != nullptr || term.starts_with("tmux");
     std::FILE* guide = keyecho::open_prompt_terminal(stdout);
+    settings.columns = keyecho::terminal_columns(guide);
     const int status = keyecho::run_survey(keyecho::platform_console_device(), settings, stdout, guide, stderr);
     if (guide != nullptr && guide != stdout) std::fclose(guide);
     return status;

@@ -3,6 +3,7 @@
 // console device's own bounded wait; nothing sleeps.
 #include "dialogue/survey.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -62,11 +63,11 @@ public:
 
     void header() {
         shown_protocol_ = device_.key_protocol();
-        put(guide_, "Press each key as it is asked for. Space skips a key; Ctrl+C stops and reports.\n"
-                    "A key that sends nothing for " +
-                        seconds_text(settings_.kept_after_ms) +
-                        " is marked not sent. Keypad keys with Num Lock off.\n" + "Terminal: TERM=" + term() +
-                        ", key protocol: " + key_protocol_name(shown_protocol_) + "\n");
+        put(guide_,
+            on_screen("Press each key as it is asked for. Space skips a key; Ctrl+C stops and reports.") +
+                on_screen("A key that sends nothing for " + seconds_text(settings_.kept_after_ms) +
+                          " is marked not sent. Keypad keys with Num Lock off.") +
+                on_screen("Terminal: TERM=" + term() + ", key protocol: " + key_protocol_name(shown_protocol_)));
         if (out_ != guide_) put(out_, "Terminal: TERM=" + term() + "\n");
     }
 
@@ -91,10 +92,12 @@ public:
                 return true;
             }
             PressResult result = role == PressRole::SKIP ? skipped_result() : judge_press(key, events);
-            std::string line = result_line(key, result);
+            std::string shown;
+            for (const std::string& line : result_lines_within(key, result, columns()))
+                shown += (shown.empty() ? "\r" + padded(line, prompt.size()) : line) + "\n";
+            if (out_ != guide_) put(out_, result_line(key, result) + "\n");
+            put(guide_, shown);
             surveyed_.push_back({&key, std::move(result)});
-            put(out_, (out_ == guide_ ? "\r" : "") + padded(line, prompt.size()) + "\n");
-            if (out_ != guide_) put(guide_, "\r" + padded(line, prompt.size()) + "\n");
         }
         return true;
     }
@@ -110,10 +113,16 @@ public:
         else if (facts.protocol != KeyProtocol::CONSOLE_RECORDS)
             text += "Terminal answered as: (it did not say)\n";
         text += "Key protocol: " + std::string(key_protocol_name(facts.protocol)) + "\n";
-        for (const std::string& line : advice_lines(surveyed_, facts)) text += line + "\n";
-        const std::string summary = summary_line(surveyed_) + "\n";
-        put(out_, text + summary);
-        if (out_ != guide_) put(guide_, summary);
+        const std::vector<std::string> advice = advice_lines(surveyed_, facts);
+        // In a file the summary stays one line, the last, for whoever reads it
+        // by program.
+        const std::string summary = summary_line(surveyed_);
+        if (out_ == guide_) {
+            put(out_, text + wrapped_lines(advice, columns()) + on_screen(summary));
+            return;
+        }
+        put(out_, text + wrapped_lines(advice, DEFAULT_COLUMNS) + summary + "\n");
+        put(guide_, "\n" + wrapped_lines(advice, columns()) + on_screen(summary));
     }
 
 private:
@@ -128,6 +137,22 @@ private:
         return shown;
     }
 
+    std::size_t columns() const {
+        return settings_.columns == 0 ? DEFAULT_COLUMNS : std::max(settings_.columns, MIN_COLUMNS);
+    }
+
+    // A line for the terminal, wrapped at word boundaries to fit it, with its
+    // newline.
+    std::string on_screen(const std::string& line) const { return wrapped_lines({line}, columns(), 0); }
+
+    // Lines wrapped at word boundaries, each continued indent spaces in.
+    static std::string wrapped_lines(const std::vector<std::string>& lines, std::size_t width, std::size_t indent = 2) {
+        std::string text;
+        for (const std::string& line : lines)
+            for (const std::string& part : wrapped(line, width, indent)) text += part + "\n";
+        return text;
+    }
+
     static std::string padded(std::string line, std::size_t width) {
         if (line.size() < width) line.resize(width, ' ');
         return line;
@@ -140,7 +165,7 @@ private:
     void show_answers(std::size_t prompt_width) {
         if (const std::string kind = identity(); kind != shown_kind_) {
             shown_kind_ = kind;
-            put(guide_, "\r" + padded("Terminal answered as: " + kind, prompt_width) + "\n");
+            put(guide_, "\r" + padded(shortened("Terminal answered as: " + kind, columns() - 1), prompt_width) + "\n");
         }
         const KeyProtocol now = device_.key_protocol();
         if (now == shown_protocol_) return;

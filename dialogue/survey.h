@@ -36,14 +36,26 @@ struct SurveySettings {
     const char* term = nullptr; // TERM, null when unset
     bool in_tmux = false;
     int kept_after_ms = KEPT_KEY_WAIT_MS;
+    // The width of the terminal the person is typing at; 0 where it cannot
+    // be told, and then DEFAULT_COLUMNS.
+    std::size_t columns = 0;
 };
+
+// The width a report is written to where the terminal's is not known, and
+// for a file.
+inline constexpr std::size_t DEFAULT_COLUMNS = 80;
+// Narrower than this, no key's line fits at all: it is written as if this wide.
+inline constexpr std::size_t MIN_COLUMNS = 40;
 
 // Runs the survey on device, which also tells the key protocol and what the
 // terminal says it is (shown as they change). out gets one line per key as
-// it is judged, then the report; guide, the terminal the person is typing
+// it is judged, whole, then the report; guide, the terminal the person is typing
 // at, gets the header and each prompt (null: there is none to write to; out
 // itself when out is that terminal, and then each key's line takes its
-// prompt's place).
+// prompt's place). Every line written to the terminal fits its width; the
+// report's remedies are wrapped at it, and at DEFAULT_COLUMNS in a file.
+// Where out is not the terminal, the terminal also gets the remedies and the
+// summary at the end, so that no one has to scroll back for them.
 // Returns 0 when the survey ran, whatever the verdicts (stopped early too);
 // 1 when there was no console to read keys from, or it went away (reported
 // on err, after the report of what was done).

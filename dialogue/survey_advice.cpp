@@ -1,17 +1,14 @@
-// The reasons are those keyecho's own tables and conversation encode: which
-// keys the legacy encoding folds together, which protocol tells them apart,
-// and which terminals answer for it. Nothing here names a cause keyecho has
-// not seen; where it cannot tell (which shortcut keeps a key), it says so.
+// The remedies are those measured in real terminals: each says what to set
+// where (a resource, an option, a line of configuration), for the terminal
+// at hand and the cause the survey saw. Where nothing helps, it says so;
+// where keyecho cannot tell (which shortcut keeps a key), it says that.
 #include "dialogue/survey_advice.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <utility>
 
 #include "keys/escape_sequences.h"
-#include "keys/extended_keys.h"
-#include "keys/named_keys.h"
 
 namespace keyecho {
 
@@ -20,6 +17,21 @@ namespace {
 constexpr auto REPORTED_VERDICTS =
     std::to_array<Verdict>({Verdict::ARRIVES_AS, Verdict::GIVES_NOTHING, Verdict::NOT_SENT});
 
+// The causes of a group's line, in the order their lines come.
+constexpr auto GROUP_CAUSES = std::to_array<Cause>({
+    Cause::EIGHT_BIT_META,
+    Cause::EIGHT_BIT_META_DROPPED,
+    Cause::CANNOT_SEND_APART,
+    Cause::ENCODING,
+    Cause::SHORTCUT,
+    Cause::SENDS_NOTHING,
+    Cause::UNKNOWN_SEQUENCE,
+    Cause::NO_CODES,
+});
+
+// A remedy line names this many keys, then counts the rest.
+constexpr std::size_t KEYS_NAMED = 6;
+
 // Keys that type a character with Ctrl or Alt are what modifyOtherKeys
 // covers; the function keys, the cursor block and the keypad it leaves in
 // their legacy form.
@@ -27,18 +39,58 @@ bool other_keys_group(SurveyGroup group) {
     return group == SurveyGroup::EDITING || group == SurveyGroup::CTRL || group == SurveyGroup::ALT;
 }
 
+constexpr std::string_view META_SENDS_ESCAPE =
+    "have it send ESC before the key instead: in xterm the metaSendsEscape resource (xterm -xrm "
+    "'*metaSendsEscape: true', or XTerm*metaSendsEscape: true in ~/.Xresources), in rxvt-unicode "
+    "URxvt.meta8: false";
+
+std::string eight_bit_meta_help(const TerminalFacts& facts) {
+    if (inside_tmux(facts))
+        return "the terminal tmux runs in sends Alt as an 8-bit character (the key's character plus 128), and "
+               "keyecho's request to send ESC first cannot reach it through tmux; " +
+               std::string(META_SENDS_ESCAPE) + " (tmux's own options do not change this)";
+    return "the terminal sends Alt as an 8-bit character (the key's character plus 128) and did not take "
+           "keyecho's request to send ESC first; " +
+           std::string(META_SENDS_ESCAPE);
+}
+
+std::string eight_bit_dropped_help() {
+    return "the terminal tmux runs in sends these, as the other Alt keys, as an 8-bit character, which for "
+           "these is a control character (Alt+Tab 0x89, Alt+Escape 0x9B) that tmux drops; the same setting "
+           "helps: " +
+           std::string(META_SENDS_ESCAPE);
+}
+
+std::string cannot_send_apart_help(const TerminalFacts& facts) {
+    return std::string(terminal_name(facts)) +
+           " sends these with the bytes of the keys they arrive as, in every mode keyecho can set and with "
+           "every setting keyecho knows of: it cannot send them apart";
+}
+
 std::string legacy_help(SurveyGroup group, const TerminalFacts& facts) {
+    const std::string_view terminal = terminal_name(facts);
+    if (inside_tmux(facts) && !other_keys_group(group))
+        return "tmux sends these with the bytes of the keys they arrive as whatever its options: of the key "
+               "protocols keyecho speaks, only the kitty keyboard protocol sends them apart, and tmux does not "
+               "speak it";
+    if (inside_tmux(facts))
+        return "inside tmux: tmux sends these apart, in the kitty keyboard protocol's CSI u form, which keyecho "
+               "reads, with its extended-keys option set to always (set -s extended-keys always), for the keys "
+               "the terminal it runs in sends apart to tmux: tell tmux that terminal can (set -as "
+               "terminal-features 'xterm*:extkeys'), and tmux turns on its modifyOtherKeys itself (xterm needs "
+               "no more); a terminal that does not take that request needs its own setting for it";
+    if (terminal == "VTE")
+        return "this terminal answered as VTE, which keyecho found answering for neither the kitty keyboard "
+               "protocol nor modifyOtherKeys; keyecho knows of no setting of VTE that turns either on";
+    if (terminal == "rxvt-unicode")
+        return "rxvt-unicode speaks neither key protocol, but its keysym resources send any key in a form "
+               "keyecho reads, one line per key in ~/.Xresources: xterm's modifyOtherKeys form for keys that "
+               "type a character (URxvt.keysym.C-Return: \\033[27;5;13~ sends Ctrl+Enter: 27, the modifier, "
+               "1 plus Shift 1, Alt 2, Ctrl 4, then the character's code) and the kitty keyboard protocol's "
+               "for the others (URxvt.keysym.C-KP_Up: \\033[57419;5u for Ctrl+keypad Up)";
     if (!other_keys_group(group))
         return "of the key protocols keyecho speaks, only the kitty keyboard protocol sends these apart, and "
                "this terminal did not answer for it";
-    if (facts.kind == "VTE")
-        return "this terminal answered as VTE, which keyecho found answering for neither the kitty keyboard "
-               "protocol nor modifyOtherKeys; keyecho knows of no setting of VTE that turns either on";
-    if (facts.in_tmux || facts.kind == "tmux")
-        return "inside tmux: tmux sends these apart, in xterm's modifyOtherKeys form, with its extended-keys "
-               "option set to always (set -s extended-keys always; set to on, only to a program that turns the "
-               "mode on, and tmux did not answer keyecho's question about it), where the terminal tmux runs in "
-               "sends them apart too";
     if (of_family(facts.term, "xterm"))
         return "keyecho turns on xterm's modifyOtherKeys where the terminal answers for it, and this one did "
                "not: it may be another terminal under xterm's name, or an xterm too old to answer; in xterm "
@@ -47,8 +99,8 @@ std::string legacy_help(SurveyGroup group, const TerminalFacts& facts) {
            "answers for either, and this one answered for neither; see whether it has a setting for one";
 }
 
-std::string arrives_as_reason(SurveyGroup group, const TerminalFacts& facts) {
-    const std::string same = "the terminal sends the same bytes for these as for the keys named";
+std::string encoding_help(SurveyGroup group, const TerminalFacts& facts) {
+    const std::string same = "the terminal sends the same bytes for these as for the keys they arrive as";
     switch (facts.protocol) {
     case KeyProtocol::KITTY:
         return same + ", even with the kitty keyboard protocol on; keyecho knows no setting that changes that";
@@ -59,143 +111,73 @@ std::string arrives_as_reason(SurveyGroup group, const TerminalFacts& facts) {
         return same + "; modifyOtherKeys, which is on, does not cover them, and only the kitty keyboard "
                       "protocol would";
     case KeyProtocol::CONSOLE_RECORDS:
-        return "the console reported these keys with the codes of the keys named";
+        return "the console reported these keys with the codes of the keys they arrive as";
     case KeyProtocol::LEGACY:
         break;
     }
     return same + " (the legacy encoding): " + legacy_help(group, facts);
 }
 
-std::string gives_nothing_reason(std::span<const SurveyedKey> keys, SurveyGroup group) {
-    for (const SurveyedKey& k : keys)
-        if (k.key->group == group && k.result.verdict == Verdict::GIVES_NOTHING && k.result.unknown_sequence)
-            return "bytes came that keyecho knows no key for (shown above); please report them with the "
-                   "terminal's name and version";
-    return "the terminal sent these as keys the console has no codes for with these modifiers";
+std::string shortcut_help(const TerminalFacts& facts) {
+    const std::string whose =
+        inside_tmux(facts) ? "of the terminal tmux runs in" : "of this terminal or of the desktop";
+    return "nothing came in time: these keys are shortcuts " + whose +
+           " (scrolling, pasting, full screen, tabs, switching windows), which keep them; freeing the shortcut "
+           "lets the key through";
 }
 
-std::string reason(Verdict verdict, SurveyGroup group, std::span<const SurveyedKey> keys, const TerminalFacts& facts) {
-    switch (verdict) {
-    case Verdict::ARRIVES_AS:
-        return arrives_as_reason(group, facts);
-    case Verdict::GIVES_NOTHING:
-        return gives_nothing_reason(keys, group);
+std::string help(Cause cause, SurveyGroup group, const TerminalFacts& facts) {
+    switch (cause) {
+    case Cause::EIGHT_BIT_META:
+        return eight_bit_meta_help(facts);
+    case Cause::EIGHT_BIT_META_DROPPED:
+        return eight_bit_dropped_help();
+    case Cause::CANNOT_SEND_APART:
+        return cannot_send_apart_help(facts);
+    case Cause::ENCODING:
+        return encoding_help(group, facts);
+    case Cause::SHORTCUT:
+        return shortcut_help(facts);
+    case Cause::SENDS_NOTHING:
+        return "nothing came in time: the terminal sends nothing for these keys (or they were not pressed)";
+    case Cause::UNKNOWN_SEQUENCE:
+        return "bytes came that keyecho knows no key for (shown above); please report them with the "
+               "terminal's name and version";
+    case Cause::NO_CODES:
+        return "the terminal sent these as keys the console has no codes for with these modifiers";
     default:
-        return "nothing arrived in time: the terminal or the desktop keeps these keys for itself (a shortcut "
-               "of the window manager, or the terminal's own, such as scrolling or pasting), or they were not "
-               "pressed; keyecho cannot tell which, and where a shortcut keeps them, freeing it lets them "
-               "through";
+        return {};
     }
 }
 
-// Why a key arrives as another where a terminal is known to send the two
-// so, each shown by what the survey itself saw.
-enum class Fold : std::uint8_t {
-    // Ctrl+arrows as the arrows' bytes in the other cursor-key mode
-    // ("ESC O A" where Up is "ESC [ A"): keyecho reads them as Ctrl only on a
-    // terminal whose answers name it as one that does this, and it sets the
-    // cursor-key mode there. Shown by the arrow arriving in other bytes too.
-    OTHER_CURSOR_MODE,
-    // The same bytes as the key it arrives as: shown by that key's press.
-    SAME_BYTES,
-};
-
-constexpr std::uint32_t NONE = 0;
-constexpr std::uint32_t SHIFT = SHIFT_PRESSED;
-constexpr std::uint32_t CTRL = LEFT_CTRL_PRESSED;
-
-// One row per key a terminal was found to send as another: the key asked
-// for, the key it arrives as, and why.
-struct FoldedKey {
-    NamedKey asked;
-    std::uint32_t asked_modifiers;
-    NamedKey arrives_as;
-    std::uint32_t arrives_modifiers;
-    Fold fold;
-};
-
-constexpr auto FOLDED_KEYS = std::to_array<FoldedKey>({
-    // A terminal that sends Ctrl with the arrows in the other cursor-key
-    // mode, the keypad's arrows too, where its answers did not name it.
-    {KEY_UP, CTRL, KEY_UP, NONE, Fold::OTHER_CURSOR_MODE},
-    {KEY_DOWN, CTRL, KEY_DOWN, NONE, Fold::OTHER_CURSOR_MODE},
-    {KEY_LEFT, CTRL, KEY_LEFT, NONE, Fold::OTHER_CURSOR_MODE},
-    {KEY_RIGHT, CTRL, KEY_RIGHT, NONE, Fold::OTHER_CURSOR_MODE},
-    {KEY_KEYPAD_UP, CTRL, KEY_UP, NONE, Fold::OTHER_CURSOR_MODE},
-    {KEY_KEYPAD_DOWN, CTRL, KEY_DOWN, NONE, Fold::OTHER_CURSOR_MODE},
-    {KEY_KEYPAD_LEFT, CTRL, KEY_LEFT, NONE, Fold::OTHER_CURSOR_MODE},
-    {KEY_KEYPAD_RIGHT, CTRL, KEY_RIGHT, NONE, Fold::OTHER_CURSOR_MODE},
-    // The same terminal sends Ctrl+F1-F10 with Shift+F1-F10's bytes, and
-    // Shift+F1 and Shift+F2 (rxvt's too) with F11's and F12's.
-    {KEY_F1, SHIFT, KEY_F11, NONE, Fold::SAME_BYTES},
-    {KEY_F2, SHIFT, KEY_F12, NONE, Fold::SAME_BYTES},
-    {KEY_F1, CTRL, KEY_F11, NONE, Fold::SAME_BYTES},
-    {KEY_F2, CTRL, KEY_F12, NONE, Fold::SAME_BYTES},
-    {KEY_F3, CTRL, KEY_F3, SHIFT, Fold::SAME_BYTES},
-    {KEY_F4, CTRL, KEY_F4, SHIFT, Fold::SAME_BYTES},
-    {KEY_F5, CTRL, KEY_F5, SHIFT, Fold::SAME_BYTES},
-    {KEY_F6, CTRL, KEY_F6, SHIFT, Fold::SAME_BYTES},
-    {KEY_F7, CTRL, KEY_F7, SHIFT, Fold::SAME_BYTES},
-    {KEY_F8, CTRL, KEY_F8, SHIFT, Fold::SAME_BYTES},
-    {KEY_F9, CTRL, KEY_F9, SHIFT, Fold::SAME_BYTES},
-    {KEY_F10, CTRL, KEY_F10, SHIFT, Fold::SAME_BYTES},
-});
-
+// The folds a terminal is known for, each with its own line naming what
+// every key arrives as.
 struct FoldCause {
-    Fold fold;
+    Cause cause;
     std::string_view reason;
 };
 
 constexpr auto FOLD_CAUSES = std::to_array<FoldCause>({
-    {Fold::OTHER_CURSOR_MODE,
+    {Cause::OTHER_CURSOR_MODE,
      "this terminal sends Ctrl with the arrows in the other cursor-key mode; keyecho reads that as Ctrl only "
      "on a terminal whose answers name it as one that does so (and then sets the cursor-key mode itself), and "
      "this terminal's answers did not, or did not come through"},
-    {Fold::SAME_BYTES,
+    {Cause::SAME_BYTES,
      "the terminal sends the same bytes for each of these as for the key it arrives as (pressed above too): "
      "nothing can tell them apart"},
 });
 
-bool same_key(const KeyRecord& record, NamedKey key, std::uint32_t modifiers) {
-    constexpr std::uint32_t HELD =
-        SHIFT_PRESSED | LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED | LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED | ENHANCED_KEY;
-    const KeyRecord expected = key_press_record(console_key(key), modifiers);
-    return record.scan_code == expected.scan_code && (record.control_state & HELD) == (expected.control_state & HELD);
-}
-
-// What the survey saw that shows the fold: another press that gave the same
-// key in other bytes, or other keys' press in the same bytes.
-bool fold_shown(Fold fold, const SurveyedKey& k, std::span<const SurveyedKey> keys) {
-    return std::any_of(keys.begin(), keys.end(), [&](const SurveyedKey& other) {
-        if (&other == &k || other.result.bytes.empty()) return false;
-        if (fold == Fold::SAME_BYTES) return other.key->record != k.key->record && other.result.bytes == k.result.bytes;
-        return other.result.arrived && *other.result.arrived == *k.result.arrived &&
-               other.result.bytes != k.result.bytes;
-    });
-}
-
-// The row that explains why k arrives as another key, where one does.
-const FoldedKey* folded_key(const SurveyedKey& k, std::span<const SurveyedKey> keys) {
-    if (k.result.verdict != Verdict::ARRIVES_AS || !k.result.arrived) return nullptr;
-    for (const FoldedKey& row : FOLDED_KEYS)
-        if (same_key(k.key->record, row.asked, row.asked_modifiers) &&
-            same_key(*k.result.arrived, row.arrives_as, row.arrives_modifiers) && fold_shown(row.fold, k, keys))
-            return &row;
-    return nullptr;
-}
-
 // "Ctrl+Up arrives as Up, Ctrl+Down as Down: why."
-std::vector<std::string> fold_lines(std::span<const SurveyedKey> keys) {
+std::vector<std::string> fold_lines(std::span<const SurveyedKey> keys, const TerminalFacts& facts) {
     std::vector<std::string> lines;
-    for (const FoldCause& cause : FOLD_CAUSES) {
+    for (const FoldCause& fold : FOLD_CAUSES) {
         std::string pairs;
         for (const SurveyedKey& k : keys) {
-            const FoldedKey* row = folded_key(k, keys);
-            if (row == nullptr || row->fold != cause.fold) continue;
+            if (cause_of(k, keys, facts) != fold.cause) continue;
             pairs +=
                 (pairs.empty() ? "" : ", ") + k.key->name + (pairs.empty() ? " arrives as " : " as ") + k.result.other;
         }
-        if (!pairs.empty()) lines.push_back(pairs + ": " + std::string(cause.reason) + ".");
+        if (!pairs.empty()) lines.push_back(pairs + ": " + std::string(fold.reason) + ".");
     }
     return lines;
 }
@@ -212,27 +194,35 @@ std::string count_phrase(std::size_t count, Verdict verdict) {
     }
 }
 
+// "Alt+A, Alt+B, Alt+C, Alt+D, Alt+E, Alt+F and 30 more".
+std::string key_list(const std::vector<const SurveyedKey*>& keys) {
+    std::string names;
+    for (std::size_t i = 0; i < keys.size() && i < KEYS_NAMED; ++i) names += (i == 0 ? "" : ", ") + keys[i]->key->name;
+    if (keys.size() > KEYS_NAMED) names += " and " + std::to_string(keys.size() - KEYS_NAMED) + " more";
+    return names;
+}
+
 std::size_t count_of(std::span<const SurveyedKey> keys, Verdict verdict) {
-    std::size_t count = 0;
-    for (const SurveyedKey& k : keys) count += k.result.verdict == verdict ? 1 : 0;
-    return count;
+    return static_cast<std::size_t>(std::count_if(
+        keys.begin(), keys.end(), [verdict](const SurveyedKey& k) { return k.result.verdict == verdict; }));
 }
 
 } // namespace
 
 std::vector<std::string> advice_lines(std::span<const SurveyedKey> keys, const TerminalFacts& facts) {
     std::vector<std::string> lines;
-    for (const SurveyGroupInfo& info : SURVEY_GROUPS) {
-        for (const Verdict verdict : REPORTED_VERDICTS) {
-            std::size_t count = 0;
-            for (const SurveyedKey& k : keys)
-                count += k.key->group == info.group && k.result.verdict == verdict && folded_key(k, keys) == nullptr;
-            if (count == 0) continue;
-            lines.push_back(std::string(info.title) + ": " + count_phrase(count, verdict) + ": " +
-                            reason(verdict, info.group, keys, facts) + ".");
-        }
-    }
-    for (std::string& line : fold_lines(keys)) lines.push_back(std::move(line));
+    for (const SurveyGroupInfo& info : SURVEY_GROUPS)
+        for (const Verdict verdict : REPORTED_VERDICTS)
+            for (const Cause cause : GROUP_CAUSES) {
+                std::vector<const SurveyedKey*> named;
+                for (const SurveyedKey& k : keys)
+                    if (k.key->group == info.group && k.result.verdict == verdict && cause_of(k, keys, facts) == cause)
+                        named.push_back(&k);
+                if (named.empty()) continue;
+                lines.push_back(std::string(info.title) + ": " + count_phrase(named.size(), verdict) + " (" +
+                                key_list(named) + "): " + help(cause, info.group, facts) + ".");
+            }
+    for (std::string& line : fold_lines(keys, facts)) lines.push_back(std::move(line));
     return lines;
 }
 

@@ -10,6 +10,7 @@
 
 #include "dialogue/inspector.h"
 #include "dialogue/report_text.h"
+#include "dialogue/utf8.h"
 #include "keys/key_names.h"
 #include "keys/named_keys.h"
 
@@ -17,10 +18,14 @@ namespace keyecho {
 
 namespace {
 
-// Where the verdict, the codes and the bytes start.
-constexpr std::size_t VERDICT_COLUMN = 24;
-constexpr std::size_t RESULT_CODES_COLUMN = 58;
-constexpr std::size_t RESULT_BYTES_COLUMN = 70;
+// Where the verdict, the codes and the bytes start: the longest key name
+// ("Ctrl+keypad Page Down") and the commonest lines fit in 80 columns.
+constexpr std::size_t VERDICT_COLUMN = 23;
+constexpr std::size_t RESULT_CODES_COLUMN = 39;
+constexpr std::size_t RESULT_BYTES_COLUMN = 50;
+
+// The codes of an exact key the console has no code for either.
+constexpr std::string_view NO_CODE_EITHER = "none, as on the console";
 
 constexpr int SKIP_CODE = ' ';
 constexpr int STOP_CODE = 3; // Ctrl+C
@@ -76,11 +81,41 @@ std::string delivered(const ConsoleEvent& event) {
     return text.data();
 }
 
-// The keys whose codes came, by the inspector's names.
+// The bytes of a terminal event that stands for one byte, as each byte of a
+// UTF-8 character does; -1 for any other event.
+int single_byte(const ConsoleEvent& event) {
+    return event.record.is_key_event && event.source.total == 1 ? event.source.bytes[0] : -1;
+}
+
+// How many events from first make a whole UTF-8 character of several bytes;
+// 0 where they do not.
+std::size_t character_events(std::span<const ConsoleEvent> events, std::size_t first) {
+    const int lead = single_byte(events[first]);
+    const int length = lead >= 0 ? utf8_length(static_cast<unsigned char>(lead)) : 0;
+    if (length == 0 || first + static_cast<std::size_t>(length) > events.size()) return 0;
+    for (std::size_t held = 1; held < static_cast<std::size_t>(length); ++held) {
+        const int byte = single_byte(events[first + held]);
+        if (byte < 0 || !utf8_continues(static_cast<unsigned char>(lead), held, static_cast<unsigned char>(byte)))
+            return 0;
+    }
+    return static_cast<std::size_t>(length);
+}
+
+// The keys whose codes came, by the inspector's names: a character of
+// several bytes by the character ("á", "U+0089"), as --keys names it.
 std::string names_of_codes(std::span<const ConsoleEvent> events) {
     std::string names;
-    for (const ConsoleEvent& event : events)
-        if (codes_for_record(event.record)) names += (names.empty() ? "" : ", ") + record_key_name(event.record);
+    for (std::size_t i = 0; i < events.size();) {
+        std::string name;
+        if (const std::size_t length = character_events(events, i); length > 0) {
+            name = character_name(events.subspan(i, length));
+            i += length;
+        } else {
+            if (codes_for_record(events[i].record)) name = record_key_name(events[i].record);
+            ++i;
+        }
+        if (!name.empty()) names += (names.empty() ? "" : ", ") + name;
+    }
     return names;
 }
 
@@ -118,6 +153,7 @@ PressResult judge_press(const SurveyKey& key, std::span<const ConsoleEvent> even
     result.codes = joined(codes);
     for (const ConsoleEvent& event : events) {
         result.bytes += (result.bytes.empty() ? "" : " ") + delivered(event);
+        result.raw.append(event.source.bytes.begin(), event.source.bytes.begin() + event.source.kept);
         result.unknown_sequence = result.unknown_sequence || !event.record.is_key_event;
     }
     if (!codes.empty() && codes == expected_codes(key)) {
@@ -129,6 +165,7 @@ PressResult judge_press(const SurveyKey& key, std::span<const ConsoleEvent> even
         // No codes: right for a key the console gives none for, unless the
         // bytes were no key at all.
         result.verdict = !key.codes && !result.unknown_sequence ? Verdict::EXACT : Verdict::GIVES_NOTHING;
+        if (result.verdict == Verdict::EXACT) result.codes = NO_CODE_EITHER;
     }
     std::vector<KeyRecord> keys_with_codes;
     for (const ConsoleEvent& event : events)
@@ -157,19 +194,42 @@ std::string verdict_text(const PressResult& result) {
     return {};
 }
 
-std::string result_line(const SurveyKey& key, const PressResult& result) {
+namespace {
+
+// The key, its verdict and its codes.
+std::string verdict_part(const SurveyKey& key, const PressResult& result) {
     std::string line = key.name;
-    pad_to(line, VERDICT_COLUMN);
+    pad_apart(line, VERDICT_COLUMN);
     line += verdict_text(result);
     if (result.verdict == Verdict::SKIPPED) return line;
-    pad_to(line, RESULT_CODES_COLUMN);
-    line += result.codes;
-    if (result.bytes.empty()) return line;
-    pad_to(line, RESULT_BYTES_COLUMN);
-    line += result.bytes;
-    if (result.unknown_sequence) line += "  (unknown sequence)";
-    if (!result.told.empty()) line += "  told as " + result.told;
-    return line;
+    pad_apart(line, RESULT_CODES_COLUMN);
+    return line + result.codes;
+}
+
+// The bytes, and what keyecho or the terminal says of them.
+std::string bytes_part(const PressResult& result) {
+    std::string text = result.bytes;
+    if (result.unknown_sequence) text += "  (unknown sequence)";
+    if (!result.told.empty()) text += "  told as " + result.told;
+    return text;
+}
+
+} // namespace
+
+std::string result_line(const SurveyKey& key, const PressResult& result) {
+    std::string line = verdict_part(key, result);
+    if (result.verdict == Verdict::SKIPPED || result.bytes.empty()) return line;
+    pad_apart(line, RESULT_BYTES_COLUMN);
+    return line + bytes_part(result);
+}
+
+std::vector<std::string> result_lines_within(const SurveyKey& key, const PressResult& result, std::size_t columns) {
+    std::string whole = result_line(key, result);
+    if (utf8_characters(whole) < columns) return {std::move(whole)};
+    std::vector<std::string> lines{shortened(verdict_part(key, result), columns - 1)};
+    if (result.verdict != Verdict::SKIPPED && !result.bytes.empty())
+        lines.push_back(shortened(std::string(VERDICT_COLUMN, ' ') + bytes_part(result), columns - 1));
+    return lines;
 }
 
 } // namespace keyecho

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "dialogue/survey_keys.h"
 #include "keys/console_device.h"
@@ -24,6 +25,7 @@ struct PressResult {
     std::string other; // ARRIVES_AS: the key whose codes came, as the inspector names it
     std::string codes; // the codes that came, as the inspector writes them
     std::string bytes; // what the console delivered: the bytes, or a record's scan code and flags
+    std::string raw;   // the bytes themselves, as far as they were kept; empty from a console's records
     // The key as the terminal told it, where that is neither the key asked
     // for nor the one named as arrived.
     std::string told;
@@ -53,5 +55,11 @@ std::string verdict_text(const PressResult& result);
 // The report's line for a key, without its newline: name, verdict, codes,
 // bytes, and the key as the terminal told it where that says more.
 std::string result_line(const SurveyKey& key, const PressResult& result);
+
+// The same on a terminal of that many columns, every line shorter than that:
+// the line itself where it fits; else the key, its verdict and its codes,
+// then the bytes on a line of their own under the verdict, each shortened
+// with "..." where it is still too long.
+std::vector<std::string> result_lines_within(const SurveyKey& key, const PressResult& result, std::size_t columns);
 
 } // namespace keyecho

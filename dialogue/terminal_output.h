@@ -1,6 +1,7 @@
 // How standard output is buffered.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #include "dialogue/terminal_display.h"
@@ -22,5 +23,9 @@ DisplayEncoding terminal_display_encoding(std::FILE* out);
 // is a terminal; else the terminal the keys come from, opened for writing
 // and unbuffered (close it with std::fclose); null when there is none.
 std::FILE* open_prompt_terminal(std::FILE* out);
+
+// The width of the terminal stream writes to, in columns; 0 where stream is
+// no terminal or the terminal does not say.
+std::size_t terminal_columns(std::FILE* stream);
 
 } // namespace keyecho

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -73,6 +74,12 @@ std::FILE* open_prompt_terminal(std::FILE* out) {
 DisplayEncoding terminal_display_encoding(std::FILE* out) {
     if (!isatty(fileno(out))) return DisplayEncoding::BYTES;
     return display_encoding_of_charset(environment_charset());
+}
+
+std::size_t terminal_columns(std::FILE* stream) {
+    winsize size{};
+    if (stream == nullptr || ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
 }
 
 } // namespace keyecho

@@ -1,3 +1,7 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
 #include <io.h>
 
 #include "dialogue/terminal_output.h"
@@ -18,5 +22,13 @@ std::FILE* open_prompt_terminal(std::FILE* out) {
 
 // The console draws every byte itself, control bytes included, as glyphs.
 DisplayEncoding terminal_display_encoding(std::FILE*) { return DisplayEncoding::BYTES; }
+
+std::size_t terminal_columns(std::FILE* stream) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (stream == nullptr) return 0;
+    const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (console == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(console, &info)) return 0;
+    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
 
 } // namespace keyecho

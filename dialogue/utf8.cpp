@@ -67,4 +67,10 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
+std::size_t utf8_characters(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return count;
+}
+
 } // namespace keyecho

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace keyecho {
 
@@ -26,5 +27,10 @@ char32_t utf8_code_point(const std::array<unsigned char, 4>& bytes, int length);
 
 // Appends a code point, encoded in UTF-8.
 void append_utf8(std::string& out, char32_t cp);
+
+// The characters of a UTF-8 text: the columns it takes on a terminal where
+// each is one column wide, as every character keyecho writes in its reports
+// is.
+std::size_t utf8_characters(std::string_view text);
 
 } // namespace keyecho

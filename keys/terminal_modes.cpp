@@ -67,7 +67,7 @@ constexpr std::array TERMINAL_KINDS = std::to_array<TerminalKind>({
     {84, -1, "tmux", true, true, false, false},
     {24, -1, "mlterm", false, true, true, false},
     {85, -1, "rxvt-unicode", false, false, false, false},
-    {0, 136, "kind 0 version 136, which sends Ctrl+arrows in the other cursor-key mode", false, false, false, true},
+    {0, 136, "a terminal that sends Ctrl with the arrows in the other cursor-key mode", false, false, false, true},
 });
 
 const TerminalKind* find_kind(std::optional<int> number, int version) {
@@ -190,9 +190,8 @@ void TerminalConversation::on_other_keys_form() {
 std::string terminal_identity_text(const TerminalIdentity& identity) {
     if (const TerminalKind* kind = find_kind(identity.kind, identity.version)) return std::string(kind->name);
     // kitty answers kind 1, as terminals that parse less do.
-    if (identity.kitty_flags)
-        return "a terminal that speaks the kitty keyboard protocol (kind " + std::to_string(identity.kind) + ")";
-    if (identity.kind >= 0) return "kind " + std::to_string(identity.kind) + ", which keyecho does not know";
+    if (identity.kitty_flags) return "a terminal that speaks the kitty keyboard protocol";
+    if (identity.kind >= 0) return "a terminal keyecho does not know";
     return {};
 }
 

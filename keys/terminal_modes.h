@@ -155,8 +155,8 @@ struct TerminalIdentity {
 };
 
 // For people: "xterm", "rxvt-unicode" for the kinds keyecho knows; for
-// another kind, its number and whether it speaks the kitty keyboard
-// protocol; empty when the terminal has not said.
+// another kind, whether it speaks the kitty keyboard protocol, with no
+// number; empty when the terminal has not said.
 std::string terminal_identity_text(const TerminalIdentity& identity);
 
 // A host's no to the conversation: from the next open on, the terminal is

@@ -6,8 +6,10 @@
 # the codes a Windows console gives and how many read as another key, and
 # fails if a press marked as exact for a terminal is not, if any stray code
 # reaches the recorder, or if anything shows on rxvt-unicode's screen. In
-# xterm and kitty it also runs keyecho --check, answering every prompt with
-# an X key press, and fails if the report disagrees with the table. Builds
+# every terminal but xfce4-terminal it also runs keyecho --check, answering every prompt with an
+# X key press, and fails if the report disagrees with the table; then again
+# in xterm with meta-sends-escape, in tmux, and in tmux with its extended
+# keys, printing each summary. Builds
 # the recorder into its own directory, build-real-terminals.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -16,7 +18,7 @@ cd "$(dirname "$0")/../.."
 # for kitty, a font for kitty, rxvt-unicode, st, mlterm and VTE, and the key
 # sender.
 bash .ci/ensure-packages.sh cmake g++ make python3 xvfb xfonts-base xdotool xterm kitty rxvt-unicode stterm \
-  mlterm xfce4-terminal libgl1-mesa-dri fonts-dejavu-core
+  mlterm xfce4-terminal libgl1-mesa-dri fonts-dejavu-core tmux
 
 build_dir=build-real-terminals
 cmake -S . -B "${build_dir}" -DKEYECHO_BUILD_TESTS=OFF -DKEYECHO_BUILD_REAL_TERMINAL_TESTS=ON
@@ -24,7 +26,9 @@ cmake --build "${build_dir}" -j2 --target code_recorder keyecho
 
 # The driver ends the X server and the terminals it started on every path,
 # SIGTERM included; the deadline only catches a hang (a normal run takes
-# under eight minutes), and timeout's process group reaches every
+# under twenty minutes: the table and a survey in each terminal, then the
+# survey in each of the settings that measure its remedies, about a minute
+# each), and timeout's process group reaches every
 # process the driver started.
-timeout --kill-after=15 600 python3 tests/real_terminal/run_real_terminals.py \
+timeout --kill-after=15 1500 python3 tests/real_terminal/run_real_terminals.py \
   --recorder "${build_dir}/tests/real_terminal/code_recorder" --keyecho "${build_dir}/keyecho"

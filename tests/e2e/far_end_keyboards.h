@@ -1,7 +1,8 @@
-// What three terminals send for the keys keyecho --check asks for, once
+// What four terminals send for the keys keyecho --check asks for, once
 // keyecho has talked to them: xterm with modifyOtherKeys, meta-sends-escape
 // and keypad-transmit on; kitty with its keyboard protocol pushed (flag 1);
-// rxvt-unicode as it starts, with nothing turned on. The keypad is pressed
+// rxvt-unicode as it starts, with nothing turned on; tmux in an xterm as it
+// starts (tmux_in_xterm_bytes()). The keypad is pressed
 // with Num Lock off, as the real-terminal job types it. A key the terminal
 // keeps for itself sends nothing: Shift with Page Up, Page Down and Insert
 // (scrolling and pasting) in xterm and rxvt-unicode, and Alt+Enter in
@@ -15,7 +16,7 @@
 
 namespace keyecho::e2e {
 
-enum class FarEndTerminal { XTERM, KITTY, RXVT };
+enum class FarEndTerminal { XTERM, KITTY, RXVT, TMUX_IN_XTERM };
 
 // A key name as the survey writes it, taken apart.
 struct PressedKey {
@@ -258,6 +259,31 @@ inline std::optional<std::string> rxvt_bytes(PressedKey key) {
     return bytes;
 }
 
+// tmux 3.3a inside an xterm as it starts: the xterm sends Alt as an 8-bit
+// character, which tmux passes on in UTF-8 (Alt+A as á) and drops where it is
+// a C1 control (Alt+Tab, Alt+Escape); tmux sends the other keys in xterm's
+// forms, Ctrl with a character as the legacy control character or the
+// character itself. The xterm keeps its own shortcuts, Alt+Enter among them.
+inline std::optional<std::string> tmux_in_xterm_bytes(const PressedKey& key) {
+    const char c = text_character(key.base);
+    const bool alone = !key.shift && !key.ctrl && !key.alt;
+    if (key.alt && !key.ctrl && !key.shift && (c != 0 || key.base == "Backspace")) {
+        const int eight_bit = (key.base == "Backspace" ? 0x7f : static_cast<unsigned char>(c)) | 0x80;
+        return std::string{static_cast<char>(0xC0 | (eight_bit >> 6)), static_cast<char>(0x80 | (eight_bit & 0x3F))};
+    }
+    if (key.alt && (key.base == "Tab" || key.base == "Escape")) return std::nullopt;
+    const bool ctrl_alone = key.ctrl && !key.shift && !key.alt;
+    const bool shift_alone = key.shift && !key.ctrl && !key.alt;
+    if (ctrl_alone || shift_alone || alone) {
+        if (key.base == "Enter") return "\r";
+        if (key.base == "Tab" && !key.shift) return "\t";
+        if (key.base == "Backspace") return ctrl_alone ? "\b" : "\x7f";
+        if (key.base == "Escape") return "\x1b";
+    }
+    if (ctrl_alone && c != 0) return std::string(1, legacy_control(c).value_or(c));
+    return xterm_bytes(key);
+}
+
 // The bytes terminal sends for the key named; nothing for a key it keeps.
 inline std::optional<std::string> far_end_bytes(FarEndTerminal terminal, std::string_view name) {
     const PressedKey key = pressed_key(name);
@@ -268,6 +294,8 @@ inline std::optional<std::string> far_end_bytes(FarEndTerminal terminal, std::st
         return kitty_bytes(key);
     case FarEndTerminal::RXVT:
         return rxvt_bytes(key);
+    case FarEndTerminal::TMUX_IN_XTERM:
+        return tmux_in_xterm_bytes(key);
     }
     return std::nullopt;
 }

@@ -20,7 +20,11 @@ public:
     static constexpr int ROWS = 24; // as the pseudo-terminal's size
     static constexpr int COLUMNS = 80;
 
-    explicit RenderedScreen(std::string_view bytes) : terminal_(vterm_new(ROWS, COLUMNS)) {
+    // A screen larger than the pseudo-terminal's keeps a long run's every
+    // line, none scrolled away, and shows each line whole: one longer than
+    // the pseudo-terminal's width is one that wrapped there.
+    explicit RenderedScreen(std::string_view bytes, int rows = ROWS, int columns = COLUMNS)
+        : rows_(rows), columns_(columns), terminal_(vterm_new(rows, columns)) {
         vterm_set_utf8(terminal_, 1);
         vterm_output_set_callback(terminal_, collect_reply, this);
         screen_ = vterm_obtain_screen(terminal_);
@@ -37,7 +41,7 @@ public:
     // One row as UTF-8, blanks at its end left out.
     std::string row(int row) const {
         std::string text;
-        for (int column = 0; column < COLUMNS;) {
+        for (int column = 0; column < columns_;) {
             VTermScreenCell cell = {};
             vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
             if (cell.chars[0] == 0) text += ' ';
@@ -49,8 +53,8 @@ public:
     }
     std::vector<std::string> rows() const {
         std::vector<std::string> all;
-        all.reserve(ROWS);
-        for (int r = 0; r < ROWS; ++r) all.push_back(row(r));
+        all.reserve(static_cast<std::size_t>(rows_));
+        for (int r = 0; r < rows_; ++r) all.push_back(row(r));
         return all;
     }
 
@@ -76,6 +80,8 @@ private:
         return 1;
     }
 
+    int rows_;
+    int columns_;
     VTerm* terminal_;
     VTermScreen* screen_ = nullptr;
     VTermScreenCallbacks callbacks_ = {};

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "dialogue/survey_keys.h"
+#include "dialogue/utf8.h"
 #include "e2e/dialogue_texts.h"
 #include "e2e/far_end_keyboards.h"
 #include "e2e/pty_session.h"
+#include "e2e/rendered_screen.h"
 
 namespace keyecho::e2e {
 namespace {
@@ -37,6 +39,10 @@ const std::vector<Exchange> KITTY = {
     {"\x1b[?u\x1b[c", "\x1b[?1u\x1b[?62;c", ""},
 };
 const std::vector<Exchange> RXVT = {{"\x1b[?u\x1b[>c\x1b[c", "\x1b[>85;95;0c\x1b[?1;2c", ""}};
+const std::vector<Exchange> TMUX = {
+    {"\x1b[?u\x1b[>c\x1b[c", "\x1b[>84;0;0c\x1b[?1;2c", "\x1b[?1h\x1b="},
+    {"\x1b[?1036$p\x1b[?4m\x1b[c", "\x1b[?1;2c", ""},
+};
 
 // The far end presses each key within milliseconds of its prompt (under 6 ms
 // with both cores of a small machine kept busy), so the survey need not wait
@@ -155,8 +161,13 @@ std::vector<ReportLine> key_lines(const std::string& report) {
     std::istringstream text(report);
     std::string line;
     std::getline(text, line); // the terminal's name
-    while (std::getline(text, line) && !line.empty())
-        lines.push_back({trimmed(line.substr(0, 24)), trimmed(line.substr(24, 34))});
+    // The fields stand two spaces apart at least; a name or a verdict has
+    // single spaces only.
+    while (std::getline(text, line) && !line.empty()) {
+        const std::size_t name_end = line.find("  ");
+        const std::size_t verdict = line.find_first_not_of(' ', name_end);
+        lines.push_back({line.substr(0, name_end), trimmed(line.substr(verdict, line.find("  ", verdict) - verdict))});
+    }
     return lines;
 }
 
@@ -240,7 +251,9 @@ TEST_P(SurveyAgainstRealTerminalMarks, EveryKeyAskedForAndJudgedAsTheMarksSay) {
     if (c.real_summary != nullptr) {
         EXPECT_EQ(summary, std::string(c.real_summary) + "\n");
     }
-    EXPECT_NE(session.screen().find(as_shown(summary)), std::string::npos);
+    // The summary ends the screen too, wrapped to fit it.
+    const std::string shown_summary = as_shown(summary.substr(0, summary.find(" 0 skipped")));
+    EXPECT_NE(session.screen().find(shown_summary), std::string::npos) << session.screen();
     EXPECT_NE(session.screen().find("Space skips a key; Ctrl+C stops and reports."), std::string::npos);
 }
 
@@ -250,10 +263,77 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"Xterm", FarEndTerminal::XTERM, &XTERM, "xterm-256color", "xterm", "xterm modifyOtherKeys",
                      "xterm", "170 exact, 21 arrive as another key, 0 give nothing, 4 not sent, 0 skipped (of 195)"},
         TerminalCase{"Kitty", FarEndTerminal::KITTY, &KITTY, "xterm-kitty", "kitty", "kitty keyboard protocol",
-                     "a terminal that speaks the kitty keyboard protocol (kind 1)",
+                     "a terminal that speaks the kitty keyboard protocol",
                      "195 exact, 0 arrive as another key, 0 give nothing, 0 not sent, 0 skipped (of 195)"},
         TerminalCase{"RxvtUnicode", FarEndTerminal::RXVT, &RXVT, "rxvt-unicode-256color", "urxvt", "legacy sequences",
                      "rxvt-unicode", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Presses every key the survey asks for as terminal sends it, prompt by
+// prompt, until the survey ends.
+void answer_every_prompt(PtySession& session, FarEndTerminal terminal) {
+    const std::vector<SurveyKey> keys = survey_keys(ALL_SURVEY_GROUPS);
+    const std::string total = std::to_string(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string counter = "  (" + std::to_string(i + 1) + " of " + total + ")";
+        ASSERT_TRUE(session.wait_for_screen(counter)) << ::testing::PrintToString(session.screen());
+        if (const std::optional<std::string> bytes = far_end_bytes(terminal, keys[i].name)) {
+            ASSERT_TRUE(session.type(*bytes));
+        }
+    }
+}
+
+struct WidthCase {
+    const char* name;
+    FarEndTerminal terminal;
+    const std::vector<Exchange>* conversation;
+    const char* term;
+    std::vector<std::string> environment;
+    const char* remedy_says; // on the screen, in a remedy; empty: nothing to look for
+};
+
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
+
+class SurveyOnEightyColumns : public ::testing::TestWithParam<WidthCase> {};
+
+// The whole survey on an 80-column terminal, report and all: no line reaches
+// the last column, where it would wrap, as libvterm draws it.
+TEST_P(SurveyOnEightyColumns, NoLineWraps) {
+    const WidthCase& c = GetParam();
+    std::vector<std::string> environment = c.environment;
+    environment.push_back(SHORT_SURVEY_WAIT);
+    PtySession session(
+        {.answers = Answers::SCRIPTED, .argument = "--check", .term = c.term, .environment = environment});
+    ASSERT_TRUE(session.wait_until_raw());
+    ASSERT_NO_FATAL_FAILURE(answer_questions(session, *c.conversation));
+    ASSERT_NO_FATAL_FAILURE(answer_every_prompt(session, c.terminal));
+    const auto ending = session.wait_for_end(std::chrono::seconds(30));
+    ASSERT_TRUE(ending) << ::testing::PrintToString(session.screen());
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+
+    // Tall enough that nothing scrolls away, wide enough to show a line that
+    // wraps at 80 columns as one longer than that.
+    const RenderedScreen screen(session.screen(), 1000, 400);
+    const std::vector<std::string> rows = screen.rows();
+    for (const std::string& row : rows) EXPECT_LT(utf8_characters(row), 80U) << row;
+    // The remedies, their lines joined again.
+    std::string text;
+    for (const std::string& row : rows) text += (row.starts_with("  ") ? row.substr(1) : "\n" + row);
+    EXPECT_NE(text.find(c.remedy_says), std::string::npos) << text;
+    EXPECT_NE(text.find(" skipped (of\n195)\n"), std::string::npos) << "the summary, wrapped";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, SurveyOnEightyColumns,
+    ::testing::Values(
+        WidthCase{"Xterm", FarEndTerminal::XTERM, &XTERM, "xterm-256color", {}, "it cannot send them apart"},
+        WidthCase{"Kitty", FarEndTerminal::KITTY, &KITTY, "xterm-kitty", {}, "195 exact"},
+        WidthCase{"TmuxInXterm",
+                  FarEndTerminal::TMUX_IN_XTERM,
+                  &TMUX,
+                  "tmux-256color",
+                  {"TMUX=/tmp/tmux-1000/default,1,0"},
+                  "xterm -xrm '*metaSendsEscape: true'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // On the terminal itself: each verdict takes its prompt's place; Space
@@ -267,17 +347,15 @@ TEST(SurveyOnTheTerminal, SkipKeptAndStopEarly) {
     ASSERT_NO_FATAL_FAILURE(answer_questions(session, RXVT));
     ASSERT_TRUE(session.wait_for_screen("Press Enter  (1 of 18)"));
     ASSERT_TRUE(session.type("\r"));
-    ASSERT_TRUE(session.wait_for_screen(
-        as_shown("\rEnter                   exact                             13          CR\n")))
+    ASSERT_TRUE(session.wait_for_screen(as_shown("\rEnter                  exact           13         CR\n")))
         << ::testing::PrintToString(session.screen());
     ASSERT_TRUE(session.wait_for_screen("Press Tab  (2 of 18)"));
     ASSERT_TRUE(session.type(" "));
-    ASSERT_TRUE(session.wait_for_screen(as_shown("\rTab                     skipped\n")))
+    ASSERT_TRUE(session.wait_for_screen(as_shown("\rTab                    skipped\n")))
         << ::testing::PrintToString(session.screen());
     ASSERT_TRUE(session.wait_for_screen("Press Backspace  (3 of 18)"));
     // Nothing pressed: the key counts as kept once the wait is over.
-    ASSERT_TRUE(
-        session.wait_for_screen(as_shown("\rBackspace               not sent                          (nothing)\n")))
+    ASSERT_TRUE(session.wait_for_screen(as_shown("\rBackspace              not sent        (nothing)\n")))
         << ::testing::PrintToString(session.screen());
     ASSERT_TRUE(session.wait_for_screen("Press Escape  (4 of 18)"));
     ASSERT_TRUE(session.type("\x1b[99x"));

@@ -13,9 +13,14 @@ Then, in a second window, runs keyecho's whole dialogue with its output
 redirected to a file and types a few keys that read the same in every
 terminal: the file must hold exactly the dialogue's bytes.
 
-Last, in xterm and kitty, runs keyecho --check with its report to a file and
-answers every prompt with an X key press (survey_run.py): the report's
-verdicts must agree with the table's marks for that terminal.
+Last, in each terminal but xfce4-terminal (SURVEY_TERMINALS), runs keyecho
+--check with its report to a file and answers every prompt with an X key
+press (survey_run.py): the report's verdicts must agree with the table's
+marks for that terminal. Then the survey runs again in xterm and
+rxvt-unicode with the settings its remedies name (meta-sends-escape, tmux,
+tmux's extended keys, keysym resources: SURVEY_VARIANTS), each report
+checked for a line per prompt and a summary that counts them, and its
+summary printed beside the terminal's own.
 
 Prints, per terminal, "N of M key presses give exact codes, W read as another
 key" (codes that are not the press's, where nothing at all would at least not
@@ -27,6 +32,7 @@ whatever shows is stray). Waits have deadlines only to catch hangs; nothing
 here judges speed.
 
 Usage: run_real_terminals.py --recorder PATH --keyecho PATH [--terminals xterm,kitty,urxvt,st,mlterm,xfce4]
+         [--survey-variants tmux,...]
 """
 
 import argparse
@@ -59,9 +65,42 @@ SENTINEL_DEADLINE_S = 2.0
 LOST_SENTINELS_ALLOWED = 10
 POLL_S = 0.01  # the recorder's file is polled: a plain file has no wake-up to wait for
 SCREEN_DUMP_KEY = "F35"  # read by tests/real_terminal/screen_dump in rxvt-unicode
-# The terminals keyecho --check is run in: one that keyecho talks into
-# modifyOtherKeys, and one that speaks the kitty keyboard protocol.
-SURVEY_TERMINALS = ("xterm", "kitty")
+# keyecho --check runs in these terminals of the table, its report checked
+# against that terminal's column. Not yet in xfce4-terminal: there every key
+# from Shift+F11 (after Shift+F10, which VTE keeps and is not pressed) to
+# Enter came to nothing, as if a menu had taken them, where the recorder
+# gets them all.
+SURVEY_TERMINALS = ("xterm", "kitty", "urxvt", "st", "mlterm")
+# keyecho --check also runs in these settings of xterm and rxvt-unicode, each
+# the remedy the survey gives for a cause (meta-sends-escape for Alt as an
+# 8-bit character, tmux's extended keys, rxvt-unicode's keysym resources), so
+# that each remedy's effect is measured:
+# name -> (terminal, its resources, tmux's configuration or None).
+TMUX_PLAIN = "set -g default-terminal tmux-256color\n"
+TMUX_EXTENDED_KEYS = TMUX_PLAIN + "set -s extended-keys always\nset -as terminal-features 'xterm*:extkeys'\n"
+META_SENDS_ESCAPE = ["-xrm", "*metaSendsEscape: true"]
+URXVT_EXTENSIONS = "screen_dump,-searchable-scrollback"
+# rxvt-unicode's keysym resources sending Ctrl with Enter, Tab, Backspace and
+# the digits and punctuation in xterm's modifyOtherKeys form.
+RXVT_CTRL_KEYSYMS = [
+    argument
+    for keysym, code in (("Return", 13), ("Tab", 9), ("BackSpace", 127), ("1", 49), ("2", 50), ("3", 51),
+                         ("4", 52), ("5", 53), ("6", 54), ("7", 55), ("8", 56), ("9", 57), ("0", 48), ("minus", 45),
+                         ("equal", 61), ("bracketleft", 91), ("bracketright", 93), ("backslash", 92),
+                         ("semicolon", 59), ("apostrophe", 39), ("grave", 96), ("comma", 44), ("period", 46),
+                         ("slash", 47))
+    for argument in ("-xrm", f"URxvt.keysym.C-{keysym}: \\033[27;5;{code}~")
+]
+SURVEY_VARIANTS = {
+    "xterm-metaSendsEscape": ("xterm", META_SENDS_ESCAPE, None),
+    "tmux": ("xterm", [], TMUX_PLAIN),
+    "tmux-metaSendsEscape": ("xterm", META_SENDS_ESCAPE, TMUX_PLAIN),
+    "tmux-extended-keys": ("xterm", [], TMUX_EXTENDED_KEYS),
+    "tmux-extended-keys-metaSendsEscape": ("xterm", META_SENDS_ESCAPE, TMUX_EXTENDED_KEYS),
+    "tmux-extended-keys-modifyOtherKeys": ("xterm", META_SENDS_ESCAPE + ["-xrm", "*modifyOtherKeys: 2"],
+                                           TMUX_EXTENDED_KEYS),
+    "urxvt-keysyms": ("urxvt", RXVT_CTRL_KEYSYMS, None),
+}
 
 
 class Hang(Exception):
@@ -114,6 +153,18 @@ def table_terminals(path: Path) -> list[str]:
 def terminal_command(name: str, title: str, command: list[str], work: Path) -> tuple[list[str], dict[str, str]]:
     if name == "xterm":
         return ["xterm", "-T", title, "-e", *command], {}
+    if name in SURVEY_VARIANTS:
+        # The terminal with the variant's resources, running the command in a
+        # tmux of its own where it has one (its own server, no configuration
+        # but the variant's).
+        terminal, resources, tmux_configuration = SURVEY_VARIANTS[name]
+        if tmux_configuration is not None:
+            configuration = work / f"{name}.tmux.conf"
+            configuration.write_text(tmux_configuration)
+            command = ["tmux", "-L", f"keyecho-{name}", "-f", str(configuration), "new-session", *command]
+        if terminal == "urxvt":
+            return ["urxvt", "-pe", URXVT_EXTENSIONS, *resources, "-title", title, "-e", *command], {}
+        return [terminal, *resources, "-T", title, "-e", *command], {}
     if name == "kitty":
         # No configuration file, and none of kitty's own shortcuts, so that
         # keys like Ctrl+Tab reach the program; software OpenGL for Xvfb.
@@ -122,7 +173,9 @@ def terminal_command(name: str, title: str, command: list[str], work: Path) -> t
     if name == "urxvt":
         # -hold keeps the window after the command ends, so that the screen
         # can be read then (screen_dump, a read-only extension).
-        return ["urxvt", "-hold", "-perl-lib", str(HERE), "-pe", "screen_dump", "-title", title, "-e",
+        # Without its searchable scrollback, whose Alt+S would take every key
+        # after it until an Enter.
+        return ["urxvt", "-hold", "-perl-lib", str(HERE), "-pe", URXVT_EXTENSIONS, "-title", title, "-e",
                 *command], {}
     if name == "st":
         # Debian's st, which sends Delete, Insert and Home as the keys of its
@@ -331,14 +384,27 @@ def run_terminal(desktop: Desktop, name: str, presses: list[KeyPress], programs:
     except GIVE_UP_ON as error:
         run.problems.append(f"keyecho's dialogue given up: {error}{window.output()}")
     if name in SURVEY_TERMINALS:
-        run_survey_window(desktop, name, presses, programs, work, prompts, run)
+        run_survey_window(desktop, name, name, presses, programs, work, prompts, run)
     return run
 
 
-def run_survey_window(desktop: Desktop, name: str, presses: list[KeyPress], programs: argparse.Namespace,
-                      work: Path, prompts: list[str], run: TerminalRun):
-    table_marks = {press.key: "y" if name in press.expected_exact_in else "x" if name in press.kept_by else "-"
-                   for press in presses}
+def run_survey_variant(desktop: Desktop, name: str, presses: list[KeyPress], programs: argparse.Namespace,
+                       work: Path, prompts: list[str]) -> TerminalRun:
+    """keyecho --check alone in a variant of xterm. No column of the table is
+    that variant's: the report is checked for a line per prompt and a summary
+    that counts them, and the summary is printed to compare with xterm's."""
+    run = TerminalRun(name, 0, [])
+    run_survey_window(desktop, name, None, presses, programs, work, prompts, run)
+    return run
+
+
+def run_survey_window(desktop: Desktop, name: str, column: str | None, presses: list[KeyPress],
+                      programs: argparse.Namespace, work: Path, prompts: list[str], run: TerminalRun):
+    # A press that gives no codes is exact in the recorder whether the
+    # terminal sent bytes that make no key or nothing at all; the survey tells
+    # the two apart ("exact" or "not sent"), and either agrees with the mark.
+    table_marks = {press.key: ("y" if press.codes else "n") if column in press.expected_exact_in
+                   else "x" if column in press.kept_by else "-" for press in presses}
     marks = {prompt: table_marks[survey_run.xdotool_key(prompt)] for prompt in prompts
              if survey_run.xdotool_key(prompt) in table_marks}
     output = work / f"{name}.survey"
@@ -349,6 +415,9 @@ def run_survey_window(desktop: Desktop, name: str, presses: list[KeyPress], prog
                                                        wait_for_raw_mode, run.problems)
     except GIVE_UP_ON as error:
         run.problems.append(f"keyecho --check given up: {error}{window.output()}")
+    if programs.reports and output.exists():
+        programs.reports.mkdir(parents=True, exist_ok=True)
+        (programs.reports / f"{name}.survey").write_text(output.read_text())
 
 
 def type_table(window: Window, presses: list[KeyPress], code_file: CodeFile, run: TerminalRun):
@@ -517,8 +586,12 @@ def main() -> int:
     parser.add_argument("--recorder", type=Path, required=True, help="the built code_recorder")
     parser.add_argument("--keyecho", type=Path, required=True, help="the built keyecho program")
     parser.add_argument("--table", type=Path, default=HERE / "key_presses.tsv")
-    parser.add_argument("--terminals", help="comma-separated; default: every terminal column of the table")
+    parser.add_argument("--terminals", help="comma-separated (empty: none); default: every terminal column of the table")
     parser.add_argument("--results", type=Path, help="also write every press's codes here: terminal, key, exact, got")
+    parser.add_argument("--survey-variants", default=",".join(SURVEY_VARIANTS),
+                        help="comma-separated settings of xterm to run keyecho --check in as well (empty: none); "
+                             f"default: all of {', '.join(SURVEY_VARIANTS)}")
+    parser.add_argument("--reports", type=Path, help="also keep each keyecho --check report here, one file each")
     parser.add_argument("--mark-exact", action="store_true",
                         help="mark in the table every press that was exact in this run (tightens the expected set)")
     arguments = parser.parse_args()
@@ -527,7 +600,7 @@ def main() -> int:
     arguments.keyecho = arguments.keyecho.resolve()
     columns = table_terminals(arguments.table)
     presses = read_table(arguments.table, columns)
-    chosen = arguments.terminals.split(",") if arguments.terminals else columns
+    chosen = [name for name in arguments.terminals.split(",") if name] if arguments.terminals is not None else columns
     unknown = set(chosen) - set(columns)
     if unknown:
         raise SystemExit(f"no column for {' '.join(sorted(unknown))} in {arguments.table}")
@@ -546,6 +619,10 @@ def main() -> int:
             for name in chosen:
                 runs.append(run_terminal(desktop, name, presses, arguments, Path(work), prompts))
                 all_passed &= report(runs[-1])
+            for name in filter(None, arguments.survey_variants.split(",")):
+                if name not in SURVEY_VARIANTS:
+                    raise SystemExit(f"no survey variant {name!r}")
+                all_passed &= report(run_survey_variant(desktop, name, presses, arguments, Path(work), prompts))
         finally:
             desktop.close()
     if arguments.results:

@@ -10,8 +10,9 @@ kept by the terminal ("x") is not pressed, and its line comes after
 keyecho's wait for a kept key.
 
 Checked: the report has a line for every prompt, in order, naming the key
-prompted; every key the table marks "y" for the terminal is exact and every
-one marked "x" is "not sent"; the summary line counts the lines.
+prompted; every key the table marks "y" for the terminal is exact (or, where
+the key gives no codes, "not sent": the recorder cannot tell the two apart)
+and every one marked "x" is "not sent"; the summary line counts the lines.
 """
 
 import os
@@ -29,8 +30,6 @@ LISTING_DEADLINE_S = 60.0  # the whole listing; only a hang takes this long
 # the terminal in far less.
 KEPT_KEY_WAIT_MS = 1500
 LINE_DEADLINE_S = 10.0  # well beyond the wait for a kept key
-VERDICT_COLUMN = 24
-CODES_COLUMN = 58
 # Before the first press: the terminal's answers to keyecho's questions are
 # in, and the modes they call for are on.
 SETTLE_S = 0.5
@@ -130,14 +129,16 @@ def run_survey(window, output: Path, prompts: list[str], marks: dict[str, str], 
     lines = report_lines(output)
     verdicts = []
     for number, (name, line) in enumerate(zip(prompts, lines), 1):
-        named = line[:VERDICT_COLUMN].rstrip()
-        verdict = line[VERDICT_COLUMN:CODES_COLUMN].rstrip()
+        # The fields stand two spaces apart at least; a name or a verdict
+        # has single spaces only.
+        fields = re.split(r" {2,}", line)
+        named, verdict = fields[0], fields[1] if len(fields) > 1 else ""
         verdicts.append(verdict)
         if named != name:
             problems.append(f"--check: line {number} is for {named!r}, the prompt asked for {name!r}")
-        expected = {"y": "exact", "x": "not sent"}.get(marks.get(name, ""))
-        if expected and verdict != expected:
-            problems.append(f"--check: {name}: {verdict!r}, the table's mark says {expected!r}")
+        expected = {"y": ("exact",), "n": ("exact", "not sent"), "x": ("not sent",)}.get(marks.get(name, ""))
+        if expected and verdict not in expected:
+            problems.append(f"--check: {name}: {verdict!r}, the table's mark says {' or '.join(expected)!r}")
     text = output.read_text()
     summary = text.rstrip("\n").split("\n")[-1]
     count = {kind: sum(v == kind for v in verdicts) for kind in ("exact", "gives nothing", "not sent", "skipped")}

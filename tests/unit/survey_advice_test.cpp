@@ -37,33 +37,33 @@ TEST(SurveyAdvice, OneLinePerGroupAndVerdictTrueToTheTerminal) {
         {"xterm without answers",
          {"xterm-256color", false, KeyProtocol::LEGACY, ""},
          {{"Ctrl+Enter", "\r"}, {"Ctrl+Tab", "\t"}, {"Ctrl+1", "1"}},
-         {"Enter, Tab, Backspace, Escape, Space: 2 arrive as another key: ",
-          "Ctrl with digits and punctuation: 1 arrives as another key: "},
+         {"Enter, Tab, Backspace, Escape, Space: 2 arrive as another key (Ctrl+Enter, Ctrl+Tab): ",
+          "Ctrl with digits and punctuation: 1 arrives as another key (Ctrl+1): "},
          "modifyOtherKeys: 2"},
         {"tmux",
          {"tmux-256color", true, KeyProtocol::LEGACY, "tmux"},
          {{"Ctrl+Enter", "\r"}},
-         {"Enter, Tab, Backspace, Escape, Space: 1 arrives as another key: "},
+         {"Enter, Tab, Backspace, Escape, Space: 1 arrives as another key (Ctrl+Enter): "},
          "extended-keys"},
         {"keypad under modifyOtherKeys",
-         {"xterm", false, KeyProtocol::MODIFY_OTHER_KEYS, "xterm"},
+         {"xterm", false, KeyProtocol::MODIFY_OTHER_KEYS, ""},
          {{"keypad Up", "\x1bOA"}, {"keypad Down", "\x1bOB"}},
-         {"keypad: 2 arrive as another key: "},
+         {"keypad: 2 arrive as another key (keypad Up, keypad Down): "},
          "only the kitty keyboard protocol"},
         {"kept and unknown",
          {"rxvt-unicode-256color", false, KeyProtocol::LEGACY, "rxvt-unicode"},
          {{"Shift+Insert", ""}, {"F1", "\x1b[99x"}, {"F2", "\x1b[12~"}},
-         {"F1-F12: 1 gives nothing: ", "cursor and editing block: 1 not sent: "},
+         {"F1-F12: 1 gives nothing (F1): ", "cursor and editing block: 1 not sent (Shift+Insert): "},
          "report them"},
         {"tmux by its answer only",
          {"xterm-256color", false, KeyProtocol::LEGACY, "tmux"},
          {{"Ctrl+Tab", "\t"}},
-         {"Enter, Tab, Backspace, Escape, Space: 1 arrives as another key: "},
+         {"Enter, Tab, Backspace, Escape, Space: 1 arrives as another key (Ctrl+Tab): "},
          "extended-keys"},
         {"VTE under xterm's name",
          {"xterm-256color", false, KeyProtocol::LEGACY, "VTE"},
          {{"Ctrl+Tab", "\t"}},
-         {"Enter, Tab, Backspace, Escape, Space: 1 arrives as another key: "},
+         {"Enter, Tab, Backspace, Escape, Space: 1 arrives as another key (Ctrl+Tab): "},
          "no setting of VTE"},
         {"all exact", {"xterm", false, KeyProtocol::LEGACY, "xterm"}, {{"F2", "\x1b[12~"}}, {}, ""},
         // Ctrl with the arrows in the other cursor-key mode, on a terminal
@@ -74,21 +74,21 @@ TEST(SurveyAdvice, OneLinePerGroupAndVerdictTrueToTheTerminal) {
          {"Ctrl+Up arrives as Up: this terminal sends Ctrl with the arrows in the other cursor-key mode; "},
          "answers did not"},
         {"Ctrl with the arrows of both blocks in the other cursor-key mode",
-         {"xterm", false, KeyProtocol::LEGACY, "kind 0, which keyecho does not know"},
+         {"xterm", false, KeyProtocol::LEGACY, "a terminal keyecho does not know"},
          {{"Up", "\x1b[A"},
           {"Left", "\x1b[D"},
           {"Ctrl+Up", "\x1bOA"},
           {"Ctrl+Left", "\x1bOD"},
           {"Ctrl+keypad Up", "\x1bOA"},
           {"Ctrl+keypad Delete", "\x1b[3~"}},
-         {"keypad: 1 arrives as another key: ",
+         {"keypad: 1 arrives as another key (Ctrl+keypad Delete): ",
           "Ctrl+Up arrives as Up, Ctrl+Left as Left, Ctrl+keypad Up as Up: this terminal sends Ctrl"},
          "other cursor-key mode"},
         // The same bytes as the arrow's own: nothing shows another form.
         {"Ctrl+Up in the arrow's own bytes",
          {"linux", false, KeyProtocol::LEGACY, ""},
          {{"Up", "\x1b[A"}, {"Ctrl+Up", "\x1b[A"}},
-         {"cursor and editing block: 1 arrives as another key: "},
+         {"cursor and editing block: 1 arrives as another key (Ctrl+Up): "},
          "kitty keyboard protocol"},
         {"Ctrl+F1-F10 in Shift+F1-F10's bytes, Shift+F1 in F11's",
          {"xterm", false, KeyProtocol::LEGACY, ""},
@@ -103,7 +103,7 @@ TEST(SurveyAdvice, OneLinePerGroupAndVerdictTrueToTheTerminal) {
         {"Ctrl+F3 as Shift+F3 alone",
          {"xterm", false, KeyProtocol::LEGACY, ""},
          {{"Ctrl+F3", "\x1b[25~"}},
-         {"F1-F12: 1 arrives as another key: "},
+         {"F1-F12: 1 arrives as another key (Ctrl+F3): "},
          "kitty keyboard protocol"},
     };
     for (const AdviceCase& c : cases) {
@@ -117,6 +117,19 @@ TEST(SurveyAdvice, OneLinePerGroupAndVerdictTrueToTheTerminal) {
         }
         EXPECT_NE(all.find(c.says), std::string::npos) << c.name << ": " << all;
     }
+}
+
+// A line names its keys: all of them, or the first few and how many more.
+TEST(SurveyAdvice, LinesNameTheirKeys) {
+    std::vector<std::pair<const char*, std::string>> presses;
+    for (const char* key : {"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6", "Ctrl+7", "Ctrl+8"})
+        presses.emplace_back(key, key + 5);
+    const std::vector<SurveyedKey> keys = surveyed(presses);
+    const std::vector<std::string> lines = advice_lines(keys, {"linux", false, KeyProtocol::LEGACY, ""});
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_TRUE(lines[0].starts_with("Ctrl with digits and punctuation: 8 arrive as another key (Ctrl+1, Ctrl+2, "
+                                     "Ctrl+3, Ctrl+4, Ctrl+5, Ctrl+6 and 2 more): "))
+        << lines[0];
 }
 
 TEST(SurveyAdvice, SummaryCountsEveryVerdict) {

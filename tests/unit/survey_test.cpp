@@ -118,38 +118,41 @@ TEST(Survey, SkipKeptUnknownAndStopEarlyStillReport) {
     const SurveyRun r = run(terminal, group_bit(SurveyGroup::CTRL), false);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out,
-              "Terminal: TERM=xterm-256color\n"
-              "Ctrl+1                  arrives as 1                      49          1\n"
-              "Ctrl+2                  skipped\n"
-              "Ctrl+3                  not sent                          (nothing)\n"
-              "Ctrl+4                  gives nothing                     (nothing)   ESC [ 9 9 x  (unknown sequence)\n"
-              "Ctrl+5                  exact                             (nothing)   ESC [ 2 7 ; 5 ; 5 3 ~\n"
-              "\n"
-              "Stopped after 5 of 21 keys.\n"
-              "Terminal answered as: (it did not say)\n"
-              "Key protocol: legacy sequences\n"
-              "Ctrl with digits and punctuation: 1 arrives as another key: the terminal sends the same "
-              "bytes for these as for the keys named (the legacy encoding): keyecho turns on xterm's "
-              "modifyOtherKeys where the terminal answers for it, and this one did not: it may be "
-              "another terminal under xterm's name, or an xterm too old to answer; in xterm the "
-              "modifyOtherKeys resource (xterm -xrm '*modifyOtherKeys: 2') turns it on for every "
-              "program.\n"
-              "Ctrl with digits and punctuation: 1 gives nothing: bytes came that keyecho knows no key "
-              "for (shown above); please report them with the terminal's name and version.\n"
-              "Ctrl with digits and punctuation: 1 not sent: nothing arrived in time: the terminal or "
-              "the desktop keeps these keys for itself (a shortcut of the window manager, or the "
-              "terminal's own, such as scrolling or pasting), or they were not pressed; keyecho cannot "
-              "tell which, and where a shortcut keeps them, freeing it lets them through.\n"
-              "1 exact, 1 arrive as another key, 1 give nothing, 1 not sent, 1 skipped (of 5)\n");
+    EXPECT_EQ(r.out, "Terminal: TERM=xterm-256color\n"
+                     "Ctrl+1                 arrives as 1    49         1\n"
+                     "Ctrl+2                 skipped\n"
+                     "Ctrl+3                 not sent        (nothing)\n"
+                     "Ctrl+4                 gives nothing   (nothing)  ESC [ 9 9 x  (unknown sequence)\n"
+                     "Ctrl+5                 exact           none, as on the console  ESC [ 2 7 ; 5 ; 5 3 ~\n"
+                     "\n"
+                     "Stopped after 5 of 21 keys.\n"
+                     "Terminal answered as: (it did not say)\n"
+                     "Key protocol: legacy sequences\n"
+                     "Ctrl with digits and punctuation: 1 arrives as another key (Ctrl+1): the\n"
+                     "  terminal sends the same bytes for these as for the keys they arrive as (the\n"
+                     "  legacy encoding): keyecho turns on xterm's modifyOtherKeys where the terminal\n"
+                     "  answers for it, and this one did not: it may be another terminal under\n"
+                     "  xterm's name, or an xterm too old to answer; in xterm the modifyOtherKeys\n"
+                     "  resource (xterm -xrm '*modifyOtherKeys: 2') turns it on for every program.\n"
+                     "Ctrl with digits and punctuation: 1 gives nothing (Ctrl+4): bytes came that\n"
+                     "  keyecho knows no key for (shown above); please report them with the\n"
+                     "  terminal's name and version.\n"
+                     "Ctrl with digits and punctuation: 1 not sent (Ctrl+3): nothing came in time:\n"
+                     "  the terminal sends nothing for these keys (or they were not pressed).\n"
+                     "1 exact, 1 arrive as another key, 1 give nothing, 1 not sent, 1 skipped (of 5)\n");
     EXPECT_TRUE(r.guide.starts_with("Press each key as it is asked for. Space skips a key; Ctrl+C stops and "
                                     "reports.\n"))
         << r.guide;
     EXPECT_NE(r.guide.find("Terminal: TERM=xterm-256color, key protocol: legacy sequences\n"), std::string::npos);
     for (const char* prompt : {"Press Ctrl+1  (1 of 21)", "Press Ctrl+5  (5 of 21)", "Press Ctrl+6  (6 of 21)"})
         EXPECT_NE(r.guide.find(prompt), std::string::npos) << prompt;
-    EXPECT_NE(r.guide.find("\rCtrl+1                  arrives as 1"), std::string::npos);
-    EXPECT_TRUE(r.guide.ends_with("1 exact, 1 arrive as another key, 1 give nothing, 1 not sent, 1 skipped (of 5)\n"));
+    EXPECT_NE(r.guide.find("\rCtrl+1                 arrives as 1"), std::string::npos);
+    // The end of the terminal's screen has the remedies, naming their keys,
+    // and the summary: nothing to scroll back for.
+    EXPECT_TRUE(r.guide.ends_with("\n  the terminal sends nothing for these keys (or they were not pressed).\n"
+                                  "1 exact, 1 arrive as another key, 1 give nothing, 1 not sent, 1 skipped (of 5)\n"))
+        << r.guide;
+    EXPECT_NE(r.guide.find("\nCtrl with digits and punctuation: 1 gives nothing (Ctrl+4): "), std::string::npos);
     EXPECT_FALSE(terminal.raw);
     EXPECT_EQ(terminal.close_calls, 1);
     // The kept key was waited for as long as a kept key is, and no longer.

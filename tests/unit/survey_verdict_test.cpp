@@ -34,9 +34,9 @@ TEST(SurveyVerdict, ForWhatTerminalsSend) {
         {"Ctrl+Tab", "\t", "arrives as Tab", "9"},
         {"Ctrl+Tab", "\x1b[27;5;9~", "exact", "0 148"},
         {"Ctrl+1", "1", "arrives as 1", "49"},
-        {"Ctrl+1", "\x1b[49;5u", "exact", "(nothing)"},
+        {"Ctrl+1", "\x1b[49;5u", "exact", "none, as on the console"},
         {"Ctrl+Space", "\0"s, "arrives as Ctrl+2", "0 3"},
-        {"Alt+Space", "\x1b ", "exact", "(nothing)"},
+        {"Alt+Space", "\x1b ", "exact", "none, as on the console"},
         {"Shift+F1", "\x1b[23~", "arrives as F11", "224 133"},
         {"Ctrl+F1", "\x1b[1;5P", "exact", "0 94"},
         {"keypad Up", "\x1bOA", "arrives as Up", "224 72"},
@@ -45,7 +45,7 @@ TEST(SurveyVerdict, ForWhatTerminalsSend) {
         {"keypad Enter", "\r", "exact", "13"},
         {"keypad Enter", "\x1bOM", "exact", "13"},
         {"keypad Up", "\x1b[1;2A", "arrives as Shift+Up", "224 72"},
-        {"keypad 5", "\x1b[E", "exact", "(nothing)"},
+        {"keypad 5", "\x1b[E", "exact", "none, as on the console"},
         {"Alt+A",
          "\x1b"
          "a",
@@ -69,17 +69,65 @@ TEST(SurveyVerdict, ForWhatTerminalsSend) {
 TEST(SurveyVerdict, LineHasNameVerdictCodesAndBytes) {
     const SurveyKey& key = key_named("Ctrl+Backspace");
     EXPECT_EQ(result_line(key, judge_press(key, events_for("\x7f"))),
-              "Ctrl+Backspace          arrives as Backspace              8           DEL");
+              "Ctrl+Backspace         arrives as Backspace  8    DEL");
     const SurveyKey& f1 = key_named("F1");
     EXPECT_EQ(result_line(f1, judge_press(f1, events_for("\x1b[99x"))),
-              "F1                      gives nothing                     (nothing)   ESC [ 9 9 x  (unknown sequence)");
-    EXPECT_EQ(result_line(f1, judge_press(f1, {})),
-              "F1                      not sent                          (nothing)");
-    EXPECT_EQ(result_line(f1, skipped_result()), "F1                      skipped");
+              "F1                     gives nothing   (nothing)  ESC [ 9 9 x  (unknown sequence)");
+    EXPECT_EQ(result_line(f1, judge_press(f1, {})), "F1                     not sent        (nothing)");
+    EXPECT_EQ(result_line(f1, skipped_result()), "F1                     skipped");
     const SurveyKey& bracket = key_named("Ctrl+[");
-    EXPECT_EQ(
-        result_line(bracket, judge_press(bracket, events_for("\x1b[27;5u"))),
-        "Ctrl+[                  exact                             27          ESC [ 2 7 ; 5 u  told as Ctrl+Escape");
+    EXPECT_EQ(result_line(bracket, judge_press(bracket, events_for("\x1b[27;5u"))),
+              "Ctrl+[                 exact           27         ESC [ 2 7 ; 5 u  told as Ctrl+Escape");
+}
+
+// On a terminal every line is shorter than its width: bytes too long for the
+// line go to one of their own, under the verdict, shortened where they are
+// still too long; in a file the line stays whole.
+TEST(SurveyVerdict, LinesWithinTheTerminalsWidth) {
+    struct Case {
+        const char* key;
+        std::string bytes;
+        std::size_t columns;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Ctrl+1",
+         "\x1b[49;5u",
+         80,
+         {"Ctrl+1                 exact           none, as on the console  ESC [ 4 9 ; 5 u"}},
+        {"Ctrl+keypad Page Down",
+         "\x1b[57422;5u",
+         80,
+         {"Ctrl+keypad Page Down  exact           0 118      ESC [ 5 7 4 2 2 ; 5 u"}},
+        {"Ctrl+keypad 5",
+         "\x1b[57427;5u",
+         80,
+         {"Ctrl+keypad 5          exact           none, as on the console",
+          "                       ESC [ 5 7 4 2 7 ; 5 u"}},
+        {"Ctrl+1",
+         "\x1b[49;5u",
+         40,
+         {"Ctrl+1                 exact        ...", "                       ESC [ 4 9 ; 5 u"}},
+        {"Ctrl+[",
+         "\x1b[27;5u",
+         50,
+         {"Ctrl+[                 exact           27", "                       ESC [ 2 7 ; 5 u  told a..."}},
+    };
+    for (const Case& c : cases) {
+        const SurveyKey& key = key_named(c.key);
+        const PressResult result = judge_press(key, events_for(c.bytes));
+        EXPECT_EQ(result_lines_within(key, result, c.columns), c.lines) << c.key << " in " << c.columns;
+        EXPECT_EQ(result_line(key, result).find('\n'), std::string::npos);
+    }
+}
+
+// A character of several bytes is named as the inspector names it.
+TEST(SurveyVerdict, CharactersNamedAsTheInspectorNamesThem) {
+    const SurveyKey& alt_a = key_named("Alt+A");
+    EXPECT_EQ(verdict_text(judge_press(alt_a, events_for("\xc3\xa1"))), "arrives as \xc3\xa1");
+    const SurveyKey& alt_tab = key_named("Alt+Tab");
+    EXPECT_EQ(verdict_text(judge_press(alt_tab, events_for("\xc2\x89"))), "arrives as U+0089");
+    EXPECT_EQ(verdict_text(judge_press(alt_a, events_for("\xe1"))), "arrives as byte 0xE1");
 }
 
 TEST(SurveyVerdict, SpaceSkipsAndCtrlCStops) {

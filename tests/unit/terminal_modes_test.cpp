@@ -179,12 +179,12 @@ TEST(TerminalConversation, TheIdentityTheAnswersGive) {
     const Case cases[] = {
         {"xterm", {kind(41), FENCE}, "xterm"},
         {"rxvt-unicode", {kind(85), FENCE}, "rxvt-unicode"},
-        {"kitty", {kitty_flags(0), kind(1), FENCE}, "a terminal that speaks the kitty keyboard protocol (kind 1)"},
-        {"a kind not in the table", {kind(7), FENCE}, "kind 7, which keyecho does not know"},
+        {"kitty", {kitty_flags(0), kind(1), FENCE}, "a terminal that speaks the kitty keyboard protocol"},
+        {"a kind not in the table", {kind(7), FENCE}, "a terminal keyecho does not know"},
         {"kind 0 version 136",
          {CTRL_FLIPS_ARROWS_KIND, CTRL_FLIPS_ARROWS_FENCE},
-         "kind 0 version 136, which sends Ctrl+arrows in the other cursor-key mode"},
-        {"kind 0 of another version", {kind(0, 95), FENCE}, "kind 0, which keyecho does not know"},
+         "a terminal that sends Ctrl with the arrows in the other cursor-key mode"},
+        {"kind 0 of another version", {kind(0, 95), FENCE}, "a terminal keyecho does not know"},
         {"no answer yet", {}, ""},
         {"a fence alone", {FENCE}, ""},
     };

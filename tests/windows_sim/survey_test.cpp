@@ -47,15 +47,15 @@ TEST_F(SurveyOnTheConsole, JudgesTheRecordsAndStopsOnCtrlC) {
     EXPECT_EQ(testing::read_back(err), "");
     EXPECT_EQ(testing::read_back(out),
               "Terminal: TERM=(unset)\n"
-              "F1                      exact                             0 59        scan 59  flags 0x0000\n"
-              "F2                      skipped\n"
-              "F3                      arrives as F4                     0 62        scan 62  flags 0x0000\n"
-              "F4                      arrives as Ctrl+F4                0 97        scan 62  flags 0x0008\n"
+              "F1                     exact           0 59       scan 59  flags 0x0000\n"
+              "F2                     skipped\n"
+              "F3                     arrives as F4   0 62       scan 62  flags 0x0000\n"
+              "F4                     arrives as Ctrl+F4  0 97   scan 62  flags 0x0008\n"
               "\n"
               "Stopped after 4 of 48 keys.\n"
               "Key protocol: console key records\n"
-              "F1-F12: 2 arrive as another key: the console reported these keys with the codes of the keys "
-              "named.\n"
+              "F1-F12: 2 arrive as another key (F3, F4): the console reported these keys with\n"
+              "  the codes of the keys they arrive as.\n"
               "1 exact, 2 arrive as another key, 0 give nothing, 0 not sent, 1 skipped (of 4)\n");
 
     EXPECT_EQ(console.mode(), DEFAULT_MODE);
