@@ -102,8 +102,10 @@ FenceScanner scanner;
 // What was read to get the answers out of the shell's way: the answers and
 // any key typed before them, for the console device to decode first. Only
 // with the claim held; its size for kept() also without.
+// Never destroyed: a host's reading thread may still read into it while
+// the process exits and the statics are torn down.
 constexpr std::size_t STOP_ROOM = 64 * 1024;
-std::vector<unsigned char> kept_bytes;
+std::vector<unsigned char>& kept_bytes = *new std::vector<unsigned char>;
 std::atomic<std::size_t> kept_count{0};
 std::atomic<bool> keeping_all{false};
 // A read of the close, which may pass the fence.

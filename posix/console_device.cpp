@@ -183,8 +183,10 @@ private:
 
 } // namespace
 
+// Never destroyed, as the process-wide key input over it: a host's reading
+// thread may still be in a read while the process exits.
 ConsoleDevice& platform_console_device() {
-    static PosixConsoleDevice device;
+    static PosixConsoleDevice& device = *new PosixConsoleDevice;
     return device;
 }
 
