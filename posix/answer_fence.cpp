@@ -104,7 +104,7 @@ FenceScanner scanner;
 // with the claim held; its size for kept() also without.
 // Never destroyed: a host's reading thread may still read into it while
 // the process exits and the statics are torn down.
-constexpr std::size_t STOP_ROOM = 64 * 1024;
+constexpr std::size_t STOP_ROOM = std::size_t{64} * 1024;
 std::vector<unsigned char>& kept_bytes = *new std::vector<unsigned char>;
 std::atomic<std::size_t> kept_count{0};
 std::atomic<bool> keeping_all{false};

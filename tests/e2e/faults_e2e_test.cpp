@@ -155,7 +155,7 @@ class OutputGoesNowhere : public ::testing::TestWithParam<std::tuple<ModeCase, L
 
 TEST_P(OutputGoesNowhere, RunGoesToItsEndAndFailsSayingWhy) {
     const auto& [mode, lost] = GetParam();
-    std::vector<std::string> command = {"/bin/sh", "-c", "trap '' PIPE; exec \"$0\" \"$@\"", KEYECHO_BINARY};
+    std::vector<std::string> command = {"/bin/sh", "-c", R"(trap '' PIPE; exec "$0" "$@")", KEYECHO_BINARY};
     if (mode.argument != nullptr) command.emplace_back(mode.argument);
     PtySession session({.command = command, .output = lost.output, .errors = Output::CAPTURED});
     ASSERT_TRUE(session.wait_until_raw());
