@@ -47,6 +47,15 @@ source_rows() {
     in_table && /\{\{/ {
       line = $0
       comment = line; sub(/.*\/\/ */, "", comment); sub(/[ \t]+$/, "", comment)
+      # A row named by its key (KEY_PAGE_UP) and no comment: the name of the key
+      # as people read it (Page Up; keypad keys start with "keypad").
+      if (line !~ /\/\// && match(line, /KEY_[A-Z0-9_]+/)) {
+        id = substr(line, RSTART + 4, RLENGTH - 4)
+        keypad = sub(/^KEYPAD_/, "", id)
+        count = split(tolower(id), words, "_"); comment = keypad ? "keypad" : ""
+        for (w = 1; w <= count; ++w)
+          comment = comment (comment == "" ? "" : " ") toupper(substr(words[w], 1, 1)) substr(words[w], 2)
+      }
       body = line; sub(/\/\/.*/, "", body)
       n = 0
       while (match(body, /(e0|ext|ch)\([^)]*\)|none/)) {
