@@ -57,13 +57,10 @@ std::string modes_left_on(const std::string& controls) {
     return on;
 }
 
-void quit_and_check_terminal(PtySession& session) {
-    ASSERT_TRUE(session.type("q"));
-    ASSERT_TRUE(shows_keys(session, {'q'}));
-    const auto ending = session.wait_for_end();
-    ASSERT_TRUE(ending) << "the host did not end";
-    EXPECT_TRUE(ending->exited_with(0)) << *ending;
-    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+// The host's end as quit_and_check_terminal() checks it, and no mode of
+// keyecho's left on, no answer left in the input.
+void quit_and_check_nothing_left(PtySession& session) {
+    ASSERT_NO_FATAL_FAILURE(quit_and_check_terminal(session));
     EXPECT_EQ(modes_left_on(session.controls()), "");
     EXPECT_EQ(session.unread_input(), "");
 }
@@ -96,7 +93,7 @@ TEST(ShellCommandBetweenReads, FindsTheTerminalAsFoundAndTheReopenAsksOnlyWhatIs
     ASSERT_TRUE(session.wait_for_control(OTHER_KEYS_ASKED)) << ::testing::PrintToString(session.controls());
     ASSERT_TRUE(session.type(XTERM_OTHER_KEYS + "b"));
     ASSERT_TRUE(shows_keys(session, {'b'}));
-    quit_and_check_terminal(session);
+    quit_and_check_nothing_left(session);
     const std::string& controls = session.controls();
     EXPECT_EQ(count_of(controls, IDENTIFY), 1) << ::testing::PrintToString(controls);
     EXPECT_EQ(count_of(controls, MODES_ASKED), 1) << ::testing::PrintToString(controls);
@@ -136,7 +133,7 @@ TEST_P(ReopenAtEveryStage, AsksEachStageOnce) {
         ASSERT_TRUE(session.wait_for_screen("reopened")) << ::testing::PrintToString(session.screen());
     }
     ASSERT_TRUE(session.wait_for_control(GetParam().modes_on)) << ::testing::PrintToString(session.controls());
-    quit_and_check_terminal(session);
+    quit_and_check_nothing_left(session);
     const std::string& controls = session.controls();
     EXPECT_EQ(count_of(controls, IDENTIFY), 1) << ::testing::PrintToString(controls);
     EXPECT_EQ(count_of(controls, DEVICE_ATTRIBUTES_QUESTION), stages.size()) << ::testing::PrintToString(controls);
@@ -189,7 +186,7 @@ TEST_P(ForkedReaderWhileAnswersAreDue, GoesByItsOwnAnswersAndPutsBackWhatItTurne
     EXPECT_TRUE(is_raw(session.mode_now())) << "the parent's terminal was given back under it";
     ASSERT_TRUE(session.type("c"));
     ASSERT_TRUE(shows_keys(session, {'c'}));
-    quit_and_check_terminal(session);
+    quit_and_check_nothing_left(session);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -217,7 +214,7 @@ TEST(ForkedReader, AsksNothingItsParentKnew) {
     ASSERT_TRUE(session.type("bq"));
     ASSERT_TRUE(session.wait_for_screen("child ended")) << ::testing::PrintToString(session.screen());
     EXPECT_EQ(session.controls(), IDENTIFY);
-    quit_and_check_terminal(session);
+    quit_and_check_nothing_left(session);
 }
 
 // The parent's modes are on: the child neither turns them on again nor puts
@@ -237,7 +234,7 @@ TEST(ForkedReader, LeavesItsParentsModesToTheParent) {
     ASSERT_TRUE(session.type("bq"));
     ASSERT_TRUE(session.wait_for_screen("child ended")) << ::testing::PrintToString(session.screen());
     EXPECT_EQ(session.controls(), parents) << "the child wrote to its parent's terminal";
-    quit_and_check_terminal(session);
+    quit_and_check_nothing_left(session);
 }
 
 } // namespace

@@ -27,4 +27,15 @@ inline ::testing::AssertionResult shows_keys(PtySession& session, std::initializ
     return ::testing::AssertionSuccess();
 }
 
+// Ends the host with q and checks it ended normally with the terminal given
+// back exactly as it was.
+inline void quit_and_check_terminal(PtySession& session) {
+    ASSERT_TRUE(session.type("q"));
+    ASSERT_TRUE(shows_keys(session, {'q'}));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "the host did not end";
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+}
+
 } // namespace keyecho::e2e

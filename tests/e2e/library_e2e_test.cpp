@@ -18,17 +18,6 @@
 namespace keyecho::e2e {
 namespace {
 
-// Ends the host with q and checks it ended normally with the terminal given
-// back exactly as it was.
-void quit_and_check_terminal(PtySession& session) {
-    ASSERT_TRUE(session.type("q"));
-    ASSERT_TRUE(shows_keys(session, {'q'}));
-    const auto ending = session.wait_for_end();
-    ASSERT_TRUE(ending) << "the host did not end";
-    EXPECT_TRUE(ending->exited_with(0)) << *ending;
-    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
-}
-
 // --- A host that never closes the console.
 
 class HostWithoutClose : public ::testing::TestWithParam<const char*> {};
