@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/host_session.h"
 #include "e2e/pty_session.h"
 #include "keys/terminal_modes.h"
 
@@ -20,12 +21,6 @@ const std::string IDENTIFY(IDENTIFY_QUESTIONS);
 // A plain terminal's answer: device attributes alone, which ends the
 // conversation with nothing turned on.
 const std::string PLAIN_ANSWER = "\x1b[?6c";
-
-// Bytes the far end sends, this long after the questions went out.
-struct Sent {
-    int at_ms;
-    std::string bytes;
-};
 
 struct TypedCase {
     const char* name;
@@ -49,28 +44,6 @@ struct WindowCase {
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.typed.name; }
-
-// The codes the host has printed ("key N" lines), in order.
-std::vector<int> codes_shown(const std::string& screen) {
-    std::vector<int> codes;
-    for (std::size_t at = screen.find("key "); at != std::string::npos; at = screen.find("key ", at + 1))
-        codes.push_back(std::stoi(screen.substr(at + 4)));
-    return codes;
-}
-
-// Sends each piece at its time after the questions, passing the time in
-// between by reading what the host writes.
-void send_on_time(PtySession& session, std::vector<Sent> pieces) {
-    std::ranges::stable_sort(pieces, {}, &Sent::at_ms);
-    const Clock::time_point asked = Clock::now();
-    for (const Sent& piece : pieces) {
-        const Clock::duration left = asked + milliseconds(piece.at_ms) - Clock::now();
-        if (left > Clock::duration::zero()) {
-            ASSERT_FALSE(session.wait_for_end(left)) << "the host ended early";
-        }
-        ASSERT_TRUE(session.type(piece.bytes));
-    }
-}
 
 class KeysWhileAnswersDue : public ::testing::TestWithParam<WindowCase> {};
 

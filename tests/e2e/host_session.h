@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -36,6 +38,34 @@ inline void quit_and_check_terminal(PtySession& session) {
     ASSERT_TRUE(ending) << "the host did not end";
     EXPECT_TRUE(ending->exited_with(0)) << *ending;
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+}
+
+// Bytes the far end sends, this long after the questions went out.
+struct Sent {
+    int at_ms;
+    std::string bytes;
+};
+
+// Sends each piece at its time after the questions, passing the time in
+// between by reading what the host writes.
+inline void send_on_time(PtySession& session, std::vector<Sent> pieces) {
+    std::ranges::stable_sort(pieces, {}, &Sent::at_ms);
+    const auto asked = std::chrono::steady_clock::now();
+    for (const Sent& piece : pieces) {
+        const auto left = asked + std::chrono::milliseconds(piece.at_ms) - std::chrono::steady_clock::now();
+        if (left > std::chrono::steady_clock::duration::zero()) {
+            ASSERT_FALSE(session.wait_for_end(left)) << "the host ended early";
+        }
+        ASSERT_TRUE(session.type(piece.bytes));
+    }
+}
+
+// The codes the host has printed ("key N" lines), in order.
+inline std::vector<int> codes_shown(const std::string& screen) {
+    std::vector<int> codes;
+    for (std::size_t at = screen.find("key "); at != std::string::npos; at = screen.find("key ", at + 1))
+        codes.push_back(std::stoi(screen.substr(at + 4)));
+    return codes;
 }
 
 } // namespace keyecho::e2e

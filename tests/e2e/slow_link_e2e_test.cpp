@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/host_session.h"
 #include "e2e/pty_session.h"
 #include "keys/terminal_modes.h"
 
@@ -20,39 +21,12 @@ const std::string MODES_ASKED(MODE_QUESTIONS);
 // xterm's answers to the first questions: its kind, then the fence.
 const std::string XTERM_IDENTIFIED = "\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 
-// Bytes the far end sends, this long after the questions went out.
-struct Sent {
-    int at_ms;
-    std::string bytes;
-};
-
 // The answers a byte at a time, each gap_ms after the one before.
 std::vector<Sent> byte_by_byte(const std::string& bytes, int start_ms, int gap_ms) {
     std::vector<Sent> pieces;
     for (std::size_t i = 0; i < bytes.size(); ++i)
         pieces.push_back({start_ms + static_cast<int>(i) * gap_ms, bytes.substr(i, 1)});
     return pieces;
-}
-
-// The codes the host has printed ("key N" lines), in order.
-std::vector<int> codes_shown(const std::string& screen) {
-    std::vector<int> codes;
-    for (std::size_t at = screen.find("key "); at != std::string::npos; at = screen.find("key ", at + 1))
-        codes.push_back(std::stoi(screen.substr(at + 4)));
-    return codes;
-}
-
-// Sends each piece at its time after the questions, passing the time in
-// between by reading what the host writes.
-void send_on_time(PtySession& session, const std::vector<Sent>& pieces) {
-    const Clock::time_point asked = Clock::now();
-    for (const Sent& piece : pieces) {
-        const Clock::duration left = asked + milliseconds(piece.at_ms) - Clock::now();
-        if (left > Clock::duration::zero()) {
-            ASSERT_FALSE(session.wait_for_end(left)) << "the host ended early";
-        }
-        ASSERT_TRUE(session.type(piece.bytes));
-    }
 }
 
 struct ReplyCase {
