@@ -145,10 +145,11 @@ public:
         for (;;) {
             const std::size_t pending = stream_.pending().size();
             const int answers_due_ms = answers_due() ? window_.end_ms - now_ms_ : 0;
+            const bool overlong = stream_.decoder().inside_overlong_sequence();
             const DecodeResult result = stream_.next(now(), answers_due_ms, answers_awaited());
             if (pending > 0) check(result, pending);
             if (result.status == DecodeResult::NEED_MORE) return;
-            keep(result);
+            keep(result, overlong);
         }
     }
 
@@ -171,13 +172,14 @@ private:
     void decode_settled() {
         for (;;) {
             const std::size_t pending = stream_.pending().size();
+            const bool overlong = stream_.decoder().inside_overlong_sequence();
             const DecodeResult result = stream_.next_settled(answers_awaited());
             if (result.status == DecodeResult::NEED_MORE) {
                 require(pending == 0, "an incomplete sequence outlived its settling", consumed_);
                 return;
             }
             check(result, pending);
-            keep(result);
+            keep(result, overlong);
         }
     }
 
@@ -190,8 +192,14 @@ private:
         return keyecho::question_echo_length(bytes) == bytes.size();
     }
 
-    void keep(const DecodeResult& result) {
-        if (result.status == DecodeResult::NOTHING && is_answer_like(input_.subspan(consumed_, result.consumed)))
+    // overlong: the result goes on dropping a sequence too long to hold,
+    // whose start was dropped before it; the rest of an answer's start is
+    // part of that answer.
+    void keep(const DecodeResult& result, bool overlong) {
+        const bool answer_goes_on = overlong && !dropped_answers_.empty() && dropped_answers_.back().end == consumed_;
+        if (result.status == DecodeResult::NOTHING && answer_goes_on)
+            dropped_answers_.back().end += result.consumed;
+        else if (result.status == DecodeResult::NOTHING && is_answer_like(input_.subspan(consumed_, result.consumed)))
             dropped_answers_.push_back({consumed_, consumed_ + result.consumed, result.status, {}, {}});
         if (result.status == DecodeResult::KEY)
             keys_.push_back({consumed_, consumed_ + result.consumed, result.status, result.record, {}});
