@@ -16,6 +16,7 @@ inline constexpr std::uint32_t LEFT_ALT_PRESSED = 0x0002;
 inline constexpr std::uint32_t RIGHT_CTRL_PRESSED = 0x0004;
 inline constexpr std::uint32_t LEFT_CTRL_PRESSED = 0x0008;
 inline constexpr std::uint32_t SHIFT_PRESSED = 0x0010;
+inline constexpr std::uint32_t NUMLOCK_ON = 0x0020;
 inline constexpr std::uint32_t CAPSLOCK_ON = 0x0080;
 inline constexpr std::uint32_t ENHANCED_KEY = 0x0100;
 
@@ -25,6 +26,17 @@ struct KeyRecord {
     std::uint16_t scan_code = 0;     // the key's scan code (US layout on POSIX)
     unsigned char character = 0;     // the byte the key types, 0 for none
     std::uint32_t control_state = 0; // the flags above
+
+    // What a source tells beyond the byte codes (key events). A source that
+    // does not tell them leaves them as they are here.
+    char32_t unicode = 0;                // the character as one code point, where the source gave it whole
+    std::uint32_t told_modifiers = 0;    // Super, Hyper, Meta as the event's modifier bits (8, 16, 32)
+    bool repeat = false;                 // a held key's repeat (a press that is no new press)
+    std::uint16_t virtual_key = 0;       // Windows: the record's virtual-key code
+    std::uint16_t repeat_count = 1;      // Windows: the record's repeat count
+    bool is_resize = false;              // a window-size record (is_key_event false)
+    int columns = 0;                     // ...the window's size
+    int rows = 0;
 
     friend bool operator==(const KeyRecord&, const KeyRecord&) = default;
 };
