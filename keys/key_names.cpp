@@ -66,6 +66,17 @@ constexpr auto ENHANCED_KEY_NAMES = std::to_array<EnhancedKeyName>({
     {KEY_DELETE, "Delete"},
 });
 
+// Named keys whose record is another key's: the keypad's 5 with Num Lock off
+// types nothing and is reported as the keypad's 5, yet is a key of its own
+// (Begin) wherever a terminal tells it apart.
+struct OwnKeyName {
+    NamedKey key;
+    std::string_view name;
+};
+constexpr auto OWN_KEY_NAMES = std::to_array<OwnKeyName>({
+    {KEY_KEYPAD_BEGIN, "keypad Begin"},
+});
+
 // Characters with a name of their own. The other control bytes are named as
 // Ctrl with the key that types them, and the printing ones as themselves.
 struct CharacterName {
@@ -193,6 +204,17 @@ bool is_keypad_digit_key(std::uint16_t scan_code) {
                        [scan_code](NamedKey key) { return console_key(key).scan_code == scan_code; });
 }
 
+// The label of the key a record reports: a keypad key that types a digit or
+// the point is named by what it types, since its scan code is shared with the
+// cursor key it is with Num Lock off.
+std::string reported_label(std::uint16_t scan_code, bool enhanced, unsigned char character) {
+    std::string label(key_label(scan_code, enhanced));
+    const bool digit_or_point = (character >= '0' && character <= '9') || character == '.';
+    if (!label.empty() && !enhanced && is_keypad_digit_key(scan_code) && digit_or_point)
+        label = "keypad " + std::string(1, static_cast<char>(character));
+    return label;
+}
+
 } // namespace
 
 std::string key_name(int first, int second, std::uint32_t control_state) {
@@ -220,14 +242,19 @@ std::string record_key_name(const KeyRecord& record) {
 
 std::string reported_key_name(const KeyRecord& record) {
     if (!record.is_key_event) return {};
-    const bool enhanced = (record.control_state & ENHANCED_KEY) != 0;
-    std::string label(key_label(record.scan_code, enhanced));
+    const std::string label =
+        reported_label(record.scan_code, (record.control_state & ENHANCED_KEY) != 0, record.character);
     if (label.empty()) return {};
-    const unsigned char c = record.character;
-    if (!enhanced && is_keypad_digit_key(record.scan_code) && ((c >= '0' && c <= '9') || c == '.'))
-        label = "keypad " + std::string(1, static_cast<char>(c));
     const std::string name = modifier_prefix(record.control_state & ~own_modifier(record.scan_code)) + label;
     return record.key_down ? name : name + " released";
+}
+
+std::string named_key_name(NamedKey key) {
+    const auto own =
+        std::find_if(OWN_KEY_NAMES.begin(), OWN_KEY_NAMES.end(), [key](const OwnKeyName& k) { return k.key == key; });
+    if (own != OWN_KEY_NAMES.end()) return std::string(own->name);
+    const KeyIdentity& identity = console_key(key);
+    return reported_label(identity.scan_code, identity.enhanced, identity.character);
 }
 
 } // namespace keyecho

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "keys/key_record.h"
+#include "keys/named_keys.h"
 
 namespace keyecho {
 
@@ -31,5 +32,10 @@ std::string record_key_name(const KeyRecord& record);
 // "CSI 13;5u" gives those of Ctrl+J and is "Ctrl+Enter"; "ESC O p" gives
 // those of 0 and is "keypad 0". Empty as for record_key_name().
 std::string reported_key_name(const KeyRecord& record);
+
+// The name of a named key alone, as its record is named when a terminal tells
+// that key: "Up", "F5", "keypad 0", "keypad Enter", "left Shift". Every named
+// key has a name of its own; empty for KEY_NONE.
+std::string named_key_name(NamedKey key);
 
 } // namespace keyecho
