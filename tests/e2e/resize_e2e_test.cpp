@@ -46,9 +46,13 @@ void resize_twice_unread(PtySession& session) {
 
 } // namespace
 
-TEST(Resize, SignalsBeforeAReadAreOneResizeWithTheLastSizeAndTheHostsHandlerStillRuns) {
+// Whether or not the first signal's resize was already queued (looked for
+// between the two) when the second came.
+class ResizeCoalesced : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ResizeCoalesced, SignalsBeforeAReadAreOneResizeWithTheLastSizeAndTheHostsHandlerStillRuns) {
     Options options;
-    options.command = resize_host("resize", "own", "after2");
+    options.command = resize_host("resize", "own", GetParam());
     PtySession session(options);
     ASSERT_TRUE(session.wait_for_screen("open: keyecho\r\nready\r\n")) << session.screen();
     ASSERT_TRUE(session.wait_until_raw());
@@ -59,6 +63,8 @@ TEST(Resize, SignalsBeforeAReadAreOneResizeWithTheLastSizeAndTheHostsHandlerStil
     EXPECT_EQ(count_of(session.screen(), "resize"), 1U) << session.screen();
     quit_and_check(session, "own");
 }
+
+INSTANTIATE_TEST_SUITE_P(Looks, ResizeCoalesced, ::testing::Values("after2", "between2"));
 
 TEST(Resize, WithoutTheWantKeyechoLeavesTheSignalAlone) {
     Options options;

@@ -16,6 +16,8 @@
 //            the signal's interruption, can end the wait)
 //   after2   with its own handler: waits until that handler has caught two
 //            signals, then reads as read does
+//   between2 as after2, but looks for records (without reading one) between
+//            the two signals
 // It prints "open: WHO" (whose handler the signal has: keyecho, own or
 // default) and "ready" once the device is open, then "resize CxR" for each
 // resize record and "key N" for each key that types a character, until the
@@ -114,10 +116,16 @@ int main(int argc, char** argv) {
     if (!device.open()) return 4;
     std::printf("open: %s\nready\n", window_size_handler());
     std::fflush(stdout);
-    if (loop == "after2")
+    if (loop == "after2") {
         wait_for_caught(2);
-    else
+    } else if (loop == "between2") {
+        wait_for_caught(1);
+        std::size_t waiting = 0;
+        device.count_waiting(waiting);
+        wait_for_caught(1);
+    } else {
         leave_signal_to_another_thread();
+    }
     for (;;) {
         if (loop == "poll" && !wait_polling(device)) return 5;
         keyecho::KeyRecord record;
