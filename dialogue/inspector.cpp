@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "dialogue/event_json.h"
 #include "dialogue/report_text.h"
 #include "dialogue/utf8.h"
 #include "keys/key_decoder.h"
@@ -169,24 +170,15 @@ std::vector<std::string> InspectorLines::give_up() {
     return lines;
 }
 
-int run_inspector(ConsoleDevice& device, std::FILE* out, std::FILE* err, StreamWrite write, std::FILE* guide) {
-    // The terminal answers keyecho's questions a moment after it is opened,
-    // and nothing waits for that: the protocol starts as legacy, and its
-    // change is shown before the first key read under the new one.
-    KeyProtocol shown_protocol = device.key_protocol();
-    for (std::FILE* stream : {out, guide == out ? nullptr : guide}) {
-        if (stream == nullptr) continue;
-        std::fprintf(stream, "Ctrl+C twice in a row ends. Key protocol: %s\n", key_protocol_name(shown_protocol));
-        flush_output(stream);
-    }
-    if (!device.open()) return report_no_console(err);
-    const bool mode_saved = device.save_mode_and_set_raw();
-    int status = 0;
+namespace {
+
+// Reads and shows keys until Ctrl+C twice in a row, or the console fails:
+// the exit status. key_lines forms the lines; the protocol's changes are
+// shown when shown_protocol is given.
+template <typename KeyLines>
+int show_keys(ConsoleDevice& device, std::FILE* out, std::FILE* err, OutputBuffer& lines, KeyLines& key_lines,
+              KeyProtocol* shown_protocol) {
     bool ctrl_c_last = false;
-    // Lines gather while the keys that follow are already read: a burst of
-    // keys typed ahead costs one write.
-    OutputBuffer lines(out, write);
-    InspectorLines key_lines;
     const auto gather = [&lines](const std::vector<std::string>& complete) {
         for (const std::string& line : complete) {
             lines.append(line);
@@ -203,22 +195,49 @@ int run_inspector(ConsoleDevice& device, std::FILE* out, std::FILE* err, StreamW
         if (!device.read_event(event)) {
             gather(key_lines.give_up());
             show_gathered(lines, out);
-            status = report_no_console(err);
-            break;
+            return report_no_console(err);
         }
-        if (const KeyProtocol now = device.key_protocol(); now != shown_protocol) {
-            shown_protocol = now;
+        if (const KeyProtocol now = device.key_protocol(); shown_protocol != nullptr && now != *shown_protocol) {
+            *shown_protocol = now;
             lines.append("Key protocol: ");
-            lines.append(key_protocol_name(shown_protocol));
+            lines.append(key_protocol_name(now));
             lines.append("\n");
         }
         gather(key_lines.add(event));
         const std::optional<KeyCodes> codes = codes_of(event);
         if (!codes) continue; // releases, modifiers alone and dropped sequences do not break a pair
         const bool ctrl_c = codes->first == END_CODE && codes->second < 0;
-        if (ctrl_c && ctrl_c_last) break;
+        if (ctrl_c && ctrl_c_last) return 0;
         ctrl_c_last = ctrl_c;
     }
+}
+
+} // namespace
+
+int run_inspector(ConsoleDevice& device, std::FILE* out, std::FILE* err, StreamWrite write, std::FILE* guide,
+                  InspectorFormat format) {
+    // The terminal answers keyecho's questions a moment after it is opened,
+    // and nothing waits for that: the protocol starts as legacy, and its
+    // change is shown before the first key read under the new one.
+    KeyProtocol shown_protocol = device.key_protocol();
+    const bool json = format == InspectorFormat::JSON;
+    const std::array<std::FILE*, 2> told_how_to_end =
+        json ? std::array<std::FILE*, 2>{guide != nullptr && guide != out ? guide : err, nullptr}
+             : std::array<std::FILE*, 2>{out, guide == out ? nullptr : guide};
+    for (std::FILE* stream : told_how_to_end) {
+        if (stream == nullptr) continue;
+        std::fprintf(stream, "Ctrl+C twice in a row ends. Key protocol: %s\n", key_protocol_name(shown_protocol));
+        flush_output(stream);
+    }
+    if (!device.open()) return report_no_console(err);
+    const bool mode_saved = device.save_mode_and_set_raw();
+    // Lines gather while the keys that follow are already read: a burst of
+    // keys typed ahead costs one write.
+    OutputBuffer lines(out, write);
+    InspectorLines text_lines;
+    EventJsonLines json_lines;
+    const int status = json ? show_keys(device, out, err, lines, json_lines, nullptr)
+                            : show_keys(device, out, err, lines, text_lines, &shown_protocol);
     show_gathered(lines, out);
     if (mode_saved) device.restore_mode();
     device.close();

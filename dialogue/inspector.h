@@ -62,6 +62,10 @@ private:
     std::size_t length_ = 0;         // the bytes of the whole character
 };
 
+// How the inspector writes: a line per key press for people, or a line of
+// JSON per key event for programs (see event_json.h).
+enum class InspectorFormat { TEXT, JSON };
+
 // Shows each key press on out until Ctrl+C is pressed twice in a row (with
 // no other key that gives codes between the two). Returns the exit status:
 // 0, or 1 when there was no console to read keys from (reported on err).
@@ -71,8 +75,10 @@ private:
 // one call, before the inspector waits for a key not typed yet. guide, when
 // not null and not out, is the terminal the keys are typed at, with out
 // redirected: it is shown the first line too, so that whoever types knows
-// how to end.
+// how to end. In JSON, out gets the events' lines alone: the first line
+// goes to guide only, or to err where there is no guide apart from out, and
+// a change of protocol is not shown.
 int run_inspector(ConsoleDevice& device, std::FILE* out, std::FILE* err, StreamWrite write = write_to_stream,
-                  std::FILE* guide = nullptr);
+                  std::FILE* guide = nullptr, InspectorFormat format = InspectorFormat::TEXT);
 
 } // namespace keyecho

@@ -15,6 +15,7 @@
 #include "dialogue/terminal_output.h"
 #include "keyecho/console.h"
 #include "keys/console_device.h"
+#include "keys/event_wants.h"
 #include "keys/key_input.h"
 
 namespace {
@@ -40,11 +41,11 @@ int survey(keyecho::SurveyGroups groups) {
 
 // keyecho --keys, with the way to end it shown on the terminal even when
 // the lines go to a file.
-int inspect_keys() {
+int inspect_keys(keyecho::InspectorFormat format) {
     keyecho::make_terminal_output_immediate(stdout);
     std::FILE* guide = keyecho::open_prompt_terminal(stdout);
-    const int status =
-        keyecho::run_inspector(keyecho::platform_console_device(), stdout, stderr, keyecho::write_to_stream, guide);
+    const int status = keyecho::run_inspector(keyecho::platform_console_device(), stdout, stderr,
+                                              keyecho::write_to_stream, guide, format);
     if (guide != nullptr && guide != stdout) std::fclose(guide);
     return status;
 }
@@ -71,7 +72,10 @@ int main(int argc, char** argv) {
         return keyecho::report_output_failure(stdout, stderr, status);
     }
     case keyecho::Command::INSPECT_KEYS:
-        return keyecho::report_output_failure(stdout, stderr, inspect_keys());
+        // A program reading the lines is told of resizes too.
+        if (line.json) keyecho::set_wanted_events(KEYECHO_WANT_RESIZE);
+        return keyecho::report_output_failure(
+            stdout, stderr, inspect_keys(line.json ? keyecho::InspectorFormat::JSON : keyecho::InspectorFormat::TEXT));
     case keyecho::Command::SURVEY:
         return keyecho::report_output_failure(stdout, stderr, survey(line.survey_groups));
     default:

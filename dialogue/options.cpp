@@ -1,5 +1,6 @@
-// Options are whole words, one at a time: there are too few to combine. A
-// request for help anywhere on the line is answered, as other tools do.
+// Options are whole words, one at a time: there are too few to combine, but
+// for --json, which is a way of --keys and goes only with it. A request for
+// help anywhere on the line is answered, as other tools do.
 #include "dialogue/options.h"
 
 #include <algorithm>
@@ -42,11 +43,34 @@ CommandLine survey_with_groups(std::string_view list) {
     return line;
 }
 
+constexpr std::string_view JSON = "--json";
+
+// --keys --json, in either order.
+CommandLine keys_as_json(std::span<const char* const> arguments) {
+    const auto is = [](std::string_view spelling) {
+        return [spelling](const char* argument) { return spelling == argument; };
+    };
+    if (std::none_of(arguments.begin(), arguments.end(), is("--keys")))
+        return bad_usage("keyecho: --json goes with --keys only");
+    if (arguments.size() > 2) {
+        const auto other = std::find_if_not(arguments.begin(), arguments.end(), [](std::string_view argument) {
+            return argument == "--keys" || argument == JSON;
+        });
+        const std::string_view extra = other != arguments.end() ? *other : arguments[2];
+        return bad_usage("keyecho: unexpected argument '" + std::string(extra) + "' after --keys --json");
+    }
+    CommandLine line{Command::INSPECT_KEYS, {}};
+    line.json = true;
+    return line;
+}
+
 } // namespace
 
 CommandLine parse_command_line(std::span<const char* const> arguments) {
     if (arguments.empty()) return {};
     if (std::any_of(arguments.begin(), arguments.end(), asks_for_help)) return {Command::HELP, {}};
+    if (std::any_of(arguments.begin(), arguments.end(), [](std::string_view argument) { return argument == JSON; }))
+        return keys_as_json(arguments);
     const std::string_view first = arguments[0];
     const std::string_view spelling = first.starts_with(CHECK_WITH_GROUPS) ? "--check" : first;
     const auto option =
@@ -63,13 +87,15 @@ CommandLine parse_command_line(std::span<const char* const> arguments) {
 }
 
 void print_usage(std::FILE* out) {
-    std::fputs("Usage: keyecho [--keys | --check[=GROUPS] | --help | --version]\n"
+    std::fputs("Usage: keyecho [--keys [--json] | --check[=GROUPS] | --help | --version]\n"
                "\n"
                "With no option, read keys one at a time, echo and edit the text, and\n"
                "report it when ~ is typed.\n"
                "\n"
                "  --keys     show each key press: its name, the codes it gives and what the\n"
                "             terminal sent for it; Ctrl+C twice in a row ends\n"
+               "  --json     with --keys: one line of JSON per key event instead, for\n"
+               "             programs\n"
                "  --check    ask for keys one at a time and report, key by key, what this\n"
                "             terminal gives for each and why; GROUPS (default all): function,\n"
                "             cursor, editing, ctrl, alt, keypad, comma-separated\n"

@@ -11,7 +11,7 @@ namespace keyecho {
 
 enum class Command {
     DIALOGUE,     // no arguments
-    INSPECT_KEYS, // --keys
+    INSPECT_KEYS, // --keys, --keys --json
     SURVEY,       // --check, --check=GROUPS
     HELP,         // --help, -h
     VERSION,      // --version
@@ -22,6 +22,7 @@ struct CommandLine {
     Command command = Command::DIALOGUE;
     std::string error;                              // for BAD_USAGE: one line, without a newline
     SurveyGroups survey_groups = ALL_SURVEY_GROUPS; // for SURVEY
+    bool json = false;                              // for INSPECT_KEYS: one line of JSON per event
 };
 
 // arguments: the program's arguments, without its name.

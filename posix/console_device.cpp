@@ -1,7 +1,8 @@
 // The console device on POSIX systems: the controlling terminal (its owner,
 // terminal_owner.h, and the conversation with it, conversation.h), read in
 // bulk (terminal_bytes.h), its bytes decoded into key records
-// (record_queue.h). Never sleeps or spins.
+// (record_queue.h), with a resize record among them for each window-size
+// signal (resize_signal.h) when resizes are wanted. Never sleeps or spins.
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "posix/input_watch.h"
 #include "posix/pipes.h"
 #include "posix/record_queue.h"
+#include "posix/resize_signal.h"
 #include "posix/terminal.h"
 #include "posix/terminal_bytes.h"
 #include "posix/terminal_owner.h"
@@ -39,7 +41,7 @@ public:
         typed_before_close_.clear();
         const int fd = terminal_owner::open();
         if (fd < 0) answer_fence::drop_kept();
-        bytes_.reset(fd);
+        bytes_.reset(fd, fd < 0 ? -1 : pipes::resize_descriptor());
         records_.reset(KeyDecoder{127});
         if (fd < 0) return false;
 #if defined(__APPLE__)
@@ -51,7 +53,7 @@ public:
             return false;
         }
 #endif
-        input_watch::open(fd, pipes::continued_descriptor());
+        input_watch::open(fd, pipes::continued_descriptor(), pipes::resize_descriptor());
         conversation::start(fd, std::getenv("TERM"));
         records_.reset(KeyDecoder(terminal::erase_character(), esc_delay_from_setting(std::getenv("ESCDELAY")),
                                   conversation::key_family()));
@@ -80,9 +82,12 @@ public:
     bool save_mode_and_set_raw() override { return false; }
     void restore_mode() override {}
 
+    // A resize is measured as it is read: the size it gives is the one the
+    // window has now, however many signals it stands for.
     bool read_record(KeyRecord& record) override {
         if (wait_for_record(-1) != Wait::RECORD) return false;
         record = records_.pop();
+        if (record.is_resize) terminal::window_size(record.columns, record.rows);
         return true;
     }
 
@@ -95,6 +100,7 @@ public:
         if (timeout_ms >= 0) deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
         for (;;) {
             records_.decode(false);
+            queue_resize_noted();
             if (records_.size() > 0) return Wait::RECORD;
             if (bytes_.refused()) {
                 // No key for now: wait for the continue that comes with the
@@ -111,12 +117,18 @@ public:
             const std::optional<Clock::duration> until_settled = records_.delay_left();
             const std::optional<Clock::duration> until_deadline = TerminalBytes::time_left(deadline);
             const bool settles_first = until_settled && (!until_deadline || *until_settled <= *until_deadline);
-            if (bytes_.wait_readable(settles_first ? until_settled : until_deadline)) {
+            switch (bytes_.wait_readable(settles_first ? until_settled : until_deadline)) {
+            case TerminalBytes::Waited::READABLE:
                 bytes_.read_available(records_.stream());
-            } else if (settles_first) {
-                records_.decode(true); // the delay ran out with nothing new
-            } else if (!bytes_.ended()) {
-                return Wait::TIMED_OUT;
+                break;
+            case TerminalBytes::Waited::WOKEN:
+                break; // a resize, queued as the loop goes round
+            case TerminalBytes::Waited::TIMED_OUT:
+                if (settles_first)
+                    records_.decode(true); // the delay ran out with nothing new
+                else if (!bytes_.ended())
+                    return Wait::TIMED_OUT;
+                break;
             }
         }
     }
@@ -142,10 +154,11 @@ public:
     bool count_waiting(std::size_t& count) override {
         if (bytes_.refused()) bytes_.wait_continued(Clock::duration::zero());
         const bool more_arrived = !bytes_.ended() && !bytes_.refused() && records_.stream().has_room() &&
-                                  bytes_.wait_readable(Clock::duration::zero());
+                                  bytes_.wait_readable(Clock::duration::zero()) == TerminalBytes::Waited::READABLE;
         if (more_arrived) bytes_.read_available(records_.stream());
         records_.decode(false);
         if (!more_arrived && records_.delay_over()) records_.decode(true);
+        queue_resize_noted();
         count = records_.size();
         return true;
     }
@@ -153,6 +166,7 @@ public:
     // What is decoded from bytes already read; the terminal is not looked at.
     bool count_held(std::size_t& count) override {
         records_.decode(false);
+        queue_resize_noted();
         count = records_.size();
         return true;
     }
@@ -176,6 +190,13 @@ public:
     }
 
 private:
+    // A resize noted by the signal joins the queue behind the keys decoded
+    // before it was seen; one still queued stands for it (see
+    // RecordQueue::queue_resize()). A full queue leaves it noted for later.
+    void queue_resize_noted() {
+        if (resize_signal::pending() && records_.queue_resize()) resize_signal::take();
+    }
+
     TerminalBytes bytes_;
     RecordQueue records_;
     std::vector<unsigned char> typed_before_close_;

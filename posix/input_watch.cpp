@@ -14,6 +14,7 @@ namespace {
 
 int terminal = -1;
 int continued = -1;
+int resized = -1;
 bool watching_continue = false;
 
 #if defined(__linux__)
@@ -36,26 +37,29 @@ void put(int op, int fd) {
 
 #if defined(__linux__)
 
-void open(int terminal_fd, int continued_fd) {
+void open(int terminal_fd, int continued_fd, int resized_fd) {
     close();
     terminal = terminal_fd;
     continued = continued_fd;
+    resized = resized_fd;
     watching_continue = false;
     const int made = epoll_create1(EPOLL_CLOEXEC);
     watch = made >= 0 ? pipes::move_above_standard_streams(made) : -1;
     watch_owner = getpid();
-    if (watch >= 0) put(EPOLL_CTL_ADD, terminal);
+    if (watch < 0) return;
+    put(EPOLL_CTL_ADD, terminal);
+    put(EPOLL_CTL_ADD, resized);
 }
 
 void close() {
     if (watch >= 0) ::close(watch);
     watch = -1;
-    terminal = continued = -1;
+    terminal = continued = resized = -1;
 }
 
 void refused(bool refused) {
     if (refused == watching_continue) return;
-    if (watch >= 0 && watch_owner != getpid()) open(terminal, continued);
+    if (watch >= 0 && watch_owner != getpid()) open(terminal, continued, resized);
     watching_continue = refused;
     if (watch < 0) return;
     put(EPOLL_CTL_DEL, refused ? terminal : continued);
@@ -69,7 +73,7 @@ int descriptor() {
 
 #else
 
-void open(int terminal_fd, int continued_fd) {
+void open(int terminal_fd, int continued_fd, int /*resized_fd*/) {
     terminal = terminal_fd;
     continued = continued_fd;
     watching_continue = false;

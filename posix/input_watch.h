@@ -10,9 +10,13 @@
 
 namespace keyecho::input_watch {
 
-// Starts watching the terminal; not async-signal-safe, nor is anything here
-// but close(), which only closes (a forked child drops its copy with it).
-void open(int terminal_fd, int continued_fd);
+// Starts watching the terminal, and the resize pipe (-1: none) all along:
+// a resize is news in the background too. Not async-signal-safe, nor is
+// anything here but close(), which only closes (a forked child drops its
+// copy with it). Only the Linux descriptor watches the resize pipe;
+// elsewhere a wait on the terminal ends with the signal's EINTR instead,
+// and keyecho_input_wait_ms() then says a record is waiting.
+void open(int terminal_fd, int continued_fd, int resized_fd = -1);
 void close();
 
 // Whether reads are refused in the background: then the continue is

@@ -14,6 +14,7 @@ namespace {
 int wake_pipe[2] = {-1, -1};
 int continue_pipe[2] = {-1, -1};
 int fence_pipe[2] = {-1, -1};
+int resize_pipe[2] = {-1, -1};
 // The wake pipe's ends as its users load them, and how many are between
 // loading an end and being done with it. The close takes the ends away
 // first and then counts the users; a user counts itself first and then
@@ -22,6 +23,10 @@ std::atomic<int> wake_read_end{-1};
 std::atomic<int> wake_write_end{-1};
 std::atomic<int> wake_users{0};
 static_assert(std::atomic<int>::is_always_lock_free, "used from signal handlers");
+// The resize pipe's write end as its handler loads it, counted the same way:
+// the handler may run in a thread other than the one that closes.
+std::atomic<int> resize_write_end{-1};
+std::atomic<int> resize_users{0};
 
 // The write end never blocks: a handler writes to it.
 void make_pipe(int (&ends)[2], bool read_end_blocks) {
@@ -72,6 +77,11 @@ void open_pipes() {
 void close_pipes() {
     close_pipe(continue_pipe);
     close_pipe(fence_pipe);
+    const int resize_end = resize_write_end.exchange(-1);
+    if (resize_users.load() == 0)
+        close_pipe(resize_pipe);
+    else
+        resize_write_end.store(resize_end); // in use: kept, for a later close
     const int read_end = wake_read_end.exchange(-1);
     const int write_end = wake_write_end.exchange(-1);
     if (wake_users.load() == 0) {
@@ -84,6 +94,7 @@ void close_pipes() {
 
 void close_pipes_in_child() {
     wake_users.store(0);
+    resize_users.store(0);
     close_pipes();
 }
 
@@ -106,6 +117,28 @@ void tell_fence_read() {
 void drain_fence() {
     char told[64];
     while (fence_pipe[0] >= 0 && ::read(fence_pipe[0], told, sizeof told) > 0) {}
+}
+
+void open_resize_pipe() {
+    make_pipe(resize_pipe, false);
+    resize_write_end.store(resize_pipe[1]);
+}
+
+int resize_descriptor() { return resize_pipe[0]; }
+
+void tell_resized() {
+    resize_users.fetch_add(1);
+    const int write_end = resize_write_end.load();
+    const int saved_errno = errno;
+    const char byte = 0;
+    if (write_end >= 0 && ::write(write_end, &byte, 1) < 0) {} // full: readable already
+    errno = saved_errno;
+    resize_users.fetch_sub(1);
+}
+
+void drain_resized() {
+    char told[64];
+    while (resize_pipe[0] >= 0 && ::read(resize_pipe[0], told, sizeof told) > 0) {}
 }
 
 void wake_waiter() {

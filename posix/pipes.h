@@ -2,7 +2,8 @@
 // the owner's claim (see mode_owner.h), one that is readable after each
 // continue, for a read refused in the background to wait on, and one that
 // tells a thread reading to the fence that another thread has read it
-// (see answer_fence.h). All stay off
+// (see answer_fence.h), and, while resizes are wanted, one that is readable
+// after each window-size signal (see resize_signal.h). All stay off
 // descriptors 0-2, as the terminal's descriptor does. All async-signal-safe
 // but open_pipes().
 #pragma once
@@ -33,6 +34,14 @@ void tell_continued();
 int fence_descriptor();
 void tell_fence_read();
 void drain_fence();
+
+// The resize pipe, made only when resizes are wanted (and closed with the
+// others); -1 while there is none. tell_resized() is the signal handler's,
+// safe against a close in another thread as wake_waiter() is.
+void open_resize_pipe();
+int resize_descriptor();
+void tell_resized();
+void drain_resized();
 
 // The claim was let go: wakes one waiting for it. Waits for that; false when
 // it cannot wait.

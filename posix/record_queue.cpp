@@ -14,6 +14,7 @@ void RecordQueue::reset(const KeyDecoder& decoder, std::span<const unsigned char
     head_ = queued_ = 0;
     holding_dropped_ = false;
     answers_awaited_ = false;
+    resize_queued_ = false;
 }
 
 void RecordQueue::decode(bool settle) {
@@ -93,8 +94,23 @@ std::size_t RecordQueue::keys_among(std::span<const unsigned char> bytes, std::s
     return kept;
 }
 
+bool RecordQueue::queue_resize() {
+    if (resize_queued_) return true;
+    if (queued_ + (holding_dropped_ ? 1 : 0) >= CAPACITY) return false;
+    const std::size_t slot = (head_ + queued_) % CAPACITY;
+    queue_[slot] = KeyRecord{};
+    queue_[slot].is_key_event = false;
+    queue_[slot].key_down = false;
+    queue_[slot].is_resize = true;
+    sources_[slot] = {};
+    ++queued_;
+    resize_queued_ = true;
+    return true;
+}
+
 KeyRecord RecordQueue::pop() {
     const KeyRecord record = queue_[head_];
+    if (record.is_resize) resize_queued_ = false;
     head_ = (head_ + 1) % CAPACITY;
     --queued_;
     return record;

@@ -41,6 +41,12 @@ public:
     std::size_t keys_among(std::span<const unsigned char> bytes, std::span<unsigned char> keys,
                            void (*on_answer)(const TerminalReply& reply)) const;
 
+    // Queues a resize record (is_resize, no key event, its size left to the
+    // reader to measure) behind the records queued, unless one is queued
+    // already and not yet popped: that one stands for this one too. False
+    // when the queue is full.
+    bool queue_resize();
+
     std::size_t size() const { return queued_; }
     // The oldest record, taken out.
     KeyRecord pop();
@@ -79,6 +85,7 @@ private:
     SourceBytes dropped_;          // of an overlong sequence being dropped, for the inspector
     bool holding_dropped_ = false; // ...held back until it is over
     bool answers_awaited_ = false; // until their fence is decoded
+    bool resize_queued_ = false;   // a resize record is among the queued
 };
 
 } // namespace keyecho

@@ -111,6 +111,27 @@ void unblock(int signal_number) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+void install_passing_on(int signal_number, Handler handler, struct sigaction& previous) {
+    sigaction(signal_number, nullptr, &previous);
+    struct sigaction action = {};
+    action.sa_sigaction = handler;
+    action.sa_mask = previous.sa_mask;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+    sigaction(signal_number, &action, nullptr);
+}
+
+void restore_if_still(int signal_number, Handler handler, const struct sigaction& previous) {
+    swap_if_was(signal_number, previous, handler);
+}
+
+void pass_on(const struct sigaction& previous, int signal_number, siginfo_t* info, void* context) {
+    if ((previous.sa_flags & SA_SIGINFO) != 0) {
+        if (previous.sa_sigaction != nullptr) previous.sa_sigaction(signal_number, info, context);
+        return;
+    }
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) previous.sa_handler(signal_number);
+}
+
 void install_over_defaults(Handler handler) {
     sigemptyset(&handled_signals);
     for_each_fatal_signal([](int signal_number) { sigaddset(&handled_signals, signal_number); });

@@ -27,6 +27,17 @@ void install_over_defaults(Handler handler);
 // every signal blocked.
 void remove(Handler handler);
 
+// For a signal a program may want told as well as handle itself (the
+// window-size signal): puts handler on it whatever its disposition, the
+// one it replaced saved in previous, for the handler to pass the signal on
+// to. Handler runs with previous's mask.
+void install_passing_on(int signal_number, Handler handler, struct sigaction& previous);
+// Puts previous back while the handler is still keyecho's: the program may
+// have installed its own since.
+void restore_if_still(int signal_number, Handler handler, const struct sigaction& previous);
+// Calls the handler previous names, if any (not the default, not ignored).
+void pass_on(const struct sigaction& previous, int signal_number, siginfo_t* info, void* context);
+
 // One signal's disposition: handler, or the default.
 void install(int signal_number, Handler handler);
 void set_default(int signal_number);

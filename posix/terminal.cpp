@@ -2,6 +2,7 @@
 #include "posix/terminal.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -47,6 +48,14 @@ bool in_foreground() { return tcgetpgrp(terminal_fd) == getpgrp(); }
 
 void put_mode(bool raw) {
     if (terminal_fd >= 0 && taken_here()) tcsetattr(terminal_fd, TCSANOW, raw ? &raw_for_keys : &saved_mode);
+}
+
+bool window_size(int& columns, int& rows) {
+    struct winsize size = {};
+    if (terminal_fd < 0 || ioctl(terminal_fd, TIOCGWINSZ, &size) != 0) return false;
+    columns = size.ws_col;
+    rows = size.ws_row;
+    return true;
 }
 
 unsigned char erase_character() { return raw_mode::erase_character(saved_mode); }

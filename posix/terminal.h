@@ -25,6 +25,9 @@ bool in_foreground();
 // Writes raw mode, or the mode the terminal had at the open; nothing in a
 // forked child. TCSANOW, not TCSAFLUSH: typed-ahead input is never discarded.
 void put_mode(bool raw);
+// The window's size now, in character cells; false when the terminal does
+// not tell it (then columns and rows are left alone).
+bool window_size(int& columns, int& rows);
 // The erase character of the saved mode: what the Backspace key sends.
 unsigned char erase_character();
 

@@ -34,37 +34,41 @@ int poll_timeout_ms(std::optional<Clock::time_point> deadline) {
 
 } // namespace
 
-void TerminalBytes::reset(int terminal_fd) {
+void TerminalBytes::reset(int terminal_fd, int wake_fd) {
     fd_ = terminal_fd;
+    wake_fd_ = wake_fd;
     ended_ = false;
     refused_ = false;
 }
 
-bool TerminalBytes::wait_readable(std::optional<Clock::duration> timeout) {
+TerminalBytes::Waited TerminalBytes::wait_readable(std::optional<Clock::duration> timeout) {
     terminal_owner::take_back_if_given_back();
     const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
 #if !defined(KEYECHO_WAIT_WITH_SELECT)
     for (;;) {
-        if (answer_fence::kept()) return true; // what a stop read first
+        if (answer_fence::kept()) return Waited::READABLE; // what a stop read first
         const int timeout_ms = poll_timeout_ms(timeout ? std::optional(deadline) : std::nullopt);
-        struct pollfd readable = {fd_, POLLIN, 0};
-        const int ready = poll(&readable, 1, timeout_ms);
-        if (ready > 0) return true; // POLLHUP and POLLERR too: the read finds out
+        // A negative descriptor (no wake) is passed over by poll().
+        struct pollfd readable[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+        const int ready = poll(readable, 2, timeout_ms);
+        if (ready > 0 && readable[0].revents != 0) return Waited::READABLE; // POLLHUP, POLLERR: the read finds out
+        if (ready > 0) return Waited::WOKEN;
         if (ready == 0) {
             if (timeout_ms != 0 && Clock::now() < deadline) continue; // woke a little early
-            return false;
+            return Waited::TIMED_OUT;
         }
         if (errno != EINTR) {
             ended_ = true; // the descriptor is no longer usable
-            return false;
+            return Waited::TIMED_OUT;
         }
     }
 #else
     for (;;) {
-        if (answer_fence::kept()) return true; // what a stop read first
+        if (answer_fence::kept()) return Waited::READABLE; // what a stop read first
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(fd_, &readable);
+        if (wake_fd_ >= 0) FD_SET(wake_fd_, &readable);
         struct timeval tv = {};
         struct timeval* tv_arg = nullptr;
         if (timeout) {
@@ -74,12 +78,12 @@ bool TerminalBytes::wait_readable(std::optional<Clock::duration> timeout) {
             tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
             tv_arg = &tv;
         }
-        const int ready = select(fd_ + 1, &readable, nullptr, nullptr, tv_arg);
-        if (ready > 0) return true;
-        if (ready == 0) return false;
+        const int ready = select(std::max(fd_, wake_fd_) + 1, &readable, nullptr, nullptr, tv_arg);
+        if (ready > 0) return FD_ISSET(fd_, &readable) ? Waited::READABLE : Waited::WOKEN;
+        if (ready == 0) return Waited::TIMED_OUT;
         if (errno != EINTR) {
             ended_ = true; // the descriptor is no longer usable
-            return false;
+            return Waited::TIMED_OUT;
         }
     }
 #endif

@@ -16,14 +16,18 @@ public:
     using Clock = KeyStream::Clock;
 
     // Starts afresh on a terminal descriptor (-1: none): a terminal that
-    // ended may be there again.
-    void reset(int terminal_fd);
+    // ended may be there again. A wait for the terminal also ends when
+    // wake_fd (-1: none) becomes readable: news that is no byte, such as a
+    // resize.
+    void reset(int terminal_fd, int wake_fd = -1);
     int fd() const { return fd_; }
 
-    // Whether the terminal has something to read (or has hung up), waiting
-    // at most timeout (none: without limit). EINTR is retried with the time
-    // left.
-    bool wait_readable(std::optional<Clock::duration> timeout);
+    // Whether the terminal has something to read (or has hung up), or the
+    // wake descriptor woke the wait first, waiting at most timeout (none:
+    // without limit). EINTR is retried with the time left. TIMED_OUT also
+    // when the terminal can no longer be waited for (ended()).
+    enum class Waited { READABLE, WOKEN, TIMED_OUT };
+    Waited wait_readable(std::optional<Clock::duration> timeout);
     // One read of whatever has arrived, into the stream's room. The time of
     // the read stands for the time the bytes came, as the device waits in
     // poll() while a sequence is incomplete.
@@ -44,6 +48,7 @@ public:
 
 private:
     int fd_ = -1;
+    int wake_fd_ = -1;
     bool ended_ = false;
     bool refused_ = false;
 };

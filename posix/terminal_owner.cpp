@@ -18,11 +18,14 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "keyecho/console.h"
+#include "keys/event_wants.h"
 #include "keys/mode_owner.h"
 #include "posix/answer_fence.h"
 #include "posix/crash_signals.h"
 #include "posix/input_watch.h"
 #include "posix/pipes.h"
+#include "posix/resize_signal.h"
 #include "posix/signals.h"
 #include "posix/terminal.h"
 #include "posix/whole_write.h"
@@ -160,6 +163,7 @@ void let_go_in_child() {
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &previous);
     signals::remove(on_signal);
+    resize_signal::stop();
     terminal::close();
     pipes::close_pipes_in_child();
     // The epoll descriptor is the parent's instance: the child's copy goes,
@@ -221,6 +225,9 @@ bool let_go(bool at_exit) {
     if (terminal::fd() >= 0) {
         unanswered = handle_close(at_exit);
         owner.attach(-1);
+        // The program's own window-size handler is put back on every path:
+        // it may go on running after keyecho is done, the exit too.
+        resize_signal::stop();
         if (at_exit) {
             // The process is ending: its handlers, pipes, stack and
             // descriptors go with it, at no cost. A signal meanwhile finds
@@ -269,6 +276,10 @@ int open() {
     forked_while_open.store(false);
     signals::provide_stack();
     signals::install_over_defaults(on_signal); // keyecho's own, if the exit left them, stay
+    if ((wanted_events() & KEYECHO_WANT_RESIZE) != 0) {
+        pipes::open_resize_pipe();
+        resize_signal::start();
+    }
     handlers_left_at_exit.store(false);
     handle(OwnerEvent::OPEN);
     owner.release();

@@ -75,6 +75,49 @@ TEST(InspectorOnTheTerminal, RecordsASessionAsPlainText) {
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
 }
 
+// For programs: a line of JSON per key event on standard output, nothing
+// else there; the terminal is told how to end.
+TEST(InspectorOnTheTerminal, AsJsonALinePerEvent) {
+    PtySession session({.command = {KEYECHO_BINARY, "--keys", "--json"}, .output = Output::CAPTURED});
+    ASSERT_TRUE(session.wait_until_raw());
+    ASSERT_TRUE(session.type("a\x1b[A\xc3\xa9\x03\x03"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending);
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    const std::string ctrl_c =
+        R"({"type":"key","kind":"press","name":"Ctrl+C","key":99,"modifiers":4,"text":[],"codes":[3],"bytes":"03"})"
+        "\n";
+    EXPECT_EQ(session.captured_output(),
+              R"({"type":"key","kind":"press","name":"a","key":97,"modifiers":0,"text":[97],"codes":[97],)"
+              R"("bytes":"61"})"
+              "\n"
+              R"({"type":"key","kind":"press","name":"Up","key":1114113,"modifiers":0,"text":[],"codes":[224,72],)"
+              R"("bytes":"1b5b41"})"
+              "\n"
+              "{\"type\":\"key\",\"kind\":\"press\",\"name\":\"\xc3\xa9\",\"key\":233,\"modifiers\":0,"
+              "\"text\":[233],\"codes\":[195,169],\"bytes\":\"c3a9\"}\n" +
+                  ctrl_c + ctrl_c);
+    EXPECT_EQ(session.screen(), as_shown(FIRST_LINE)) << "the terminal is told only how to end";
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+}
+
+// A change of the window's size is an event of its own, with the new size.
+TEST(InspectorOnTheTerminal, AsJsonAResizeWithItsSize) {
+    PtySession session({.command = {KEYECHO_BINARY, "--keys", "--json"}});
+    ASSERT_TRUE(session.wait_until_raw());
+    ASSERT_TRUE(session.wait_for_screen(as_shown(FIRST_LINE))) << session.screen();
+    ASSERT_TRUE(session.type("a"));
+    ASSERT_TRUE(session.wait_for_screen(R"("name":"a")")) << session.screen();
+    ASSERT_TRUE(session.resize_window(100, 30));
+    ASSERT_TRUE(session.wait_for_screen(as_shown("{\"type\":\"resize\",\"columns\":100,\"rows\":30}\n")))
+        << session.screen();
+    ASSERT_TRUE(session.type("\x03\x03"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending);
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+}
+
 TEST(InspectorOnTheTerminal, WithoutATerminalSaysSoAndExitsWithOne) {
     PtySession session({.launch = Launch::WITHOUT_TERMINAL,
                         .output = Output::CAPTURED,
@@ -116,7 +159,7 @@ TEST_P(CommandLineAnswers, OnTheRightStreamWithTheRightStatus) {
     EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
 }
 
-const std::string USAGE_LINE = "Usage: keyecho [--keys | --check[=GROUPS] | --help | --version]\n";
+const std::string USAGE_LINE = "Usage: keyecho [--keys [--json] | --check[=GROUPS] | --help | --version]\n";
 const std::string TRY_HELP = "Try 'keyecho --help'.\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"--version", 0, "keyecho " KEYECHO_VERSION "\n", ""},
                       OptionCase{"-h", 0, USAGE_LINE, ""},
                       OptionCase{"--bogus", 2, "", "keyecho: unknown option '--bogus'\n" + TRY_HELP},
-                      OptionCase{"text", 2, "", "keyecho: unexpected argument 'text'\n" + TRY_HELP}));
+                      OptionCase{"text", 2, "", "keyecho: unexpected argument 'text'\n" + TRY_HELP},
+                      OptionCase{"--json", 2, "", "keyecho: --json goes with --keys only\n" + TRY_HELP}));
 
 TEST(CommandLineAnswers, VersionIsTheWholeOutput) {
     PtySession session({.output = Output::CAPTURED, .argument = "--version"});

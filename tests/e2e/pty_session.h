@@ -229,6 +229,15 @@ public:
         return wait_for_end(milliseconds(0));
     }
 
+    // The window takes a new size, as when it is dragged: the terminal
+    // signals its foreground job (when the size is a new one).
+    bool resize_window(int columns, int rows) const {
+        winsize size = {};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        return ioctl(master_, TIOCSWINSZ, &size) == 0;
+    }
+
     // The terminal hangs up, as when its window is closed.
     void hang_up() {
         if (master_ >= 0) ::close(master_);

@@ -40,12 +40,29 @@ TEST(CommandLine, EachArgumentListToItsCommand) {
          "keyecho: unknown key group 'pedals' (groups: function, cursor, editing, ctrl, alt, keypad)"},
         {{"--check", "alt"}, Command::BAD_USAGE, "keyecho: unexpected argument 'alt' after --check"},
         {{"--checks"}, Command::BAD_USAGE, "keyecho: unknown option '--checks'"},
+        // --json is a way of --keys, and nothing else's.
+        {{"--keys", "--json"}, Command::INSPECT_KEYS, ""},
+        {{"--json", "--keys"}, Command::INSPECT_KEYS, ""},
+        {{"--json"}, Command::BAD_USAGE, "keyecho: --json goes with --keys only"},
+        {{"--check", "--json"}, Command::BAD_USAGE, "keyecho: --json goes with --keys only"},
+        {{"--json", "--json"}, Command::BAD_USAGE, "keyecho: --json goes with --keys only"},
+        {{"--keys", "--json", "x"}, Command::BAD_USAGE, "keyecho: unexpected argument 'x' after --keys --json"},
+        {{"--keys", "--json", "--json"},
+         Command::BAD_USAGE,
+         "keyecho: unexpected argument '--json' after --keys --json"},
+        {{"--keys", "--json", "-h"}, Command::HELP, ""},
     };
     for (const OptionCase& c : cases) {
         const CommandLine line = parse_command_line(c.arguments);
         EXPECT_EQ(line.command, c.command) << ::testing::PrintToString(c.arguments);
         EXPECT_EQ(line.error, c.error);
     }
+}
+
+TEST(CommandLine, JsonOnlyWhereAsked) {
+    EXPECT_TRUE(parse_command_line(std::vector<const char*>{"--keys", "--json"}).json);
+    EXPECT_TRUE(parse_command_line(std::vector<const char*>{"--json", "--keys"}).json);
+    EXPECT_FALSE(parse_command_line(std::vector<const char*>{"--keys"}).json);
 }
 
 TEST(CommandLine, CheckTakesTheGroupsNamed) {
