@@ -57,11 +57,11 @@ namespace {
 // The byte a character has in the console's input code page now, as
 // ReadConsoleInputA gives it in a single-byte code page; 0 when it has none.
 // The byte must turn back into the same character, so a stand-in (the
-// default '?', or a best-fit look-alike such as 'A' for 'Ā') is no byte. In
-// a multi-byte code page only a character of one byte has one: UTF-8 (65001)
-// gives ASCII as its byte and every other character as 0, as the console's A
-// calls do there (they give zeros for it); key input then takes the character
-// from `unicode`, whose UTF-8 bytes are sound.
+// default '?', or a best-fit look-alike such as 'A' for an A with a macron)
+// is no byte. In a multi-byte code page only a character of one byte has
+// one: in UTF-8 (65001) ASCII is its byte and every other character 0. There
+// the A calls give zeros for such a character; key input gives its UTF-8
+// bytes instead, from `unicode`: sound bytes where the console's are broken.
 unsigned char byte_in_input_code_page(char32_t character) {
     const UINT page = GetConsoleCP();
     WCHAR units[2] = {};
@@ -81,6 +81,9 @@ unsigned char byte_in_input_code_page(char32_t character) {
     if (MultiByteToWideChar(page, 0, bytes, 1, back, 2) != 1 || back[0] != units[0]) return 0;
     return static_cast<unsigned char>(bytes[0]);
 }
+
+// A record that stands for nothing: no key event, no resize.
+constexpr KeyRecord NOTHING{false, false, 0, 0, 0};
 
 bool resize_wanted() { return (wanted_events() & KEYECHO_WANT_RESIZE) != 0; }
 
@@ -126,7 +129,7 @@ public:
             if (!ReadConsoleInputW(console_input_, &input, 1, &read) || read == 0) return false;
             add(sequence_, input, ready_);
             if (ready_.empty()) {
-                record = KeyRecord{false, false, 0, 0, 0};
+                record = NOTHING;
                 return true;
             }
         }
@@ -218,7 +221,7 @@ private:
     // a mode of its own) is no resize to it.
     void measure_window(KeyRecord& record) {
         if (!resize_wanted()) {
-            record = KeyRecord{false, false, 0, 0, 0};
+            record = NOTHING;
             return;
         }
         if (console_output_ == INVALID_HANDLE_VALUE) console_output_ = open_console_buffer("CONOUT$");

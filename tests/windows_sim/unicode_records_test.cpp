@@ -202,12 +202,13 @@ TEST_F(UnicodeRecords, SurrogateHalvesAreJoined) {
 }
 
 // What key_waiting() sees through a peek is what the reads then give: the
-// halves joined, the repeats marked, in the same order.
+// halves joined, the repeats marked, in the same order; the peek leaves the
+// reads as they were (the key last pressed, the half held).
 TEST_F(UnicodeRecords, APeekShowsWhatTheReadsGive) {
     const UnicodeKey a{'A', 0x1E, u'a', 0};
     const std::vector<INPUT_RECORD> typed = {
-        down(a), down(a),         key_down(VK_PACKET_KEY, 0, 0xD83D), key_down(VK_PACKET_KEY, 0, 0xDE00),
-        up(a),   buffer_resized()};
+        down(a), down(a), key_down(VK_PACKET_KEY, 0, 0xD83D), key_down(VK_PACKET_KEY, 0, 0xDE00),
+        up(a),   down(a), key_down(VK_PACKET_KEY, 0, 0xD83D)};
     console.type(typed);
     ConsoleDevice& device = platform_console_device();
     ASSERT_TRUE(device.open());
@@ -217,14 +218,22 @@ TEST_F(UnicodeRecords, APeekShowsWhatTheReadsGive) {
     peeked.resize(copied);
     EXPECT_EQ(console.waiting(), typed.size()) << "the peek took records";
 
+    console.type({key_down(VK_PACKET_KEY, 0, 0xDE00)});
     std::vector<KeyRecord> read;
+    std::vector<KeyRecord> keys_read;
     KeyRecord record;
-    for (std::size_t i = 0; i < typed.size() && device.read_record(record); ++i)
-        if (record.is_key_event || i + 1 == typed.size()) read.push_back(record);
-    EXPECT_EQ(peeked, read);
-    ASSERT_EQ(read.size(), 5U);
+    for (std::size_t i = 0; i <= typed.size() && device.read_record(record); ++i) {
+        read.push_back(record);
+        if (record.is_key_event) keys_read.push_back(record);
+    }
+    ASSERT_EQ(read.size(), typed.size() + 1);
+    EXPECT_EQ(peeked, std::vector<KeyRecord>(keys_read.begin(), keys_read.end() - 1))
+        << "the last character's first half is held: no record yet";
     EXPECT_TRUE(read[1].repeat);
-    EXPECT_EQ(read[2].unicode, U'\U0001F600');
+    EXPECT_EQ(read[2], (KeyRecord{false, false, 0, 0, 0})) << "the first half, held";
+    EXPECT_EQ(read[3].unicode, U'\U0001F600');
+    EXPECT_FALSE(read[5].repeat) << "a press after the release";
+    EXPECT_EQ(read[7].unicode, U'\U0001F600') << "the half held across the peek";
 }
 
 // Window input is asked for only by a program that wants resizes; a resize
