@@ -13,8 +13,9 @@ triplet=x86_64-w64-mingw32
 build_dir=build-mingw
 exe="${build_dir}/keyecho.exe"
 tests_exe="${build_dir}/tests/keyecho_unit_tests.exe"
-console_functions=(CreateFileA GetConsoleMode SetConsoleMode ReadConsoleInputA GetNumberOfConsoleInputEvents
-                   PeekConsoleInputA CloseHandle)
+console_functions=(CreateFileA GetConsoleMode SetConsoleMode ReadConsoleInputW GetNumberOfConsoleInputEvents
+                   PeekConsoleInputW GetConsoleCP GetConsoleScreenBufferInfo WideCharToMultiByte MultiByteToWideChar
+                   CloseHandle)
 
 fail() {
   echo "30-windows-cross: FAILED: $*" >&2

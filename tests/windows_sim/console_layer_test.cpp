@@ -48,7 +48,7 @@ protected:
     // back.
     void expect_raw_while_reading_and_mode_back(const std::string& what) {
         for (const Call& call : console.calls()) {
-            if (call.function == "ReadConsoleInputA" || call.function == "WaitForSingleObject") {
+            if (call.function == "ReadConsoleInputW" || call.function == "WaitForSingleObject") {
                 EXPECT_EQ(call.mode, 0U) << what << ": " << call.function << " in mode " << call.mode;
             }
         }
@@ -80,17 +80,17 @@ TEST_F(WindowsConsole, EachReadIsRawAndPutsTheCallersModeBack) {
         int (*read)();
         Names calls;
     };
-    const Names wait_then_read = {"CreateFileA",         "GetConsoleMode",    "SetConsoleMode",
-                                  "WaitForSingleObject", "ReadConsoleInputA", "SetConsoleMode"};
+    // The character's byte is taken in the code page the console has when
+    // the key is read.
+    const Names read = {"CreateFileA",       "GetConsoleMode", "SetConsoleMode",
+                        "ReadConsoleInputW", "GetConsoleCP",   "SetConsoleMode"};
+    const Names wait_then_read = {"CreateFileA",       "GetConsoleMode", "SetConsoleMode", "WaitForSingleObject",
+                                  "ReadConsoleInputW", "GetConsoleCP",   "SetConsoleMode"};
     const Case cases[] = {
-        {"read_key",
-         [] { return keyecho_read_key(); },
-         {"CreateFileA", "GetConsoleMode", "SetConsoleMode", "ReadConsoleInputA", "SetConsoleMode"}},
+        {"read_key", [] { return keyecho_read_key(); }, read},
         {"read_key_timeout with time", [] { return keyecho_read_key_timeout(5000); }, wait_then_read},
         {"read_key_timeout(0)", [] { return keyecho_read_key_timeout(0); }, wait_then_read},
-        {"read_key_timeout(-1)",
-         [] { return keyecho_read_key_timeout(-1); },
-         {"CreateFileA", "GetConsoleMode", "SetConsoleMode", "ReadConsoleInputA", "SetConsoleMode"}},
+        {"read_key_timeout(-1)", [] { return keyecho_read_key_timeout(-1); }, read},
     };
     for (const Case& c : cases) {
         console.reset(CALLERS_MODE);
@@ -111,12 +111,12 @@ TEST_F(WindowsConsole, AFailedReadStillPutsTheCallersModeBack) {
         int expected;
     };
     const Case cases[] = {
-        {"ReadConsoleInputA fails", [](SimulatedConsole& c) { c.faults.read = true; },
+        {"ReadConsoleInputW fails", [](SimulatedConsole& c) { c.faults.read = true; },
          [] { return keyecho_read_key(); }, -1},
-        {"ReadConsoleInputA reads no record", [](SimulatedConsole& c) { c.faults.read_gives_none = true; },
+        {"ReadConsoleInputW reads no record", [](SimulatedConsole& c) { c.faults.read_gives_none = true; },
          [] { return keyecho_read_key(); }, -1},
         {"the console has nothing and never will", [](SimulatedConsole&) {}, [] { return keyecho_read_key(); }, -1},
-        {"timed: ReadConsoleInputA fails", [](SimulatedConsole& c) { c.faults.read = true; },
+        {"timed: ReadConsoleInputW fails", [](SimulatedConsole& c) { c.faults.read = true; },
          [] { return keyecho_read_key_timeout(5000); }, -1},
         {"timed: WaitForSingleObject fails", [](SimulatedConsole& c) { c.faults.wait = true; },
          [] { return keyecho_read_key_timeout(5000); }, -1},
@@ -150,7 +150,7 @@ TEST_F(WindowsConsole, ModeFaultsDoNotStopTheRead) {
     console.type({down(scenarios::text_key('s').console)});
     EXPECT_EQ(keyecho_read_key(), 's');
     EXPECT_EQ(console.mode(), CALLERS_MODE);
-    EXPECT_EQ(console.calls_to("ReadConsoleInputA").at(0).mode, CALLERS_MODE);
+    EXPECT_EQ(console.calls_to("ReadConsoleInputW").at(0).mode, CALLERS_MODE);
 }
 
 TEST_F(WindowsConsole, KeyWaitingNeitherConsumesNorChangesTheMode) {
@@ -161,7 +161,7 @@ TEST_F(WindowsConsole, KeyWaitingNeitherConsumesNorChangesTheMode) {
     EXPECT_EQ(console.waiting(), waiting);
     EXPECT_EQ(console.mode(), CALLERS_MODE);
     for (const std::string& name : console.call_names()) {
-        EXPECT_TRUE(name == "CreateFileA" || name == "GetNumberOfConsoleInputEvents" || name == "PeekConsoleInputA")
+        EXPECT_TRUE(name == "CreateFileA" || name == "GetNumberOfConsoleInputEvents" || name == "PeekConsoleInputW")
             << name;
     }
     EXPECT_EQ(keyecho_read_key(), 224);
@@ -175,7 +175,7 @@ TEST_F(WindowsConsole, KeyWaitingLooksPastRecordsThatGiveNothing) {
     EXPECT_EQ(keyecho_key_waiting(), 0);
     console.type({down(scenarios::text_key('k').console)});
     EXPECT_EQ(keyecho_key_waiting(), 1);
-    const std::vector<Call> peeks = console.calls_to("PeekConsoleInputA");
+    const std::vector<Call> peeks = console.calls_to("PeekConsoleInputW");
     ASSERT_FALSE(peeks.empty());
     EXPECT_EQ(peeks.back().argument, 4U);
     EXPECT_EQ(console.waiting(), 4U);
@@ -243,22 +243,26 @@ TEST_F(WindowsConsole, ARecordThatGivesTwoCodes) {
 }
 
 // AltGr is reported as Left Ctrl + Right Alt; with a character in the record
-// the character is the key, not a Ctrl or Alt code pair.
+// the character is the key, not a Ctrl or Alt code pair: its byte in the
+// console's code page.
 TEST_F(WindowsConsole, AltGrCharactersComeThroughAsTheCharacter) {
     struct Case {
         const char* name = nullptr;
-        scenarios::ConsoleKey key;
+        UINT code_page = 0;
+        UnicodeKey key;
         int code = 0;
     };
     constexpr DWORD ALT_GR = LEFT_CTRL_PRESSED | RIGHT_ALT_PRESSED;
     const Case cases[] = {
-        {"AltGr+Q: @ (German layout)", {'Q', 0x10, '@', ALT_GR}, '@'},
-        {"AltGr+7: { (German layout)", {'7', 0x08, '{', ALT_GR}, '{'},
-        {"AltGr+E: the euro sign, 128 in code page 1252", {'E', 0x12, 0x80, ALT_GR}, 0x80},
-        {"AltGr+Shift+key: a byte above 127", {0xDE, 0x28, 0xB4, ALT_GR | SHIFT_PRESSED}, 0xB4},
+        {"AltGr+Q: @ (German layout)", 850, {'Q', 0x10, u'@', ALT_GR}, '@'},
+        {"AltGr+7: { (German layout)", 850, {'7', 0x08, u'{', ALT_GR}, '{'},
+        {"AltGr+E: the euro sign, 128 in code page 1252", 1252, {'E', 0x12, u'\u20AC', ALT_GR}, 0x80},
+        {"AltGr+Shift+key: an acute accent, 180 in 1252", 1252, {0xDE, 0x28, u'\u00B4', ALT_GR | SHIFT_PRESSED}, 0xB4},
+        {"AltGr+Shift+key: an acute accent, 239 in 850", 850, {0xDE, 0x28, u'\u00B4', ALT_GR | SHIFT_PRESSED}, 0xEF},
     };
     for (const Case& c : cases) {
         console.reset(CALLERS_MODE);
+        console.set_input_code_page(c.code_page);
         console.type(keystroke(c.key));
         EXPECT_EQ(keyecho_key_waiting(), 1) << c.name;
         EXPECT_EQ(keyecho_read_key(), c.code) << c.name;
@@ -272,7 +276,7 @@ TEST_F(WindowsConsole, TimedReadWithNothingTypedTimesOut) {
     const std::vector<Call> waits = console.calls_to("WaitForSingleObject");
     ASSERT_EQ(waits.size(), 1U);
     EXPECT_LE(waits[0].argument, 30U);
-    EXPECT_TRUE(console.calls_to("ReadConsoleInputA").empty()) << "a read would block";
+    EXPECT_TRUE(console.calls_to("ReadConsoleInputW").empty()) << "a read would block";
     EXPECT_EQ(console.mode(), CALLERS_MODE);
 
     EXPECT_EQ(keyecho_read_key_timeout(0), KEYECHO_TIMED_OUT);
@@ -364,7 +368,7 @@ TEST_F(WindowsConsole, DescriptorAndWaitLimit) {
     EXPECT_EQ(keyecho_input_wait_ms(), 0) << "a failed console: read now, and learn of it";
     EXPECT_EQ(console.waiting(), 1U);
     EXPECT_TRUE(console.calls_to("SetConsoleMode").empty());
-    EXPECT_TRUE(console.calls_to("ReadConsoleInputA").empty());
+    EXPECT_TRUE(console.calls_to("ReadConsoleInputW").empty());
 }
 
 // A console that cannot be asked, or answers beyond what it was asked, has
@@ -376,8 +380,8 @@ TEST_F(WindowsConsole, KeyWaitingOnAFailingConsoleIsNo) {
     };
     const Case cases[] = {
         {"GetNumberOfConsoleInputEvents fails", [](SimulatedConsole& c) { c.faults.count = true; }},
-        {"PeekConsoleInputA fails", [](SimulatedConsole& c) { c.faults.peek = true; }},
-        {"PeekConsoleInputA reports more than asked", [](SimulatedConsole& c) { c.faults.peek_reports_extra = 1; }},
+        {"PeekConsoleInputW fails", [](SimulatedConsole& c) { c.faults.peek = true; }},
+        {"PeekConsoleInputW reports more than asked", [](SimulatedConsole& c) { c.faults.peek_reports_extra = 1; }},
     };
     for (const Case& c : cases) {
         console.reset(CALLERS_MODE);

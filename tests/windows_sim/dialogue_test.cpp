@@ -52,7 +52,7 @@ void expect_console_given_back(const SimulatedConsole& console) {
     EXPECT_EQ(console.mode(), DEFAULT_MODE);
     EXPECT_EQ(console.open_handles(), 0U);
     EXPECT_EQ(console.calls_to("CloseHandle").size(), 1U);
-    for (const Call& read : console.calls_to("ReadConsoleInputA")) EXPECT_EQ(read.mode, 0U);
+    for (const Call& read : console.calls_to("ReadConsoleInputW")) EXPECT_EQ(read.mode, 0U);
     EXPECT_FALSE(console.waited_forever()) << "read when no key was coming";
     for (const INPUT_RECORD& left : console.buffer())
         EXPECT_FALSE(left.EventType == KEY_EVENT && left.Event.KeyEvent.bKeyDown) << "a key press went unread";

@@ -59,7 +59,7 @@ TEST_F(InspectorOnTheConsole, ShowsEachRecordAndEndsOnCtrlCTwice) {
     EXPECT_EQ(console.mode(), DEFAULT_MODE);
     EXPECT_EQ(console.open_handles(), 0U);
     EXPECT_EQ(console.calls_to("CloseHandle").size(), 1U);
-    for (const Call& read : console.calls_to("ReadConsoleInputA")) EXPECT_EQ(read.mode, 0U);
+    for (const Call& read : console.calls_to("ReadConsoleInputW")) EXPECT_EQ(read.mode, 0U);
     EXPECT_FALSE(console.waited_forever());
 }
 

@@ -21,15 +21,30 @@ inline const scenarios::ConsoleKey RIGHT_ALT_KEY   {0x12, 0x38, 0, RIGHT_ALT_PRE
 inline const scenarios::ConsoleKey CAPS_LOCK_KEY   {0x14, 0x3A, 0, CAPSLOCK_ON};
 // clang-format on
 
-inline INPUT_RECORD down(const scenarios::ConsoleKey& key) {
-    return key_down(key.virtual_key, key.scan_code, key.character, key.state);
-}
-inline INPUT_RECORD up(const scenarios::ConsoleKey& key) {
-    return key_up(key.virtual_key, key.scan_code, key.character, key.state);
+// A key as the Unicode calls deliver it: its character is any UTF-16 unit.
+// The scenarios' keys type ASCII, the same character in every code page.
+struct UnicodeKey {
+    WORD virtual_key = 0;
+    WORD scan_code = 0;
+    WCHAR character = 0;
+    DWORD state = 0;
+};
+
+inline UnicodeKey unicode_key(const scenarios::ConsoleKey& key) {
+    return {key.virtual_key, key.scan_code, key.character, key.state};
 }
 
+inline INPUT_RECORD down(const UnicodeKey& key) {
+    return key_down(key.virtual_key, key.scan_code, key.character, key.state);
+}
+inline INPUT_RECORD up(const UnicodeKey& key) {
+    return key_up(key.virtual_key, key.scan_code, key.character, key.state);
+}
+inline INPUT_RECORD down(const scenarios::ConsoleKey& key) { return down(unicode_key(key)); }
+inline INPUT_RECORD up(const scenarios::ConsoleKey& key) { return up(unicode_key(key)); }
+
 // The records of one key press with the modifiers its state names.
-inline std::vector<INPUT_RECORD> keystroke(const scenarios::ConsoleKey& key) {
+inline std::vector<INPUT_RECORD> keystroke(const UnicodeKey& key) {
     std::vector<const scenarios::ConsoleKey*> modifiers;
     for (const scenarios::ConsoleKey* modifier : {&SHIFT_KEY, &LEFT_CTRL_KEY, &LEFT_ALT_KEY}) {
         const DWORD flag = modifier->state;
@@ -57,6 +72,8 @@ inline std::vector<INPUT_RECORD> keystroke(const scenarios::ConsoleKey& key) {
     }
     return records;
 }
+
+inline std::vector<INPUT_RECORD> keystroke(const scenarios::ConsoleKey& key) { return keystroke(unicode_key(key)); }
 
 inline std::vector<INPUT_RECORD> keystrokes(const std::vector<scenarios::Key>& keys) {
     std::vector<INPUT_RECORD> records;

@@ -28,6 +28,8 @@ void SimulatedConsole::reset(DWORD mode) {
     input_.clear();
     typed_later_.clear();
     mode_ = mode;
+    code_page_ = DEFAULT_CODE_PAGE;
+    window_ = {0, 0, DEFAULT_COLUMNS - 1, DEFAULT_ROWS - 1};
     open_.clear();
     calls_.clear();
     faults = {};
@@ -44,7 +46,27 @@ void SimulatedConsole::type(const std::vector<INPUT_RECORD>& records) {
 
 void SimulatedConsole::type_when_waited_for(std::vector<INPUT_RECORD> records) {
     std::lock_guard lock(mutex_);
-    typed_later_.push_back(std::move(records));
+    typed_later_.emplace_back(
+        [this, records = std::move(records)] { input_.insert(input_.end(), records.begin(), records.end()); });
+}
+
+void SimulatedConsole::resize_window_when_waited_for(SHORT columns, SHORT rows) {
+    std::lock_guard lock(mutex_);
+    typed_later_.emplace_back([this, columns, rows] { resize_window(columns, rows); });
+}
+
+void SimulatedConsole::resize_window(SHORT columns, SHORT rows) {
+    window_ = {0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
+    if ((mode_ & ENABLE_WINDOW_INPUT) == 0) return;
+    INPUT_RECORD record{};
+    record.EventType = WINDOW_BUFFER_SIZE_EVENT;
+    record.Event.WindowBufferSizeEvent.dwSize = {DEFAULT_COLUMNS, BUFFER_ROWS};
+    input_.push_back(record);
+}
+
+void SimulatedConsole::set_input_code_page(UINT page) {
+    std::lock_guard lock(mutex_);
+    code_page_ = page;
 }
 
 void SimulatedConsole::arrive_after(std::chrono::milliseconds delay, std::vector<INPUT_RECORD> records) {
@@ -109,18 +131,22 @@ void SimulatedConsole::log(const char* function, DWORD argument, bool succeeded)
     calls_.push_back({function, argument, mode_, succeeded});
 }
 
-// Reading, peeking and the mode need a console input handle with read access.
-bool SimulatedConsole::readable(HANDLE handle) const {
-    return std::any_of(open_.begin(), open_.end(), [handle](const OpenHandle& open) {
-        return open.handle == handle && (open.access & GENERIC_READ) != 0;
+// Reading, peeking and the mode need a console input handle with read
+// access; the screen buffer's information a screen buffer handle with it.
+bool SimulatedConsole::readable(HANDLE handle, bool screen_buffer) const {
+    return std::any_of(open_.begin(), open_.end(), [handle, screen_buffer](const OpenHandle& open) {
+        return open.handle == handle && open.screen_buffer == screen_buffer && (open.access & GENERIC_READ) != 0;
     });
 }
 
-// The user types the next batch when the program waits with nothing to read.
+// The user acts next when the program waits with nothing to read: a resize
+// that puts no record in the buffer is followed by the next action.
 void SimulatedConsole::type_next_batch_if_empty() {
-    if (!input_.empty() || typed_later_.empty()) return;
-    input_.insert(input_.end(), typed_later_.front().begin(), typed_later_.front().end());
-    typed_later_.pop_front();
+    while (input_.empty() && !typed_later_.empty()) {
+        const std::function<void()> next = std::move(typed_later_.front());
+        typed_later_.pop_front();
+        next();
+    }
 }
 
 // Blocks until the buffer holds a record; false, instead of blocking for
@@ -133,18 +159,40 @@ bool SimulatedConsole::input_or_nothing_to_come(std::unique_lock<std::mutex>& lo
     return false;
 }
 
-// Only the console input buffer is known here: any other name is a file that
-// does not exist.
+// Only the console's input buffer and its screen buffer are known here: any
+// other name is a file that does not exist.
 HANDLE SimulatedConsole::create_file(LPCSTR name, DWORD access, DWORD share, DWORD disposition) {
     std::lock_guard lock(mutex_);
-    const bool opened = !faults.no_console && name != nullptr && std::strcmp(name, "CONIN$") == 0 &&
-                        disposition == OPEN_EXISTING && (share & FILE_SHARE_READ) != 0;
+    const bool input = name != nullptr && std::strcmp(name, "CONIN$") == 0;
+    const bool screen_buffer = name != nullptr && std::strcmp(name, "CONOUT$") == 0;
+    const bool opened = !faults.no_console && (input || screen_buffer) && disposition == OPEN_EXISTING &&
+                        (share & FILE_SHARE_READ) != 0;
     log("CreateFileA", access, opened);
     if (!opened) return INVALID_HANDLE_VALUE;
     auto* const handle = reinterpret_cast<HANDLE>(next_handle_); // NOLINT(performance-no-int-to-ptr)
     next_handle_ += 4;
-    open_.push_back({handle, access});
+    open_.push_back({handle, access, screen_buffer});
     return handle;
+}
+
+UINT SimulatedConsole::console_code_page() {
+    std::lock_guard lock(mutex_);
+    log("GetConsoleCP", 0, true);
+    return code_page_;
+}
+
+// The buffer is as wide as the window and holds the scrollback's rows; the
+// window shows its last rows.
+BOOL SimulatedConsole::screen_buffer_info(HANDLE handle, PCONSOLE_SCREEN_BUFFER_INFO info) {
+    std::lock_guard lock(mutex_);
+    const bool ok = !faults.screen_buffer_info && readable(handle, true) && info != nullptr;
+    log("GetConsoleScreenBufferInfo", 0, ok);
+    if (!ok) return FALSE;
+    *info = {};
+    info->dwSize = {DEFAULT_COLUMNS, BUFFER_ROWS};
+    info->srWindow = window_;
+    info->dwMaximumWindowSize = {DEFAULT_COLUMNS, BUFFER_ROWS};
+    return TRUE;
 }
 
 // Closing a handle that is not open fails (and raises an exception under a
@@ -181,24 +229,24 @@ BOOL SimulatedConsole::read_console_input(HANDLE handle, PINPUT_RECORD buffer, D
     std::unique_lock lock(mutex_);
     if (read != nullptr) *read = 0;
     if (faults.read || !readable(handle) || buffer == nullptr || read == nullptr || length == 0) {
-        log("ReadConsoleInputA", length, false);
+        log("ReadConsoleInputW", length, false);
         return FALSE;
     }
     if (faults.read_gives_none) {
         faults.read_gives_none = false;
-        log("ReadConsoleInputA", length, true);
+        log("ReadConsoleInputW", length, true);
         return TRUE;
     }
     const DWORD mode_at_call = mode_;
     if (!input_or_nothing_to_come(lock)) {
-        calls_.push_back({"ReadConsoleInputA", length, mode_at_call, false});
+        calls_.push_back({"ReadConsoleInputW", length, mode_at_call, false});
         return FALSE;
     }
     const DWORD taken = static_cast<DWORD>(std::min<std::size_t>(length, input_.size()));
     std::copy_n(input_.begin(), taken, buffer);
     input_.erase(input_.begin(), input_.begin() + taken);
     *read = taken;
-    calls_.push_back({"ReadConsoleInputA", length, mode_at_call, true});
+    calls_.push_back({"ReadConsoleInputW", length, mode_at_call, true});
     return TRUE;
 }
 
@@ -207,7 +255,7 @@ BOOL SimulatedConsole::peek_console_input(HANDLE handle, PINPUT_RECORD buffer, D
     std::lock_guard lock(mutex_);
     if (read != nullptr) *read = 0;
     const bool ok = !faults.peek && readable(handle) && read != nullptr && (buffer != nullptr || length == 0);
-    log("PeekConsoleInputA", length, ok);
+    log("PeekConsoleInputW", length, ok);
     if (!ok) return FALSE;
     const DWORD copied = static_cast<DWORD>(std::min<std::size_t>(length, input_.size()));
     std::copy_n(input_.begin(), copied, buffer);
@@ -249,27 +297,25 @@ SimulatedConsole& simulated_console() {
 
 namespace {
 
-INPUT_RECORD key_event(bool down, WORD virtual_key, WORD scan_code, unsigned char character, DWORD state) {
+INPUT_RECORD key_event(bool down, WORD virtual_key, WORD scan_code, WCHAR character, DWORD state) {
     INPUT_RECORD record{};
     record.EventType = KEY_EVENT;
     record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
     record.Event.KeyEvent.wRepeatCount = 1;
     record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
     record.Event.KeyEvent.wVirtualScanCode = scan_code;
-    // The ANSI functions deliver the character as a CHAR, signed: bytes
-    // above 127 are negative.
-    record.Event.KeyEvent.uChar.AsciiChar = static_cast<CHAR>(character);
+    record.Event.KeyEvent.uChar.UnicodeChar = character;
     record.Event.KeyEvent.dwControlKeyState = state;
     return record;
 }
 
 } // namespace
 
-INPUT_RECORD key_down(WORD virtual_key, WORD scan_code, unsigned char character, DWORD state) {
+INPUT_RECORD key_down(WORD virtual_key, WORD scan_code, WCHAR character, DWORD state) {
     return key_event(true, virtual_key, scan_code, character, state);
 }
 
-INPUT_RECORD key_up(WORD virtual_key, WORD scan_code, unsigned char character, DWORD state) {
+INPUT_RECORD key_up(WORD virtual_key, WORD scan_code, WCHAR character, DWORD state) {
     return key_event(false, virtual_key, scan_code, character, state);
 }
 
@@ -320,12 +366,12 @@ BOOL WINAPI GetConsoleMode(HANDLE hConsoleHandle, LPDWORD lpMode) {
 BOOL WINAPI SetConsoleMode(HANDLE hConsoleHandle, DWORD dwMode) {
     return keyecho::winsim::simulated_console().set_console_mode(hConsoleHandle, dwMode);
 }
-BOOL WINAPI ReadConsoleInputA(HANDLE hConsoleInput, PINPUT_RECORD lpBuffer, DWORD nLength,
+BOOL WINAPI ReadConsoleInputW(HANDLE hConsoleInput, PINPUT_RECORD lpBuffer, DWORD nLength,
                               LPDWORD lpNumberOfEventsRead) {
     return keyecho::winsim::simulated_console().read_console_input(hConsoleInput, lpBuffer, nLength,
                                                                    lpNumberOfEventsRead);
 }
-BOOL WINAPI PeekConsoleInputA(HANDLE hConsoleInput, PINPUT_RECORD lpBuffer, DWORD nLength,
+BOOL WINAPI PeekConsoleInputW(HANDLE hConsoleInput, PINPUT_RECORD lpBuffer, DWORD nLength,
                               LPDWORD lpNumberOfEventsRead) {
     return keyecho::winsim::simulated_console().peek_console_input(hConsoleInput, lpBuffer, nLength,
                                                                    lpNumberOfEventsRead);
@@ -335,4 +381,8 @@ BOOL WINAPI GetNumberOfConsoleInputEvents(HANDLE hConsoleInput, LPDWORD lpcNumbe
 }
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     return keyecho::winsim::simulated_console().wait_for_single_object(hHandle, dwMilliseconds);
+}
+UINT WINAPI GetConsoleCP() { return keyecho::winsim::simulated_console().console_code_page(); }
+BOOL WINAPI GetConsoleScreenBufferInfo(HANDLE hConsoleOutput, PCONSOLE_SCREEN_BUFFER_INFO lpConsoleScreenBufferInfo) {
+    return keyecho::winsim::simulated_console().screen_buffer_info(hConsoleOutput, lpConsoleScreenBufferInfo);
 }

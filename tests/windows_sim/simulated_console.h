@@ -1,6 +1,8 @@
 // The simulated Windows console behind the stand-in <windows.h>: one console
 // input buffer, a queue of input records scripted by each test, the console's
-// input mode, and a log of every call the layer makes. Written from the
+// input mode and input code page, its window on the screen buffer, and a log
+// of every console call the layer makes (the code-page conversions are no
+// console calls). Written from the
 // console API's documentation; where the real console would block for ever,
 // it fails the call instead and says so (waited_forever()), so that a test
 // never hangs.
@@ -12,6 +14,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +27,15 @@ namespace keyecho::winsim {
 inline constexpr DWORD DEFAULT_MODE = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
                                       ENABLE_MOUSE_INPUT | ENABLE_INSERT_MODE | ENABLE_QUICK_EDIT_MODE |
                                       ENABLE_EXTENDED_FLAGS;
+
+// The code page a console starts in on a Western Windows: the OEM page.
+inline constexpr UINT DEFAULT_CODE_PAGE = 437;
+
+// The size of a new console's window, and of its screen buffer, whose rows
+// are the scrollback: far more than the window shows.
+inline constexpr SHORT DEFAULT_COLUMNS = 120;
+inline constexpr SHORT DEFAULT_ROWS = 30;
+inline constexpr SHORT BUFFER_ROWS = 9001;
 
 // One call the layer made.
 struct Call {
@@ -40,8 +52,9 @@ public:
     SimulatedConsole& operator=(const SimulatedConsole&) = delete;
     ~SimulatedConsole();
 
-    // A console in `mode` with an empty input buffer, no open handle, no fault
-    // and an empty log. Records still due to arrive are dropped.
+    // A console in `mode` with an empty input buffer, the default code page
+    // and window, no open handle, no fault and an empty log. Records still due
+    // to arrive are dropped.
     void reset(DWORD mode = DEFAULT_MODE);
 
     // Records that are waiting in the input buffer now, after any already there.
@@ -51,6 +64,13 @@ public:
     // per such wait, in order: the next key typed after the program showed
     // it was ready for it.
     void type_when_waited_for(std::vector<INPUT_RECORD> records);
+    // The user resizes the window once the program waits, as for
+    // type_when_waited_for(): the window takes the new size (the screen
+    // buffer keeps its width and rows) and, in a mode with window input, a
+    // buffer-size record is put in the input buffer, as the console does.
+    void resize_window_when_waited_for(SHORT columns, SHORT rows);
+    // The code page GetConsoleCP() gives, as chcp or SetConsoleCP sets it.
+    void set_input_code_page(UINT page);
     // Records that arrive `delay` from now, as a user typing later.
     void arrive_after(std::chrono::milliseconds delay, std::vector<INPUT_RECORD> records);
 
@@ -60,11 +80,12 @@ public:
         bool get_mode = false;
         bool set_mode = false;
         bool read = false;
-        bool read_gives_none = false; // the next ReadConsoleInputA succeeds with no record read, once
+        bool read_gives_none = false; // the next ReadConsoleInputW succeeds with no record read, once
         bool count = false;
         bool peek = false;
-        DWORD peek_reports_extra = 0; // PeekConsoleInputA reports this many more records than it copied
+        DWORD peek_reports_extra = 0; // PeekConsoleInputW reports this many more records than it copied
         bool wait = false;
+        bool screen_buffer_info = false;
     };
     Faults faults;
 
@@ -84,6 +105,8 @@ public:
 
     // The console functions of <windows.h>, as documented.
     HANDLE create_file(LPCSTR name, DWORD access, DWORD share, DWORD disposition);
+    UINT console_code_page();
+    BOOL screen_buffer_info(HANDLE handle, PCONSOLE_SCREEN_BUFFER_INFO info);
     BOOL close_handle(HANDLE handle);
     BOOL get_console_mode(HANDLE handle, LPDWORD mode);
     BOOL set_console_mode(HANDLE handle, DWORD mode);
@@ -96,10 +119,12 @@ private:
     struct OpenHandle {
         HANDLE handle;
         DWORD access;
+        bool screen_buffer; // CONOUT$, not CONIN$
     };
 
-    bool readable(HANDLE handle) const; // an open console handle with read access; lock held
-    void type_next_batch_if_empty();    // lock held
+    bool readable(HANDLE handle, bool screen_buffer = false) const; // an open handle with read access; lock held
+    void type_next_batch_if_empty();                                // lock held
+    void resize_window(SHORT columns, SHORT rows);                  // lock held
     bool input_or_nothing_to_come(std::unique_lock<std::mutex>& lock);
     void log(const char* function, DWORD argument, bool succeeded);
     void stop_arrivals();
@@ -112,7 +137,9 @@ private:
     std::intptr_t next_handle_ = 0x40;
     std::vector<Call> calls_;
     bool waited_forever_ = false;
-    std::deque<std::vector<INPUT_RECORD>> typed_later_;
+    UINT code_page_ = DEFAULT_CODE_PAGE;
+    SMALL_RECT window_{0, 0, DEFAULT_COLUMNS - 1, DEFAULT_ROWS - 1};
+    std::deque<std::function<void()>> typed_later_; // each run with the lock held
     int arrivals_due_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> arrivals_;
@@ -121,12 +148,13 @@ private:
 // The one console of this process, as every console function sees it.
 SimulatedConsole& simulated_console();
 
-// Input records as the console delivers them.
-INPUT_RECORD key_down(WORD virtual_key, WORD scan_code, unsigned char character, DWORD state = 0);
-INPUT_RECORD key_up(WORD virtual_key, WORD scan_code, unsigned char character, DWORD state = 0);
+// Input records as the console delivers them to the Unicode calls: the
+// character as one UTF-16 unit (half of it for a character beyond U+FFFF).
+INPUT_RECORD key_down(WORD virtual_key, WORD scan_code, WCHAR character, DWORD state = 0);
+INPUT_RECORD key_up(WORD virtual_key, WORD scan_code, WCHAR character, DWORD state = 0);
 INPUT_RECORD mouse_click();
 INPUT_RECORD focus_gained();
-INPUT_RECORD buffer_resized();
+INPUT_RECORD buffer_resized(); // a buffer of 120 by 30
 INPUT_RECORD menu_command();
 
 } // namespace keyecho::winsim

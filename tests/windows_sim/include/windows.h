@@ -1,7 +1,7 @@
 // A stand-in for <windows.h> on Linux: the types, macros and console
 // functions the Windows console layer uses, with the sizes and values the
 // Windows documentation gives, so that windows/windows_console_device.cpp
-// compiles unchanged against the simulated console (console_sim.cpp).
+// compiles unchanged against the simulated console (simulated_console.cpp).
 //
 // Only what the layer uses, and what a test needs to script every kind of
 // input record, is here. DWORD is 32 bits wide as on Windows (there it is an
@@ -22,6 +22,11 @@ using CHAR = char;
 using WCHAR = char16_t;
 using HANDLE = void*;
 using LPCSTR = const char*;
+using LPSTR = char*;
+using LPCCH = const char*;
+using LPCWCH = const WCHAR*;
+using LPWSTR = WCHAR*;
+using LPBOOL = BOOL*;
 using LPDWORD = DWORD*;
 using LONG_PTR = std::intptr_t;
 
@@ -80,6 +85,9 @@ HANDLE winsim_invalid_handle_value();
 #define CAPSLOCK_ON 0x0080
 #define ENHANCED_KEY 0x0100
 
+// Code pages (GetConsoleCP, WideCharToMultiByte, MultiByteToWideChar)
+#define CP_UTF8 65001
+
 // Mouse event flags
 #define FROM_LEFT_1ST_BUTTON_PRESSED 0x0001
 #define MOUSE_MOVED 0x0001
@@ -88,6 +96,22 @@ struct COORD {
     SHORT X;
     SHORT Y;
 };
+
+struct SMALL_RECT {
+    SHORT Left;
+    SHORT Top;
+    SHORT Right;
+    SHORT Bottom;
+};
+
+struct CONSOLE_SCREEN_BUFFER_INFO {
+    COORD dwSize;
+    COORD dwCursorPosition;
+    WORD wAttributes;
+    SMALL_RECT srWindow;
+    COORD dwMaximumWindowSize;
+};
+using PCONSOLE_SCREEN_BUFFER_INFO = CONSOLE_SCREEN_BUFFER_INFO*;
 
 struct KEY_EVENT_RECORD {
     BOOL bKeyDown;
@@ -138,9 +162,15 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
 BOOL WINAPI CloseHandle(HANDLE hObject);
 BOOL WINAPI GetConsoleMode(HANDLE hConsoleHandle, LPDWORD lpMode);
 BOOL WINAPI SetConsoleMode(HANDLE hConsoleHandle, DWORD dwMode);
-BOOL WINAPI ReadConsoleInputA(HANDLE hConsoleInput, PINPUT_RECORD lpBuffer, DWORD nLength,
+BOOL WINAPI ReadConsoleInputW(HANDLE hConsoleInput, PINPUT_RECORD lpBuffer, DWORD nLength,
                               LPDWORD lpNumberOfEventsRead);
-BOOL WINAPI PeekConsoleInputA(HANDLE hConsoleInput, PINPUT_RECORD lpBuffer, DWORD nLength,
+BOOL WINAPI PeekConsoleInputW(HANDLE hConsoleInput, PINPUT_RECORD lpBuffer, DWORD nLength,
                               LPDWORD lpNumberOfEventsRead);
 BOOL WINAPI GetNumberOfConsoleInputEvents(HANDLE hConsoleInput, LPDWORD lpcNumberOfEvents);
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+UINT WINAPI GetConsoleCP();
+BOOL WINAPI GetConsoleScreenBufferInfo(HANDLE hConsoleOutput, PCONSOLE_SCREEN_BUFFER_INFO lpConsoleScreenBufferInfo);
+int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar,
+                               LPSTR lpMultiByteStr, int cbMultiByte, LPCCH lpDefaultChar, LPBOOL lpUsedDefaultChar);
+int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int cbMultiByte,
+                               LPWSTR lpWideCharStr, int cchWideChar);
