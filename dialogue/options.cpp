@@ -49,11 +49,10 @@ CommandLine survey_with_groups(std::string_view list) {
 // code page.
 std::optional<int> code_page_named(std::string_view setting) {
     if (setting.empty()) return 0;
+    if (setting.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
     int page = 0;
     const auto [end, error] = std::from_chars(setting.data(), setting.data() + setting.size(), page);
-    if (error != std::errc{} || end != setting.data() + setting.size() || setting.front() == '-' ||
-        !known_code_page(page))
-        return std::nullopt;
+    if (error != std::errc{} || !known_code_page(page)) return std::nullopt;
     return page;
 }
 

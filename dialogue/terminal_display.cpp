@@ -151,7 +151,7 @@ std::string TerminalDisplay::draw(unsigned char byte, int slot) {
     case DisplayEncoding::BYTES:
         return one_byte(static_cast<char>(byte));
     case DisplayEncoding::UTF8:
-        return draw_utf8(byte, slot);
+        return code_page_ != 0 ? draw_code_page(byte, slot) : draw_utf8(byte, slot);
     case DisplayEncoding::EIGHT_BIT:
     case DisplayEncoding::ASCII:
         break;
@@ -176,7 +176,6 @@ std::string TerminalDisplay::draw_code_page(unsigned char byte, int slot) {
 }
 
 std::string TerminalDisplay::draw_utf8(unsigned char byte, int slot) {
-    if (code_page_ != 0) return draw_code_page(byte, slot);
     std::string shown;
     if (held_count_ > 0) {
         if (utf8_continues(held_[0], static_cast<std::size_t>(held_count_), byte)) {
