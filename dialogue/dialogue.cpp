@@ -3,6 +3,7 @@
 #include "dialogue/dialogue.h"
 
 #include "dialogue/report_text.h"
+#include "keys/code_pages.h"
 
 namespace keyecho {
 
@@ -77,7 +78,8 @@ void print_report(const DialogueState& state, std::FILE* out) {
     } else {
         // A terminal is shown the text as a whole, so that every character
         // in it shows whole; that takes a buffer of its own.
-        const std::string shown = "\n\nYou entered:\n" + show_text(text, state.display.encoding()) + "\n";
+        const std::string shown =
+            "\n\nYou entered:\n" + show_text(text, state.display.encoding(), state.display.code_page()) + "\n";
         std::fwrite(shown.data(), 1, shown.size(), out);
     }
     std::fprintf(out, "\nWhich is %d characters read, %d characters deleted, and %d newlines\n", state.count,
@@ -96,7 +98,8 @@ void discard_typed_ahead(KeySource& keys) {
 
 int run_dialogue(KeySource& keys, std::FILE* out, std::FILE* err, DisplayEncoding display, StreamWrite write) {
     DialogueState state;
-    state.display = TerminalDisplay(display);
+    // The keys come in the code page of the byte reads.
+    state.display = TerminalDisplay(display, current_code_page());
     std::fprintf(out, "Please enter some text (512 char max)a as a test of my input function.\n");
     std::fprintf(out, "Type %c to echo the text and end the program.\n", END_KEY);
     OutputBuffer output(out, write);

@@ -14,6 +14,7 @@
 #include "dialogue/survey.h"
 #include "dialogue/terminal_output.h"
 #include "keyecho/console.h"
+#include "keys/code_pages.h"
 #include "keys/console_device.h"
 #include "keys/event_wants.h"
 #include "keys/key_input.h"
@@ -62,7 +63,9 @@ bool queries_refused() {
 int main(int argc, char** argv) {
     if (queries_refused()) keyecho::legacy_only();
     const std::span<const char* const> arguments(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
-    const keyecho::CommandLine line = keyecho::parse_command_line(arguments);
+    const keyecho::CommandLine line =
+        keyecho::with_code_page_setting(keyecho::parse_command_line(arguments), std::getenv("KEYECHO_CODE_PAGE"));
+    keyecho::set_current_code_page(line.code_page);
     switch (line.command) {
     case keyecho::Command::DIALOGUE: {
         keyecho::make_terminal_output_immediate(stdout);

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <optional>
 #include <string_view>
 #include <utility>
+
+#include "keys/code_pages.h"
 
 namespace keyecho {
 
@@ -64,7 +67,34 @@ CommandLine keys_as_json(std::span<const char* const> arguments) {
     return line;
 }
 
+// Digits only, as the other settings are read: "cp437" or " 437" names no
+// code page.
+std::optional<int> code_page_named(std::string_view setting) {
+    if (setting.empty()) return 0;
+    if (setting.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    int page = 0;
+    const auto [end, error] = std::from_chars(setting.data(), setting.data() + setting.size(), page);
+    if (error != std::errc{} || !known_code_page(page)) return std::nullopt;
+    return page;
+}
+
+bool runs_a_program(Command command) {
+    return command == Command::DIALOGUE || command == Command::INSPECT_KEYS || command == Command::SURVEY;
+}
+
 } // namespace
+
+CommandLine with_code_page_setting(CommandLine line, const char* setting) {
+    const std::string_view value = setting != nullptr ? setting : "";
+    const std::optional<int> page = code_page_named(value);
+    if (!page) {
+        if (!runs_a_program(line.command)) return line;
+        return bad_usage("keyecho: KEYECHO_CODE_PAGE: unknown code page '" + std::string(value) +
+                         "' (code pages: 437, 850, 1252)");
+    }
+    line.code_page = *page;
+    return line;
+}
 
 CommandLine parse_command_line(std::span<const char* const> arguments) {
     if (arguments.empty()) return {};

@@ -5,6 +5,7 @@
 
 #include "dialogue/cp437_glyphs.h"
 #include "dialogue/utf8.h"
+#include "keys/code_pages.h"
 
 namespace keyecho {
 
@@ -43,12 +44,6 @@ std::string normalized_charset(std::string_view charset) {
 
 // (Not std::string{1, byte}: braces would make that the two bytes 1 and byte.)
 std::string one_byte(char byte) { return {&byte, 1}; }
-
-std::string glyph(unsigned char byte) {
-    std::string out;
-    append_utf8(out, cp437_glyph(byte));
-    return out;
-}
 
 // A byte on its own in a single-byte character set, or in ASCII.
 std::string single_byte(unsigned char byte, DisplayEncoding encoding) {
@@ -156,13 +151,28 @@ std::string TerminalDisplay::draw(unsigned char byte, int slot) {
     case DisplayEncoding::BYTES:
         return one_byte(static_cast<char>(byte));
     case DisplayEncoding::UTF8:
-        return draw_utf8(byte, slot);
+        return code_page_ != 0 ? draw_code_page(byte, slot) : draw_utf8(byte, slot);
     case DisplayEncoding::EIGHT_BIT:
     case DisplayEncoding::ASCII:
         break;
     }
     remember(slot, Erase::ONE_COLUMN);
     return single_byte(byte, encoding_);
+}
+
+// Control bytes and 127 keep the console's pictures of them in every code
+// page; without one, a byte from 128 on that is no text is drawn as the
+// console's default code page, 437, draws it.
+std::string TerminalDisplay::glyph(unsigned char byte) const {
+    std::string out;
+    append_utf8(out, byte >= 0x80 && code_page_ != 0 ? code_page_character(code_page_, byte) : cp437_glyph(byte));
+    return out;
+}
+
+std::string TerminalDisplay::draw_code_page(unsigned char byte, int slot) {
+    remember(slot, Erase::ONE_COLUMN);
+    if (printable_ascii(byte) || acts(byte)) return one_byte(static_cast<char>(byte));
+    return glyph(byte);
 }
 
 std::string TerminalDisplay::draw_utf8(unsigned char byte, int slot) {
@@ -200,9 +210,9 @@ void TerminalDisplay::remember(int slot, Erase erase) {
     if (slot >= 0 && slot < SLOTS) erase_[static_cast<std::size_t>(slot)] = erase;
 }
 
-std::string show_text(std::string_view text, DisplayEncoding encoding) {
+std::string show_text(std::string_view text, DisplayEncoding encoding, int code_page) {
     if (encoding == DisplayEncoding::BYTES) return std::string(text);
-    TerminalDisplay display(encoding);
+    TerminalDisplay display(encoding, code_page);
     std::string shown;
     for (std::size_t i = 0; i < text.size(); ++i)
         shown += display.echo(static_cast<unsigned char>(text[i]), static_cast<int>(i));

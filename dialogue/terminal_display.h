@@ -8,6 +8,11 @@
 // as their code page 437 glyph (UTF-8), or as a stand-in where the character
 // set cannot show the glyph. Output that is not a terminal gets the bytes as
 // they are.
+//
+// With a code page (keys/code_pages.h) the bytes are that page's characters,
+// one byte each, as the byte reads give them: a UTF-8 terminal is shown each
+// byte from 128 on as the page's character, never as part of a UTF-8
+// character.
 #pragma once
 
 #include <array>
@@ -45,9 +50,12 @@ public:
     // Slots of the text whose erasing is remembered; the text is smaller.
     static constexpr int SLOTS = 512;
 
-    explicit TerminalDisplay(DisplayEncoding encoding = DisplayEncoding::BYTES) : encoding_(encoding) {}
+    // code_page: the code page of the bytes echoed, 0 for none.
+    explicit TerminalDisplay(DisplayEncoding encoding = DisplayEncoding::BYTES, int code_page = 0)
+        : encoding_(encoding), code_page_(code_page) {}
 
     DisplayEncoding encoding() const { return encoding_; }
+    int code_page() const { return code_page_; }
 
     // The echo of the byte just held at slot `slot` of the text.
     std::string echo(unsigned char byte, int slot);
@@ -71,10 +79,13 @@ private:
 
     std::string draw(unsigned char byte, int slot);
     std::string draw_utf8(unsigned char byte, int slot);
+    std::string draw_code_page(unsigned char byte, int slot);
+    std::string glyph(unsigned char byte) const;
     std::string complete_character(int slot);
     void remember(int slot, Erase erase);
 
     DisplayEncoding encoding_;
+    int code_page_;
     std::array<unsigned char, 4> held_ = {}; // the first bytes of a UTF-8 character
     int held_count_ = 0;
     int held_length_ = 0; // the length its first byte announces
@@ -84,6 +95,7 @@ private:
 
 // What the terminal is sent for a whole text printed at once (the report):
 // every byte is there together, so every valid character shows whole.
-std::string show_text(std::string_view text, DisplayEncoding encoding);
+// code_page as for TerminalDisplay.
+std::string show_text(std::string_view text, DisplayEncoding encoding, int code_page = 0);
 
 } // namespace keyecho

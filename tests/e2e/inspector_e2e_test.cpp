@@ -171,6 +171,21 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"text", 2, "", "keyecho: unexpected argument 'text'\n" + TRY_HELP},
                       OptionCase{"--json", 2, "", "keyecho: --json goes with --keys only\n" + TRY_HELP}));
 
+// A code page the program does not know is refused before a key is read, as
+// a bad option is: the keys would otherwise come in another code page than
+// the one asked for.
+TEST(CommandLineAnswers, AnUnknownCodePageIsRefused) {
+    PtySession session(
+        {.output = Output::CAPTURED, .errors = Output::CAPTURED, .environment = {"KEYECHO_CODE_PAGE=cp437"}});
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending);
+    EXPECT_TRUE(ending->exited_with(2)) << *ending;
+    EXPECT_EQ(session.captured_output(), "");
+    EXPECT_EQ(session.captured_errors(),
+              "keyecho: KEYECHO_CODE_PAGE: unknown code page 'cp437' (code pages: 437, 850, 1252)\n" + TRY_HELP);
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
+}
+
 TEST(CommandLineAnswers, VersionIsTheWholeOutput) {
     PtySession session({.output = Output::CAPTURED, .argument = "--version"});
     ASSERT_TRUE(session.wait_for_end());

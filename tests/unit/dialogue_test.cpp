@@ -8,6 +8,7 @@
 
 #include "dialogue/dialogue.h"
 #include "support/captured_file.h"
+#include "support/code_page_scope.h"
 #include "support/scripted_keys.h"
 
 namespace keyecho {
@@ -45,18 +46,18 @@ struct DialogueRun {
     }
 };
 
-DialogueRun run(ScriptedKeys& keys) {
+DialogueRun run(ScriptedKeys& keys, DisplayEncoding display = DisplayEncoding::BYTES) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    const int status = run_dialogue(keys, out, err);
+    const int status = run_dialogue(keys, out, err, display);
     return {status, read_back(out), read_back(err)};
 }
 
-DialogueRun run(std::vector<int> codes) {
+DialogueRun run(std::vector<int> codes, DisplayEncoding display = DisplayEncoding::BYTES) {
     codes.push_back(END);
     codes.push_back('q'); // the key that answers the closing prompt
     ScriptedKeys keys(codes, codes.size() - 1);
-    return run(keys);
+    return run(keys, display);
 }
 
 std::string count_line(int count, int deleted, int newlines) {
@@ -167,6 +168,39 @@ TEST(Dialogue, TallyCountsWhatIsHeld) {
             << c.name << "\n"
             << r.out;
     }
+}
+
+// In a code page the byte reads give a character such as é as its one byte
+// (130 in 437, 233 in 1252): the dialogue holds, counts, erases and shows it
+// as one character. Its classes stay those of ASCII, in which é has none.
+TEST(Dialogue, ACodePageCharacterIsOneCharacter) {
+    struct Case {
+        const char* name;
+        int page;
+        std::vector<int> keys;
+        std::string echo; // on a UTF-8 terminal
+        std::string printed;
+        std::string count;
+    };
+    const Case cases[] = {
+        {"437: café", 437, {'c', 'a', 'f', 130}, "café", "café", count_line(4, 0, 0)},
+        {"1252: café", 1252, {'c', 'a', 'f', 233}, "café", "café", count_line(4, 0, 0)},
+        {"850: a dotless i", 850, {213, 'x'}, "ıx", "ıx", count_line(2, 0, 0)},
+        {"one Backspace takes back é whole", 1252, {233, BS, 'e'}, "é\b \be", "e", count_line(1, 1, 0)},
+        {"the same byte is another page's character", 437, {233}, "Θ", "Θ", count_line(1, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        const testing::CodePageScope page(c.page);
+        const DialogueRun r = run(c.keys, DisplayEncoding::UTF8);
+        EXPECT_EQ(r.echo(), c.echo) << c.name;
+        EXPECT_EQ(r.printed_text(), c.printed) << c.name;
+        EXPECT_EQ(r.count_line(), c.count) << c.name;
+    }
+    const testing::CodePageScope page(437);
+    EXPECT_NE(run({'c', 'a', 'f', 130})
+                  .out.find("You entered 3 lowercase characters, 0 digits, 0 punctuation marks,\n"
+                            " 0 uppercase characters, and 3 alphabetic characters\n"),
+              std::string::npos);
 }
 
 TEST(CharTally, ClassesAreAsciiRanges) {

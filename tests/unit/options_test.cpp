@@ -1,6 +1,7 @@
 // The command line: each spelling to its command, and what is refused.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "dialogue/options.h"
@@ -69,6 +70,52 @@ TEST(CommandLine, CheckTakesTheGroupsNamed) {
     EXPECT_EQ(parse_command_line(std::vector<const char*>{"--check"}).survey_groups, ALL_SURVEY_GROUPS);
     EXPECT_EQ(parse_command_line(std::vector<const char*>{"--check=keypad,function"}).survey_groups,
               group_bit(SurveyGroup::KEYPAD) | group_bit(SurveyGroup::FUNCTION));
+}
+
+struct CodePageSettingCase {
+    std::vector<const char*> arguments;
+    const char* setting; // KEYECHO_CODE_PAGE, null when unset
+    Command command;
+    int code_page;
+    std::string error;
+};
+
+std::string unknown_code_page(const std::string& setting) {
+    return "keyecho: KEYECHO_CODE_PAGE: unknown code page '" + setting + "' (code pages: 437, 850, 1252)";
+}
+
+// The code page from the environment: a page known, or a mistake reported as
+// a bad option is, but only where a program would read keys in it.
+TEST(CommandLine, TheCodePageComesFromTheEnvironment) {
+    const auto bad = Command::BAD_USAGE;
+    const CodePageSettingCase cases[] = {
+        {{}, nullptr, Command::DIALOGUE, 0, ""},
+        {{}, "", Command::DIALOGUE, 0, ""},
+        {{}, "0", Command::DIALOGUE, 0, ""},
+        {{}, "437", Command::DIALOGUE, 437, ""},
+        {{"--keys"}, "850", Command::INSPECT_KEYS, 850, ""},
+        {{"--check"}, "1252", Command::SURVEY, 1252, ""},
+        {{}, "cp437", bad, 0, unknown_code_page("cp437")},
+        {{"--keys"}, "1251", bad, 0, unknown_code_page("1251")},
+        {{"--check=alt"}, "65001", bad, 0, unknown_code_page("65001")},
+        {{}, " 437", bad, 0, unknown_code_page(" 437")},
+        {{}, "437 ", bad, 0, unknown_code_page("437 ")},
+        {{}, "-437", bad, 0, unknown_code_page("-437")},
+        {{}, "+437", bad, 0, unknown_code_page("+437")},
+        {{}, "4370000000000", bad, 0, unknown_code_page("4370000000000")},
+        // Help and the version need no code page; a bad option is told first.
+        {{"--help"}, "cp437", Command::HELP, 0, ""},
+        {{"--version"}, "cp437", Command::VERSION, 0, ""},
+        {{"--key"}, "cp437", bad, 0, "keyecho: unknown option '--key'"},
+    };
+    for (const CodePageSettingCase& c : cases) {
+        const CommandLine line = with_code_page_setting(parse_command_line(c.arguments), c.setting);
+        const std::string context =
+            ::testing::PrintToString(c.arguments) + " with " + (c.setting != nullptr ? c.setting : "none");
+        EXPECT_EQ(line.command, c.command) << context;
+        EXPECT_EQ(line.code_page, c.code_page) << context;
+        EXPECT_EQ(line.error, c.error) << context;
+    }
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 
 #include "dialogue/dialogue.h"
 #include "dialogue/terminal_display.h"
+#include "dialogue/utf8.h"
 #include "support/captured_file.h"
+#include "support/code_page_scope.h"
 
 namespace keyecho {
 namespace {
@@ -153,6 +155,33 @@ TEST(TerminalDisplay, WhatReachesTheTerminalForEachKindOfByte) {
     }
 }
 
+struct CodePageCase {
+    const char* name;
+    int page;
+    std::vector<std::string> bursts; // key codes, one per byte
+    std::string shown;               // echoed and printed alike
+};
+
+// With a code page each byte from 128 on is that page's character on its
+// own: never joined with others as UTF-8, never a C1 control.
+TEST(TerminalDisplay, ACodePageByteIsThePageCharacter) {
+    const CodePageCase cases[] = {
+        {"437: é", 437, {"x\x82y"}, u8"xéy"_shown},
+        {"1252: é, where UTF-8 would wait for more", 1252, {"\xe9", "z"}, u8"éz"_shown},
+        {"1252: the bytes of UTF-8 é are two characters", 1252, {"\xc3\xa9"}, u8"Ã©"_shown},
+        {"437: the same two bytes, box drawing", 437, {"\xc3\xa9"}, u8"├⌐"_shown},
+        {"850: its own letters", 850, {"\xd5\x9b\xe7"}, u8"ıøþ"_shown},
+        {"1252: 128-159 are text, an undefined byte the replacement", 1252, {"\x80\x9b\x81"}, u8"€›\ufffd"_shown},
+        {"control bytes and 127 keep their pictures", 1252, {"\x01\x1b\x7f"}, u8"☺←⌂"_shown},
+    };
+    for (const CodePageCase& c : cases) {
+        const testing::CodePageScope page(c.page);
+        const Shown shown = run(c.bursts, DisplayEncoding::UTF8);
+        EXPECT_EQ(shown.echo, c.shown) << c.name;
+        EXPECT_EQ(shown.printed, c.shown) << c.name;
+    }
+}
+
 // Whether bytes sent to a terminal can only be shown or do what the console
 // does (BEL, BS, TAB, LF, CR): never a control byte, DEL or a C1 control,
 // never an invalid or broken-off UTF-8 sequence that the terminal would join
@@ -234,6 +263,22 @@ TEST(TerminalDisplay, NoKeysMakeTheTerminalActOnAControlSequence) {
             }
             sent += display.settle();
             ASSERT_TRUE(only_shows(sent, encoding));
+        }
+    }
+}
+
+// Every byte of every code page, echoed on a UTF-8 terminal: something the
+// terminal only shows, and one column that one Backspace takes back.
+TEST(TerminalDisplay, EveryCodePageByteIsOneCharacterShown) {
+    for (const int page : {437, 850, 1252}) {
+        for (int byte = 0; byte < 256; ++byte) {
+            if (byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13) continue; // they act
+            TerminalDisplay display(DisplayEncoding::UTF8, page);
+            const std::string sent = display.echo(static_cast<unsigned char>(byte), 0);
+            EXPECT_FALSE(display.holding()) << page << " byte " << byte;
+            EXPECT_TRUE(only_shows(sent, DisplayEncoding::UTF8)) << page << " byte " << byte;
+            EXPECT_EQ(utf8_characters(sent), 1u) << page << " byte " << byte;
+            EXPECT_EQ(display.erase(0), "\b \b") << page << " byte " << byte;
         }
     }
 }
