@@ -27,21 +27,65 @@ static_assert(KEYECHO_RIGHT_ALT == RIGHT_ALT_PRESSED && KEYECHO_LEFT_ALT == LEFT
 static_assert(KEYECHO_RIGHT_CTRL == RIGHT_CTRL_PRESSED && KEYECHO_LEFT_CTRL == LEFT_CTRL_PRESSED);
 static_assert(KEYECHO_SHIFT == SHIFT_PRESSED && KEYECHO_ENHANCED == ENHANCED_KEY);
 
-// The public key constants are the named keys, one run each.
-constexpr bool is_named_key(unsigned long constant, NamedKey key) { return constant == KEYECHO_KEY_BASE + key; }
-static_assert(is_named_key(KEYECHO_KEY_UP, KEY_UP) && is_named_key(KEYECHO_KEY_DELETE, KEY_DELETE));
-static_assert(is_named_key(KEYECHO_KEY_F1, KEY_F1) && is_named_key(KEYECHO_KEY_F12, KEY_F12));
-static_assert(is_named_key(KEYECHO_KEY_ESCAPE, KEY_ESCAPE) && is_named_key(KEYECHO_KEY_BACKSPACE, KEY_BACKSPACE));
-static_assert(is_named_key(KEYECHO_KEY_KEYPAD_0, KEY_KEYPAD_0) &&
-              is_named_key(KEYECHO_KEY_KEYPAD_ENTER, KEY_KEYPAD_ENTER));
-static_assert(is_named_key(KEYECHO_KEY_KEYPAD_UP, KEY_KEYPAD_UP) &&
-              is_named_key(KEYECHO_KEY_KEYPAD_BEGIN, KEY_KEYPAD_BEGIN));
-static_assert(is_named_key(KEYECHO_KEY_LEFT_SHIFT, KEY_LEFT_SHIFT));
-static_assert(is_named_key(KEYECHO_KEY_SCROLL_LOCK, KEY_SCROLL_LOCK));
-// Each run between the constants checked above is numbered without a gap.
-static_assert(KEY_DELETE - KEY_UP == 9 && KEY_F12 - KEY_F1 == 11 && KEY_BACKSPACE - KEY_ESCAPE == 3);
-static_assert(KEY_KEYPAD_ENTER - KEY_KEYPAD_0 == 15 && KEY_KEYPAD_BEGIN - KEY_KEYPAD_UP == 10);
-static_assert(KEY_SCROLL_LOCK - KEY_LEFT_SHIFT == 8);
+// The public key constants are the named keys: each is KEYECHO_KEY_BASE and
+// its named key's number.
+struct PublicKey {
+    unsigned long constant;
+    NamedKey key;
+};
+constexpr PublicKey PUBLIC_KEYS[] = {
+    {KEYECHO_KEY_UP, KEY_UP},
+    {KEYECHO_KEY_DOWN, KEY_DOWN},
+    {KEYECHO_KEY_LEFT, KEY_LEFT},
+    {KEYECHO_KEY_RIGHT, KEY_RIGHT},
+    {KEYECHO_KEY_HOME, KEY_HOME},
+    {KEYECHO_KEY_END, KEY_END},
+    {KEYECHO_KEY_PAGE_UP, KEY_PAGE_UP},
+    {KEYECHO_KEY_PAGE_DOWN, KEY_PAGE_DOWN},
+    {KEYECHO_KEY_INSERT, KEY_INSERT},
+    {KEYECHO_KEY_DELETE, KEY_DELETE},
+    {KEYECHO_KEY_F1, KEY_F1},
+    {KEYECHO_KEY_F12, KEY_F12},
+    {KEYECHO_KEY_ESCAPE, KEY_ESCAPE},
+    {KEYECHO_KEY_ENTER, KEY_ENTER},
+    {KEYECHO_KEY_TAB, KEY_TAB},
+    {KEYECHO_KEY_BACKSPACE, KEY_BACKSPACE},
+    {KEYECHO_KEY_KEYPAD_0, KEY_KEYPAD_0},
+    {KEYECHO_KEY_KEYPAD_DECIMAL, KEY_KEYPAD_DECIMAL},
+    {KEYECHO_KEY_KEYPAD_DIVIDE, KEY_KEYPAD_DIVIDE},
+    {KEYECHO_KEY_KEYPAD_MULTIPLY, KEY_KEYPAD_MULTIPLY},
+    {KEYECHO_KEY_KEYPAD_SUBTRACT, KEY_KEYPAD_SUBTRACT},
+    {KEYECHO_KEY_KEYPAD_ADD, KEY_KEYPAD_ADD},
+    {KEYECHO_KEY_KEYPAD_ENTER, KEY_KEYPAD_ENTER},
+    {KEYECHO_KEY_KEYPAD_UP, KEY_KEYPAD_UP},
+    {KEYECHO_KEY_KEYPAD_DOWN, KEY_KEYPAD_DOWN},
+    {KEYECHO_KEY_KEYPAD_LEFT, KEY_KEYPAD_LEFT},
+    {KEYECHO_KEY_KEYPAD_RIGHT, KEY_KEYPAD_RIGHT},
+    {KEYECHO_KEY_KEYPAD_HOME, KEY_KEYPAD_HOME},
+    {KEYECHO_KEY_KEYPAD_END, KEY_KEYPAD_END},
+    {KEYECHO_KEY_KEYPAD_PAGE_UP, KEY_KEYPAD_PAGE_UP},
+    {KEYECHO_KEY_KEYPAD_PAGE_DOWN, KEY_KEYPAD_PAGE_DOWN},
+    {KEYECHO_KEY_KEYPAD_INSERT, KEY_KEYPAD_INSERT},
+    {KEYECHO_KEY_KEYPAD_DELETE, KEY_KEYPAD_DELETE},
+    {KEYECHO_KEY_KEYPAD_BEGIN, KEY_KEYPAD_BEGIN},
+    {KEYECHO_KEY_LEFT_SHIFT, KEY_LEFT_SHIFT},
+    {KEYECHO_KEY_RIGHT_SHIFT, KEY_RIGHT_SHIFT},
+    {KEYECHO_KEY_LEFT_CTRL, KEY_LEFT_CTRL},
+    {KEYECHO_KEY_RIGHT_CTRL, KEY_RIGHT_CTRL},
+    {KEYECHO_KEY_LEFT_ALT, KEY_LEFT_ALT},
+    {KEYECHO_KEY_RIGHT_ALT, KEY_RIGHT_ALT},
+    {KEYECHO_KEY_CAPS_LOCK, KEY_CAPS_LOCK},
+    {KEYECHO_KEY_NUM_LOCK, KEY_NUM_LOCK},
+    {KEYECHO_KEY_SCROLL_LOCK, KEY_SCROLL_LOCK},
+    {KEYECHO_KEY_F13, KEY_F13},
+    {KEYECHO_KEY_F24, KEY_F24},
+};
+constexpr bool public_keys_are_named_keys() {
+    for (const PublicKey& k : PUBLIC_KEYS)
+        if (k.constant != KEYECHO_KEY_BASE + k.key) return false;
+    return true;
+}
+static_assert(public_keys_are_named_keys());
 
 } // namespace keyecho
 

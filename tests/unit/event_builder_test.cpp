@@ -265,6 +265,8 @@ const RecordCase RECORD_CASES[] = {
      console_record(14, 127, 127, LEFT_CTRL_PRESSED, 0x08),
      {{named(KEY_BACKSPACE), CTRL, {}, {127}}}},
     {"Shift+F5", console_record(63, 0, 0, SHIFT_PRESSED, 0x74), {{named(KEY_F5), SHIFT, {}, {0, 88}}}},
+    {"F13: a key of its own, without codes", console_record(0x64, 0, 0, 0, 0x7C), {{named(KEY_F13), 0, {}, {}}}},
+    {"F24", console_record(0x76, 0, 0, SHIFT_PRESSED, 0x87), {{named(KEY_F24), SHIFT, {}, {}}}},
     {"right Ctrl alone",
      console_record(29, 0, 0, ENHANCED_KEY | RIGHT_CTRL_PRESSED, 0x11),
      {{named(KEY_RIGHT_CTRL), CTRL, {}, {}}}},
