@@ -8,9 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "keys/event_wants.h"
 #include "keys/key_input.h"
 #include "keys/key_names.h"
 #include "keys/key_record.h"
+#include "keys/named_keys.h"
 #include "keys/terminal_modes.h"
 
 namespace keyecho {
@@ -24,6 +26,66 @@ static_assert(KeyInput::TIMED_OUT == KEYECHO_TIMED_OUT);
 static_assert(KEYECHO_RIGHT_ALT == RIGHT_ALT_PRESSED && KEYECHO_LEFT_ALT == LEFT_ALT_PRESSED);
 static_assert(KEYECHO_RIGHT_CTRL == RIGHT_CTRL_PRESSED && KEYECHO_LEFT_CTRL == LEFT_CTRL_PRESSED);
 static_assert(KEYECHO_SHIFT == SHIFT_PRESSED && KEYECHO_ENHANCED == ENHANCED_KEY);
+
+// The public key constants are the named keys: each is KEYECHO_KEY_BASE and
+// its named key's number.
+struct PublicKey {
+    unsigned long constant;
+    NamedKey key;
+};
+constexpr PublicKey PUBLIC_KEYS[] = {
+    {KEYECHO_KEY_UP, KEY_UP},
+    {KEYECHO_KEY_DOWN, KEY_DOWN},
+    {KEYECHO_KEY_LEFT, KEY_LEFT},
+    {KEYECHO_KEY_RIGHT, KEY_RIGHT},
+    {KEYECHO_KEY_HOME, KEY_HOME},
+    {KEYECHO_KEY_END, KEY_END},
+    {KEYECHO_KEY_PAGE_UP, KEY_PAGE_UP},
+    {KEYECHO_KEY_PAGE_DOWN, KEY_PAGE_DOWN},
+    {KEYECHO_KEY_INSERT, KEY_INSERT},
+    {KEYECHO_KEY_DELETE, KEY_DELETE},
+    {KEYECHO_KEY_F1, KEY_F1},
+    {KEYECHO_KEY_F12, KEY_F12},
+    {KEYECHO_KEY_ESCAPE, KEY_ESCAPE},
+    {KEYECHO_KEY_ENTER, KEY_ENTER},
+    {KEYECHO_KEY_TAB, KEY_TAB},
+    {KEYECHO_KEY_BACKSPACE, KEY_BACKSPACE},
+    {KEYECHO_KEY_KEYPAD_0, KEY_KEYPAD_0},
+    {KEYECHO_KEY_KEYPAD_DECIMAL, KEY_KEYPAD_DECIMAL},
+    {KEYECHO_KEY_KEYPAD_DIVIDE, KEY_KEYPAD_DIVIDE},
+    {KEYECHO_KEY_KEYPAD_MULTIPLY, KEY_KEYPAD_MULTIPLY},
+    {KEYECHO_KEY_KEYPAD_SUBTRACT, KEY_KEYPAD_SUBTRACT},
+    {KEYECHO_KEY_KEYPAD_ADD, KEY_KEYPAD_ADD},
+    {KEYECHO_KEY_KEYPAD_ENTER, KEY_KEYPAD_ENTER},
+    {KEYECHO_KEY_KEYPAD_UP, KEY_KEYPAD_UP},
+    {KEYECHO_KEY_KEYPAD_DOWN, KEY_KEYPAD_DOWN},
+    {KEYECHO_KEY_KEYPAD_LEFT, KEY_KEYPAD_LEFT},
+    {KEYECHO_KEY_KEYPAD_RIGHT, KEY_KEYPAD_RIGHT},
+    {KEYECHO_KEY_KEYPAD_HOME, KEY_KEYPAD_HOME},
+    {KEYECHO_KEY_KEYPAD_END, KEY_KEYPAD_END},
+    {KEYECHO_KEY_KEYPAD_PAGE_UP, KEY_KEYPAD_PAGE_UP},
+    {KEYECHO_KEY_KEYPAD_PAGE_DOWN, KEY_KEYPAD_PAGE_DOWN},
+    {KEYECHO_KEY_KEYPAD_INSERT, KEY_KEYPAD_INSERT},
+    {KEYECHO_KEY_KEYPAD_DELETE, KEY_KEYPAD_DELETE},
+    {KEYECHO_KEY_KEYPAD_BEGIN, KEY_KEYPAD_BEGIN},
+    {KEYECHO_KEY_LEFT_SHIFT, KEY_LEFT_SHIFT},
+    {KEYECHO_KEY_RIGHT_SHIFT, KEY_RIGHT_SHIFT},
+    {KEYECHO_KEY_LEFT_CTRL, KEY_LEFT_CTRL},
+    {KEYECHO_KEY_RIGHT_CTRL, KEY_RIGHT_CTRL},
+    {KEYECHO_KEY_LEFT_ALT, KEY_LEFT_ALT},
+    {KEYECHO_KEY_RIGHT_ALT, KEY_RIGHT_ALT},
+    {KEYECHO_KEY_CAPS_LOCK, KEY_CAPS_LOCK},
+    {KEYECHO_KEY_NUM_LOCK, KEY_NUM_LOCK},
+    {KEYECHO_KEY_SCROLL_LOCK, KEY_SCROLL_LOCK},
+    {KEYECHO_KEY_F13, KEY_F13},
+    {KEYECHO_KEY_F24, KEY_F24},
+};
+constexpr bool public_keys_are_named_keys() {
+    for (const PublicKey& k : PUBLIC_KEYS)
+        if (k.constant != KEYECHO_KEY_BASE + k.key) return false;
+    return true;
+}
+static_assert(public_keys_are_named_keys());
 
 } // namespace keyecho
 
@@ -46,6 +108,28 @@ size_t keyecho_key_name(int first, int second, unsigned long control_state, char
         name[kept] = '\0';
     }
     return whole.size();
+}
+
+void keyecho_event_init(struct keyecho_event* event) {
+    if (event == nullptr) return;
+    std::memset(event, 0, sizeof *event);
+    event->size = sizeof *event;
+}
+
+int keyecho_read_event(struct keyecho_event* event, int milliseconds) {
+    if (event == nullptr) return KEYECHO_NO_CONSOLE;
+    return keyecho::process_key_input().read_event(*event, milliseconds);
+}
+
+void keyecho_want_events(unsigned long wanted) {
+    keyecho::set_wanted_events(wanted & (KEYECHO_WANT_RELEASES | KEYECHO_WANT_RESIZE));
+}
+
+unsigned long keyecho_console_reports(void) { return keyecho::process_key_input().reports(); }
+
+long keyecho_read_char(void) { return keyecho::process_key_input().read_char_timeout(-1); }
+long keyecho_read_char_timeout(int milliseconds) {
+    return keyecho::process_key_input().read_char_timeout(milliseconds);
 }
 
 } // extern "C"

@@ -1,12 +1,16 @@
-// The rules of read_key() and key_waiting(), the same on every platform.
+// The rules of read_key(), read_event() and key_waiting(), the same on every
+// platform.
 #include "keys/key_input.h"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <span>
 #include <vector>
 
 #include "keys/code_pair.h"
+#include "keys/event_wants.h"
 
 namespace keyecho {
 
@@ -22,78 +26,130 @@ std::optional<KeyCodes> codes_for_record(const KeyRecord& record) {
 // had read and not returned stays the parent's.
 bool KeyInput::ensure_open() {
     if (console_input == DeviceState::OPEN && device_.opened_by_parent()) {
-        pending_code = -1;
+        queue_.clear();
+        builder_ = {};
         console_input = DeviceState::NOT_OPENED;
     }
-    if (console_input == DeviceState::NOT_OPENED)
+    if (console_input == DeviceState::NOT_OPENED) {
         console_input = device_.open() ? DeviceState::OPEN : DeviceState::UNAVAILABLE;
+        // Unknown sequences are events too, with their bytes.
+        if (console_input == DeviceState::OPEN) device_.report_sources();
+    }
     return console_input == DeviceState::OPEN;
 }
 
-int KeyInput::read_key() {
-    if (pending_code != -1) {
-        const int code = pending_code & 0xFF;
-        pending_code = -1;
-        return code;
-    }
-    if (!ensure_open()) return -1;
-    const bool mode_saved = device_.save_mode_and_set_raw();
-    const int code = read_code_from_console();
-    if (mode_saved) device_.restore_mode();
-    return code;
-}
-
-int KeyInput::read_code_from_console() {
-    for (;;) {
-        KeyRecord record;
-        if (!device_.read_record(record)) return -1;
-        const int code = take_codes(record);
-        if (code != -1) return code;
-    }
-}
-
-// The first code of a record, keeping its second for the next read; -1 for
-// releases, other events and Shift alone.
-int KeyInput::take_codes(const KeyRecord& record) {
-    const std::optional<KeyCodes> codes = codes_for_record(record);
-    if (!codes) return -1;
-    if (codes->second != -1) pending_code = codes->second;
-    return codes->first;
-}
+int KeyInput::read_key() { return read_key_timeout(-1); }
 
 int KeyInput::read_key_timeout(int timeout_ms) {
-    if (timeout_ms < 0) return read_key();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    if (pending_code != -1) return read_key();
-    if (!ensure_open()) return -1;
-    const bool mode_saved = device_.save_mode_and_set_raw();
-    const int code = read_code_before(deadline);
-    if (mode_saved) device_.restore_mode();
-    return code;
+    int code = -1;
+    const Outcome outcome = read_until(
+        [&] {
+            const std::optional<int> next = queue_.next_code();
+            if (next) code = *next & 0xFF;
+            return next.has_value();
+        },
+        timeout_ms);
+    return outcome == Outcome::TAKEN ? code : outcome == Outcome::TIMED_OUT ? TIMED_OUT : -1;
 }
 
-// Releases and other events that give no code use up part of the time too.
-int KeyInput::read_code_before(std::chrono::steady_clock::time_point deadline) {
+long KeyInput::read_char_timeout(int timeout_ms) {
+    long character = -1;
+    const Outcome outcome = read_until(
+        [&] {
+            const std::optional<long> next = queue_.next_char();
+            if (next) character = *next;
+            return next.has_value();
+        },
+        timeout_ms);
+    return outcome == Outcome::TAKEN ? character : outcome == Outcome::TIMED_OUT ? TIMED_OUT : -1;
+}
+
+namespace {
+
+bool holds_type(const keyecho_event& event) { return event.size >= offsetof(keyecho_event, type) + sizeof event.type; }
+
+// Copies as much of the event as the caller's struct has room for.
+void fill_to_size(keyecho_event& caller, const keyecho_event& event) {
+    const std::size_t size = caller.size;
+    std::memcpy(&caller, &event, std::min(size, sizeof event));
+    caller.size = size;
+}
+
+} // namespace
+
+int KeyInput::read_event(keyecho_event& event, int timeout_ms) {
+    if (!holds_type(event)) return -1;
+    const unsigned long wanted = wanted_events();
+    int type = -1;
+    const Outcome outcome = read_until(
+        [&] {
+            const std::optional<keyecho_event> next = queue_.next_event(wanted);
+            if (next) {
+                fill_to_size(event, *next);
+                type = next->type;
+            }
+            return next.has_value();
+        },
+        timeout_ms);
+    return outcome == Outcome::TAKEN ? type : outcome == Outcome::TIMED_OUT ? TIMED_OUT : -1;
+}
+
+// What was read before comes first, without touching the console; then the
+// console is read in raw mode for the call.
+KeyInput::Outcome KeyInput::read_until(const Take& take, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    if (take()) return Outcome::TAKEN;
+    if (!ensure_open()) return Outcome::FAILED;
+    const bool mode_saved = device_.save_mode_and_set_raw();
+    const Outcome outcome = timeout_ms < 0 ? read_blocking(take) : read_before(deadline, take);
+    if (mode_saved) device_.restore_mode();
+    return outcome;
+}
+
+KeyInput::Outcome KeyInput::read_blocking(const Take& take) {
+    for (;;) {
+        if (!read_record_events()) return Outcome::FAILED;
+        if (take()) return Outcome::TAKEN;
+    }
+}
+
+// Releases and other events that give nothing use up part of the time too.
+KeyInput::Outcome KeyInput::read_before(std::chrono::steady_clock::time_point deadline, const Take& take) {
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         const int left_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
         switch (device_.wait_for_record(left_ms)) {
         case ConsoleDevice::Wait::TIMED_OUT:
-            return TIMED_OUT;
+            return Outcome::TIMED_OUT;
         case ConsoleDevice::Wait::FAILED:
-            return -1;
+            return Outcome::FAILED;
         case ConsoleDevice::Wait::RECORD:
             break;
         }
-        KeyRecord record;
-        if (!device_.read_record(record)) return -1;
-        const int code = take_codes(record);
-        if (code != -1) return code;
+        if (!read_record_events()) return Outcome::FAILED;
+        if (take()) return Outcome::TAKEN;
     }
 }
 
+// Reads one record into events. A character's first UTF-8 bytes wait for
+// the rest only while it is already there to read: a start with nothing
+// after it is given as the bytes it is, at once.
+bool KeyInput::read_record_events() {
+    ConsoleEvent event;
+    if (!device_.read_event(event)) return false;
+    queue_.push(builder_.add(event));
+    while (builder_.holding()) {
+        if (device_.wait_for_record(0) != ConsoleDevice::Wait::RECORD || !device_.read_event(event)) {
+            queue_.push(builder_.flush());
+            break;
+        }
+        queue_.push(builder_.add(event));
+    }
+    return true;
+}
+
 int KeyInput::key_waiting() {
-    if (pending_code != -1) return 1;
+    if (queue_.has_code()) return 1;
     if (!ensure_open()) return 0;
     std::size_t waiting = 0;
     if (!device_.count_waiting(waiting) || waiting == 0) return 0;
@@ -106,7 +162,7 @@ int KeyInput::key_waiting() {
 }
 
 int KeyInput::key_buffered() {
-    if (pending_code != -1) return 1;
+    if (queue_.has_code()) return 1;
     if (!ensure_open()) return 0;
     std::size_t held = 0;
     if (!device_.count_held(held)) return key_waiting();
@@ -123,14 +179,32 @@ int KeyInput::key_buffered() {
 
 int KeyInput::input_descriptor() { return ensure_open() ? device_.input_descriptor() : -1; }
 
+// Any event held sends the caller to read at once: a read that takes none of
+// it still removes it, so the next wait has nothing held.
 int KeyInput::wait_limit_ms() {
-    if (pending_code != -1 || !ensure_open()) return 0;
+    if (!queue_.empty() || !ensure_open()) return 0;
     return device_.wait_limit_ms();
 }
 
-// A second code not yet returned was read before the close: it goes with it.
+unsigned long KeyInput::reports() {
+    switch (device_.key_protocol()) {
+    case KeyProtocol::KITTY:
+        return KEYECHO_REPORTS_ALL_MODIFIERS |
+               ((wanted_events() & KEYECHO_WANT_RELEASES) ? KEYECHO_REPORTS_RELEASES : 0);
+    case KeyProtocol::MODIFY_OTHER_KEYS:
+        return KEYECHO_REPORTS_OTHER_KEYS;
+    case KeyProtocol::CONSOLE_RECORDS:
+        return KEYECHO_REPORTS_ALL_MODIFIERS | KEYECHO_REPORTS_RELEASES | KEYECHO_REPORTS_TEXT;
+    case KeyProtocol::LEGACY:
+        break;
+    }
+    return 0;
+}
+
+// Whatever was read before the close and not returned goes with it.
 void KeyInput::close() {
-    pending_code = -1;
+    queue_.clear();
+    builder_ = {};
     if (console_input == DeviceState::OPEN) device_.close();
     console_input = DeviceState::NOT_OPENED;
 }

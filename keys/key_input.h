@@ -1,11 +1,16 @@
-// Key input: one byte code per call from the console, keys without a character
-// as two codes over two calls.
+// Key input: the console's records as key events, and the byte codes of
+// those events one per call, keys without a character as two codes over two
+// calls. Every read takes from one queue of events.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
+#include "keyecho/console.h"
 #include "keys/console_device.h"
+#include "keys/event_builder.h"
+#include "keys/event_queue.h"
 #include "keys/key_source.h"
 
 namespace keyecho {
@@ -24,6 +29,18 @@ public:
     static constexpr int TIMED_OUT = -2;
     int read_key_timeout(int timeout_ms);
 
+    // As read_key_timeout(), one Unicode code point per call for text; a key
+    // without text gives its codes as read_key() does.
+    long read_char_timeout(int timeout_ms);
+
+    // The next whole event within timeout_ms (as read_key_timeout()): its
+    // type, TIMED_OUT, or -1. Releases, repeats and resizes as wanted
+    // (event_wants.h). The rest of an event a byte read has begun is
+    // dropped: it was handed out. Fills event only up to event.size, which
+    // an older program's smaller struct gives; one too small to hold its
+    // type is refused (-1) and takes nothing.
+    int read_event(keyecho_event& event, int timeout_ms);
+
     // 1 when read_key() would return a key at once, else 0. Removes nothing
     // and leaves the console's mode alone.
     int key_waiting() override;
@@ -39,20 +56,28 @@ public:
     // The console's descriptor to wait on (opening it first), or -1.
     int input_descriptor();
     // How long a caller may wait on that descriptor before reading again: 0
-    // when read_key() would return at once (a key, or no console), -1 for no
+    // when a read would return at once (a key, or no console), -1 for no
     // limit, else the time until part of a key already read is decided.
     int wait_limit_ms();
 
+    // What the console's key protocol tells of a key (KEYECHO_REPORTS_*).
+    unsigned long reports();
+
 private:
     enum class DeviceState { NOT_OPENED, OPEN, UNAVAILABLE };
+    enum class Outcome { TAKEN, TIMED_OUT, FAILED };
+    using Take = std::function<bool()>;
 
     bool ensure_open();
-    int read_code_from_console();
-    int read_code_before(std::chrono::steady_clock::time_point deadline);
-    int take_codes(const KeyRecord& record);
+    Outcome read_until(const Take& take, int timeout_ms);
+    Outcome read_blocking(const Take& take);
+    Outcome read_before(std::chrono::steady_clock::time_point deadline, const Take& take);
+    bool read_record_events();
+    bool device_holds_a_code();
 
     ConsoleDevice& device_;
-    int pending_code = -1; // second code of a two-code key, -1 when empty
+    EventBuilder builder_;
+    EventQueue queue_;
     DeviceState console_input = DeviceState::NOT_OPENED;
 };
 

@@ -91,6 +91,20 @@ constexpr std::array<NamedKeyRow, NAMED_KEY_COUNT> NAMED_KEYS{{
     {KEY_CAPS_LOCK,          { 58,  false,    0}},
     {KEY_NUM_LOCK,           { 69,  false,    0}},
     {KEY_SCROLL_LOCK,        { 70,  false,    0}},
+
+    // F13 to F23 follow one another from scan code 100; F24 is apart.
+    {KEY_F13,               {100,  false,    0}},
+    {KEY_F14,               {101,  false,    0}},
+    {KEY_F15,               {102,  false,    0}},
+    {KEY_F16,               {103,  false,    0}},
+    {KEY_F17,               {104,  false,    0}},
+    {KEY_F18,               {105,  false,    0}},
+    {KEY_F19,               {106,  false,    0}},
+    {KEY_F20,               {107,  false,    0}},
+    {KEY_F21,               {108,  false,    0}},
+    {KEY_F22,               {109,  false,    0}},
+    {KEY_F23,               {110,  false,    0}},
+    {KEY_F24,               {118,  false,    0}},
 }};
 // clang-format on
 

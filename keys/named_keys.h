@@ -96,6 +96,21 @@ enum NamedKey : std::uint8_t {
     KEY_NUM_LOCK,
     KEY_SCROLL_LOCK,
 
+    // The function keys beyond F12, which some keyboards have; the code
+    // tables give them no codes.
+    KEY_F13,
+    KEY_F14,
+    KEY_F15,
+    KEY_F16,
+    KEY_F17,
+    KEY_F18,
+    KEY_F19,
+    KEY_F20,
+    KEY_F21,
+    KEY_F22,
+    KEY_F23,
+    KEY_F24,
+
     NAMED_KEY_COUNT
 };
 

@@ -1,8 +1,11 @@
 // read_key() and key_waiting() over scripted console records.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
+#include "keys/event_wants.h"
 #include "keys/key_input.h"
 #include "support/scripted_console.h"
 
@@ -320,6 +323,208 @@ TEST_F(KeyInputTest, WaitLimitWithNoConsoleSendsTheCallerToReadAtOnce) {
     console.open_succeeds = false;
     EXPECT_EQ(keys.wait_limit_ms(), 0);
     EXPECT_EQ(keys.read_key_timeout(0), -1);
+}
+
+// --- Events, and the byte and code-point reads as views of them.
+
+KeyRecord pressed_with(KeyRecord record, char32_t unicode) {
+    record.unicode = unicode;
+    return record;
+}
+
+KeyRecord window_size(int columns, int rows) {
+    KeyRecord record = other_event();
+    record.is_resize = true;
+    record.columns = columns;
+    record.rows = rows;
+    return record;
+}
+
+keyecho_event fresh_event() {
+    keyecho_event event{};
+    event.size = sizeof event;
+    return event;
+}
+
+// The wanted events are the process's: each test that sets them puts them
+// back.
+class EventReadTest : public KeyInputTest {
+protected:
+    void TearDown() override { set_wanted_events(0); }
+
+    // (type, key) of each event read until none comes at once.
+    std::vector<std::pair<int, unsigned long>> read_events() {
+        std::vector<std::pair<int, unsigned long>> read;
+        for (;;) {
+            keyecho_event event = fresh_event();
+            const int type = keys.read_event(event, 0);
+            if (type < 0) return read;
+            read.emplace_back(type, event.key);
+        }
+    }
+};
+
+constexpr unsigned long KEY_UP_EVENT = KEYECHO_KEY_UP;
+
+// Both reads take from one queue: a key read by one is not read again by
+// the other, and one begun by the byte read is not given whole after it.
+TEST_F(EventReadTest, ByteAndEventReadsShareOneQueue) {
+    console.records = {press('a', 30), press_key(72, ENHANCED_KEY), press('b', 48), press_key(80, ENHANCED_KEY),
+                       press('c', 46)};
+    EXPECT_EQ(keys.read_key(), 'a');
+    keyecho_event event = fresh_event();
+    ASSERT_EQ(keys.read_event(event, -1), KEYECHO_EVENT_KEY);
+    EXPECT_EQ(event.key, KEY_UP_EVENT);
+    EXPECT_EQ(std::vector<int>(event.codes, event.codes + event.code_count), (std::vector<int>{224, 72}));
+    EXPECT_EQ(keys.read_key(), 'b');
+    EXPECT_EQ(keys.read_key(), 224);
+    ASSERT_EQ(keys.read_event(event, -1), KEYECHO_EVENT_KEY); // Down's 80 went with its 224
+    EXPECT_EQ(event.key, static_cast<unsigned long>('c'));
+    EXPECT_EQ(keys.read_key_timeout(0), KeyInput::TIMED_OUT);
+}
+
+// A terminal's UTF-8 bytes: the byte read gives them one per call, the
+// event read one event, the code-point read one code point.
+TEST_F(EventReadTest, AJoinedCharacterInEachRead) {
+    const std::vector<KeyRecord> e_acute = {press(0xC3), press(0xA9)};
+    console.records.assign(e_acute.begin(), e_acute.end());
+    EXPECT_EQ(read_all(), (std::vector<int>{0xC3, 0xA9}));
+
+    console.records.assign(e_acute.begin(), e_acute.end());
+    keyecho_event event = fresh_event();
+    ASSERT_EQ(keys.read_event(event, 0), KEYECHO_EVENT_KEY);
+    ASSERT_EQ(event.text_count, 1);
+    EXPECT_EQ(event.text[0], 0xE9UL);
+    EXPECT_EQ(std::vector<int>(event.codes, event.codes + event.code_count), (std::vector<int>{0xC3, 0xA9}));
+
+    console.records.assign(e_acute.begin(), e_acute.end());
+    EXPECT_EQ(keys.read_char_timeout(0), 0xE9);
+    EXPECT_EQ(keys.read_char_timeout(0), KeyInput::TIMED_OUT);
+}
+
+// read_char(): text as code points, a key without text as its codes over
+// two calls, a control character as its code, a broken start as U+FFFD.
+TEST_F(EventReadTest, CodePointReadGivesTextWholeAndKeysAsCodes) {
+    console.records = {press(0xE2),
+                       press(0x82),
+                       press(0xAC),
+                       press_key(72, ENHANCED_KEY),
+                       press(3, 46, LEFT_CTRL_PRESSED),
+                       release('x', 45),
+                       press(0xC3),
+                       press('x', 45),
+                       pressed_with(press(130, 3), 0xE9)};
+    std::vector<long> read;
+    for (long c = keys.read_char_timeout(0); c >= 0; c = keys.read_char_timeout(0)) read.push_back(c);
+    EXPECT_EQ(read, (std::vector<long>{0x20AC, 224, 72, 3, 0xFFFD, 'x', 0xE9}));
+}
+
+// The byte read before the code-point read: the rest of the character
+// comes as the bytes they are, never lost and never joined twice.
+TEST_F(EventReadTest, CodePointReadGoesOnWithACharacterTheByteReadBegan) {
+    console.records = {press(0xE2), press(0x82), press(0xAC), press('a', 30)};
+    EXPECT_EQ(keys.read_key(), 0xE2);
+    EXPECT_EQ(keys.read_char_timeout(0), 0x82);
+    EXPECT_EQ(keys.read_char_timeout(0), 0xAC);
+    EXPECT_EQ(keys.read_char_timeout(0), 'a');
+}
+
+// A character's start with nothing after it is not held for bytes that may
+// never come: each read gives it at once, as the bytes it is.
+TEST_F(EventReadTest, AStartWithNothingAfterItComesAtOnce) {
+    console.records = {press(0xC3)};
+    EXPECT_EQ(keys.read_key(), 0xC3);
+    EXPECT_EQ(keys.read_key(), -1); // the script is over: the read fails
+    console.records = {press(0xC3)};
+    keyecho_event event = fresh_event();
+    ASSERT_EQ(keys.read_event(event, -1), KEYECHO_EVENT_KEY);
+    EXPECT_EQ(event.text[0], 0xFFFDUL);
+    EXPECT_EQ(std::vector<int>(event.codes, event.codes + event.code_count), (std::vector<int>{0xC3}));
+    EXPECT_EQ(keys.wait_limit_ms(), -1);
+}
+
+// Releases and resizes only when wanted; a repeat not wanted is a press.
+// The byte read never sees releases or resizes.
+TEST_F(EventReadTest, ReleasesRepeatsAndResizesAsWanted) {
+    KeyRecord repeat = press('a', 30);
+    repeat.repeat = true;
+    const std::vector<KeyRecord> script = {press('a', 30), repeat, release('a', 30), window_size(80, 24)};
+    const struct {
+        unsigned long wanted;
+        std::vector<int> kinds;
+    } cases[] = {
+        {0, {KEYECHO_PRESS, KEYECHO_PRESS}},
+        {KEYECHO_WANT_RELEASES, {KEYECHO_PRESS, KEYECHO_REPEAT, KEYECHO_RELEASE}},
+        {KEYECHO_WANT_RESIZE, {KEYECHO_PRESS, KEYECHO_PRESS, 0}},
+        {KEYECHO_WANT_RELEASES | KEYECHO_WANT_RESIZE, {KEYECHO_PRESS, KEYECHO_REPEAT, KEYECHO_RELEASE, 0}},
+    };
+    for (const auto& c : cases) {
+        set_wanted_events(c.wanted);
+        console.records.assign(script.begin(), script.end());
+        std::vector<int> kinds;
+        keyecho_event event = fresh_event();
+        for (int type = keys.read_event(event, 0); type >= 0; type = keys.read_event(event, 0))
+            kinds.push_back(type == KEYECHO_EVENT_RESIZE ? 0 : event.kind);
+        EXPECT_EQ(kinds, c.kinds) << c.wanted;
+        if (c.wanted & KEYECHO_WANT_RESIZE) {
+            EXPECT_EQ(event.columns, 80) << c.wanted;
+        }
+        console.records.assign(script.begin(), script.end());
+        EXPECT_EQ(read_all(), (std::vector<int>{'a', 'a'})) << c.wanted;
+    }
+}
+
+// An older program's smaller struct is filled only as far as its size;
+// one too small for its type takes nothing.
+TEST_F(EventReadTest, ASmallerStructIsFilledOnlyToItsSize) {
+    console.records = {press_key(72, ENHANCED_KEY | SHIFT_PRESSED), press('b', 48)};
+    const std::size_t older = offsetof(keyecho_event, text);
+    keyecho_event event;
+    std::memset(&event, 0x5A, sizeof event);
+    event.size = older;
+    ASSERT_EQ(keys.read_event(event, 0), KEYECHO_EVENT_KEY);
+    EXPECT_EQ(event.size, older);
+    EXPECT_EQ(event.key, KEY_UP_EVENT);
+    EXPECT_EQ(event.modifiers, KEYECHO_MOD_SHIFT);
+    const auto* beyond = reinterpret_cast<const unsigned char*>(&event) + older;
+    EXPECT_TRUE(std::all_of(beyond, beyond + (sizeof event - older), [](unsigned char b) { return b == 0x5A; }));
+
+    event.size = offsetof(keyecho_event, type);
+    EXPECT_EQ(keys.read_event(event, 0), -1);
+    EXPECT_EQ(keys.read_key_timeout(0), 'b');
+}
+
+// What the console can tell follows its key protocol.
+TEST_F(EventReadTest, ReportsFollowTheKeyProtocol) {
+    const struct {
+        KeyProtocol protocol;
+        unsigned long wanted;
+        unsigned long reports;
+    } cases[] = {
+        {KeyProtocol::LEGACY, KEYECHO_WANT_RELEASES, 0},
+        {KeyProtocol::MODIFY_OTHER_KEYS, 0, KEYECHO_REPORTS_OTHER_KEYS},
+        {KeyProtocol::KITTY, 0, KEYECHO_REPORTS_ALL_MODIFIERS},
+        {KeyProtocol::KITTY, KEYECHO_WANT_RELEASES, KEYECHO_REPORTS_ALL_MODIFIERS | KEYECHO_REPORTS_RELEASES},
+        {KeyProtocol::CONSOLE_RECORDS, 0,
+         KEYECHO_REPORTS_ALL_MODIFIERS | KEYECHO_REPORTS_RELEASES | KEYECHO_REPORTS_TEXT},
+    };
+    for (const auto& c : cases) {
+        console.protocols = {c.protocol};
+        set_wanted_events(c.wanted);
+        EXPECT_EQ(keys.reports(), c.reports) << static_cast<int>(c.protocol);
+    }
+}
+
+// An event held for the event read sends a caller's loop to read at once,
+// and close drops it with the rest.
+TEST_F(EventReadTest, HeldEventsAreWaitedForAndDroppedOnClose) {
+    console.records = {press(0xC3), press('a', 30)}; // a broken start and the letter in one read
+    EXPECT_EQ(keys.read_key(), 0xC3);
+    EXPECT_EQ(keys.wait_limit_ms(), 0);
+    EXPECT_EQ(keys.key_waiting(), 1);
+    keys.close();
+    EXPECT_EQ(keys.key_waiting(), 0);
+    EXPECT_EQ(read_events(), (std::vector<std::pair<int, unsigned long>>{}));
 }
 
 } // namespace

@@ -90,6 +90,20 @@ const NamedKeyCase CASES[] = {
     {KEY_CAPS_LOCK, "Caps Lock", {}},
     {KEY_NUM_LOCK, "Num Lock", {}},
     {KEY_SCROLL_LOCK, "Scroll Lock", {}},
+
+    // Keys beyond the code tables: no codes, and no name among theirs.
+    {KEY_F13, "", {}},
+    {KEY_F14, "", {}},
+    {KEY_F15, "", {}},
+    {KEY_F16, "", {}},
+    {KEY_F17, "", {}},
+    {KEY_F18, "", {}},
+    {KEY_F19, "", {}},
+    {KEY_F20, "", {}},
+    {KEY_F21, "", {}},
+    {KEY_F22, "", {}},
+    {KEY_F23, "", {}},
+    {KEY_F24, "", {}},
 };
 
 std::vector<int> codes_of(const KeyRecord& record) {

@@ -1,0 +1,158 @@
+// Events from records (see event_builder.h). A character's UTF-8 bytes are
+// joined here, not in the terminal's decoder, so that the byte read still
+// gives each byte the moment it is read: the event's codes are those bytes.
+#include "keys/event_builder.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "keys/code_pages.h"
+#include "keys/key_input.h"
+#include "keys/record_event.h"
+
+namespace keyecho {
+
+namespace {
+
+constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
+
+// A byte above ASCII as a terminal sends it: a record of that byte alone,
+// with no key and no code point of its own. A console's records give the
+// code point or the key, and are never joined.
+bool is_terminal_byte(const KeyRecord& record) {
+    return record.is_key_event && record.key_down && !record.repeat && record.character >= 0x80 &&
+           record.unicode == 0 && record.scan_code == 0 && record.virtual_key == 0;
+}
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The length of the character a lead byte starts; 0 for a byte that starts
+// none (a continuation, or a lead of an overlong or too large form).
+std::size_t utf8_length(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// The bytes a lead allows second: none that would make an overlong form, a
+// surrogate or a code point beyond U+10FFFF.
+bool fits_as_second(unsigned char lead, unsigned char second) {
+    if (!is_continuation(second)) return false;
+    if (lead == 0xE0) return second >= 0xA0;
+    if (lead == 0xED) return second <= 0x9F;
+    if (lead == 0xF0) return second >= 0x90;
+    if (lead == 0xF4) return second <= 0x8F;
+    return true;
+}
+
+char32_t decode_utf8(const unsigned char* bytes, std::size_t length) {
+    static constexpr unsigned char LEAD_BITS[] = {0, 0, 0x1F, 0x0F, 0x07};
+    char32_t c = bytes[0] & LEAD_BITS[length];
+    for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (bytes[i] & 0x3F);
+    return c;
+}
+
+void set_codes(keyecho_event& event, const unsigned char* bytes, std::size_t count) {
+    event.code_count = static_cast<int>(std::min(count, std::size(event.codes)));
+    for (int i = 0; i < event.code_count; ++i) event.codes[i] = bytes[i];
+}
+
+} // namespace
+
+void event_codes(keyecho_event& event, const KeyRecord& record, int code_page) {
+    std::fill(std::begin(event.codes), std::end(event.codes), -1);
+    event.code_count = 0;
+    // The code point, where the console gave it, is the character whatever
+    // byte its own code page made of it.
+    const bool pressed = record.is_key_event && record.key_down;
+    if (code_page != 0 && pressed && record.unicode >= 0x80) {
+        const unsigned char byte = code_page_byte(code_page, record.unicode).value_or(CODE_PAGE_SUBSTITUTE);
+        set_codes(event, &byte, 1);
+        return;
+    }
+    const std::optional<KeyCodes> codes = codes_for_record(record);
+    if (!codes) return;
+    event.codes[0] = codes->first;
+    event.codes[1] = codes->second;
+    event.code_count = codes->second == -1 ? 1 : 2;
+}
+
+std::vector<keyecho_event> EventBuilder::add(const ConsoleEvent& event) {
+    std::vector<keyecho_event> events;
+    if (is_terminal_byte(event.record)) {
+        add_byte(event, events);
+        return events;
+    }
+    if (holding()) events = flush();
+    if (std::optional<keyecho_event> made = record_event(event)) {
+        event_codes(*made, event.record, current_code_page());
+        events.push_back(*made);
+    }
+    return events;
+}
+
+std::vector<keyecho_event> EventBuilder::flush() {
+    if (!holding()) return {};
+    const keyecho_event broken = held_as_broken();
+    held_count_ = 0;
+    return {broken};
+}
+
+// Each byte that cannot go on the character held breaks it off: the held
+// bytes become one broken character, and the byte is looked at afresh.
+void EventBuilder::add_byte(const ConsoleEvent& event, std::vector<keyecho_event>& events) {
+    const unsigned char byte = event.record.character;
+    if (holding()) {
+        const bool goes_on = held_count_ == 1 ? fits_as_second(held_[0], byte) : is_continuation(byte);
+        if (goes_on) {
+            held_[held_count_++] = byte;
+            add_source_bytes(held_event_, event.source);
+            if (held_count_ == expected_) {
+                events.push_back(held_as_character());
+                held_count_ = 0;
+            }
+            return;
+        }
+        const std::vector<keyecho_event> broken = flush();
+        events.insert(events.end(), broken.begin(), broken.end());
+    }
+    start(event, utf8_length(byte));
+    if (expected_ == 0) events.push_back(flush().front());
+}
+
+void EventBuilder::start(const ConsoleEvent& event, std::size_t length) {
+    held_[0] = event.record.character;
+    held_count_ = 1;
+    expected_ = length;
+    held_event_ = record_event(event).value_or(blank_event());
+}
+
+// U+FFFD for text; the codes are the bytes as the byte read gives them, so
+// that none is lost.
+keyecho_event EventBuilder::held_as_broken() const {
+    keyecho_event event = held_event_;
+    event.key = REPLACEMENT_CHARACTER;
+    event.text[0] = REPLACEMENT_CHARACTER;
+    event.text_count = 1;
+    set_codes(event, held_.data(), held_count_);
+    return event;
+}
+
+keyecho_event EventBuilder::held_as_character() const {
+    keyecho_event event = held_event_;
+    const char32_t character = decode_utf8(held_.data(), held_count_);
+    event.key = character_key(character, 0, event.modifiers);
+    event.text[0] = character;
+    event.text_count = 1;
+    const int code_page = current_code_page();
+    if (code_page == 0) {
+        set_codes(event, held_.data(), held_count_);
+    } else {
+        const unsigned char byte = code_page_byte(code_page, character).value_or(CODE_PAGE_SUBSTITUTE);
+        set_codes(event, &byte, 1);
+    }
+    return event;
+}
+
+} // namespace keyecho

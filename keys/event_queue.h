@@ -1,0 +1,47 @@
+// The events read from the console and not yet handed out, and how far into
+// the first one the byte read or the code-point read has got. Every read
+// takes from this one queue, so a key taken by one read is not taken again
+// by another.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "keyecho/console.h"
+
+namespace keyecho {
+
+class EventQueue {
+public:
+    void push(const std::vector<keyecho_event>& events);
+    void clear();
+    bool empty() const { return events_.empty(); }
+
+    // True when next_code() would give a code.
+    bool has_code() const;
+
+    // The next byte code, dropping events that give none (releases,
+    // resizes, unknown sequences).
+    std::optional<int> next_code();
+
+    // The next code point of an event's text, or, for an event without
+    // text, its next code; an event the byte read has begun goes on with
+    // its codes.
+    std::optional<long> next_char();
+
+    // The next whole event that wanted (KEYECHO_WANT_*) lets through,
+    // dropping what is left of an event another read has begun. A repeat
+    // not wanted is a press, as terminals that cannot tell send it.
+    std::optional<keyecho_event> next_event(unsigned long wanted);
+
+private:
+    void drop_front();
+
+    std::deque<keyecho_event> events_;
+    int codes_taken_ = 0; // of the first event
+    int text_taken_ = 0;
+};
+
+} // namespace keyecho
