@@ -17,7 +17,8 @@
 //                fence), as the console device does; they are awaited, past
 //                that time too, until the fence. Bits 3-4 pick a slow link
 //                (SLOW_LINK_GAPS_MS; 0: none): every byte alone, that long
-//                after the one before
+//                after the one before. Bit 5 set: the decoder tells
+//                releases and repeats, as for a program that wants them
 //   bytes 3..    what the terminal sends
 //   last bytes   the arrival plan, one byte a step: the low 5 bits are how many
 //                more bytes arrive (0: none, time only passes), the top 3 bits
@@ -35,7 +36,8 @@
 // other byte disappears, no key is made that the bytes typed do not make),
 // and an answer that arrives whole is an answer either way. Over a slow link
 // with answers due throughout, every answer found all at once is found too,
-// a byte at a time. A broken invariant aborts with a message on stderr.
+// a byte at a time. Releases and repeats told, where a program wants them,
+// change no key's codes. A broken invariant aborts with a message on stderr.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -50,6 +52,7 @@
 #include "keys/answer_shapes.h"
 #include "keys/escape_sequences.h"
 #include "keys/key_decoder.h"
+#include "keys/key_input.h"
 #include "keys/key_stream.h"
 #include "keys/terminal_modes.h"
 
@@ -225,7 +228,9 @@ private:
             require(pending <= MAX_SEQUENCE_BYTES, "NEED_MORE with more than MAX_SEQUENCE_BYTES pending", consumed_);
             return;
         case DecodeResult::KEY:
-            require(result.record.is_key_event && result.record.key_down, "a key that is no key press", consumed_);
+            require(result.record.is_key_event, "a key that is no key event", consumed_);
+            require(result.record.key_down || stream_.decoder().reports_key_events(),
+                    "a release that was not asked for", consumed_);
             [[fallthrough]];
         case DecodeResult::REPLY:
         case DecodeResult::NOTHING:
@@ -356,18 +361,38 @@ void require_typed_keys_kept(const PendingBytes& due_run, const std::vector<Deco
                  input_size);
 }
 
+// The codes the byte read gives for the keys, in order.
+std::vector<int> codes_of(const std::vector<DecodedKey>& keys) {
+    std::vector<int> codes;
+    for (const DecodedKey& k : keys) {
+        if (k.status != DecodeResult::KEY) continue;
+        if (const std::optional<keyecho::KeyCodes> pair = keyecho::codes_for_record(k.record)) {
+            codes.push_back(pair->first);
+            if (pair->second != -1) codes.push_back(pair->second);
+        }
+    }
+    return codes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
     const unsigned char erase_char = data[0] < 0x80 ? data[0] : 127;
-    const KeyDecoder decoder(erase_char, ESC_DELAY_MS, keyecho::family_sequences(data[0] >= 0xc0 ? "st" : nullptr));
+    KeyDecoder decoder(erase_char, ESC_DELAY_MS, keyecho::family_sequences(data[0] >= 0xc0 ? "st" : nullptr));
+    decoder.report_key_events((data[2] & 32) != 0);
     const AnswerWindow window{ANSWER_WINDOWS_MS[data[2] & 3], (data[2] & 4) != 0};
     const std::size_t plan_length = std::min<std::size_t>(data[1], size - 3);
     const std::span<const unsigned char> input(data + 3, size - 3 - plan_length);
     const std::span<const unsigned char> plan(data + size - plan_length, plan_length);
 
     const std::vector<DecodedKey> whole = decode_at_once(decoder, input);
+    if (decoder.reports_key_events()) {
+        KeyDecoder codes_only = decoder;
+        codes_only.report_key_events(false);
+        if (codes_of(whole) != codes_of(decode_at_once(codes_only, input)))
+            fail("releases and repeats told change the codes", input.size());
+    }
 
     // Where the bytes are split must not change the keys: the decoder asks
     // for more rather than guess while a sequence may still be arriving.

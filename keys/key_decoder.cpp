@@ -201,7 +201,7 @@ DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, i
     if (introducer == CSI_INTRODUCER && bytes[2] == '[') {
         if (bytes.size() < 4) return waited_ms >= esc_delay_ms_ ? nothing(bytes.size()) : need_more();
         if (bytes[3] < 0x40 || bytes[3] > 0x7e) return nothing(3);
-        return finish_sequence(bytes.first(4), family_);
+        return finish_sequence(bytes.first(4), family_, key_events_);
     }
 
     // An X10 mouse report (sent once a host turned mouse reporting on): its
@@ -217,7 +217,7 @@ DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, i
         const std::size_t length = modifier_after_csi_o_length(bytes);
         if (length == INCOMPLETE) return waited_ms >= esc_delay_ms_ ? nothing(CSI_O_LENGTH) : need_more();
         if (length == 0) return nothing(CSI_O_LENGTH);
-        return modifier_after_csi_o_key(bytes.first(length), family_);
+        return modifier_after_csi_o_key(bytes.first(length), family_, key_events_);
     }
 
     // A terminal's reply: its own grammar ('$' is an intermediate byte there),
@@ -228,7 +228,7 @@ DecodeResult KeyDecoder::decode_sequence(std::span<const unsigned char> bytes, i
     for (std::size_t i = 2; i < bytes.size(); ++i) {
         const unsigned char b = bytes[i];
         const bool final_byte = introducer == CSI_INTRODUCER && !reply ? is_final_byte(b) : (b >= 0x40 && b <= 0x7e);
-        if (final_byte) return finish_sequence(bytes.first(i + 1), family_);
+        if (final_byte) return finish_sequence(bytes.first(i + 1), family_, key_events_);
         const bool inside =
             is_parameter_byte(b) || (introducer == CSI_INTRODUCER && (is_intermediate_byte(b) || b == '$'));
         // A byte that cannot be part of a sequence ends it unfinished; the

@@ -61,7 +61,7 @@ struct TerminalReply {
 
 struct DecodeResult {
     enum Status {
-        KEY,       // record holds a key press; consumed bytes made it
+        KEY,       // record holds a key press (a release or repeat too, where reported); consumed bytes made it
         REPLY,     // reply holds a terminal's answer; consumed bytes made it
         NOTHING,   // consumed bytes were an unknown or broken sequence, or no key press
         NEED_MORE, // the bytes start a sequence that is not complete yet
@@ -120,6 +120,14 @@ public:
     // terminal's answers may tell more of them than its name did.
     void use_family(std::span<const EscapeSequence> family) { family_ = family; }
 
+    // Whether a key's release is a record of its own (key_down false) and a
+    // held key's repeat says it is one (repeat true), where the terminal
+    // tells them (kitty's event types): for a program that asked for them.
+    // Off, a release gives nothing and a repeat is a press, as the byte
+    // reads want them.
+    void report_key_events(bool on) { key_events_ = on; }
+    bool reports_key_events() const { return key_events_; }
+
     // Whether the decoder is inside a sequence too long to buffer, whose
     // bytes it drops as they come. Like an incomplete sequence, that lasts
     // only until the Escape delay (the reply pause, for a reply or a
@@ -154,6 +162,7 @@ private:
     unsigned char erase_char_;
     int esc_delay_ms_;
     std::span<const EscapeSequence> family_;
+    bool key_events_ = false;
     Skipping skipping_ = Skipping::NOTHING; // inside a sequence longer than any key's
     bool escape_key_last_ = false;          // the last key decoded was a lone ESC
     int answer_due_ms_ = 0;                 // of the decode() under way

@@ -6,7 +6,9 @@
 #include "keys/sequence_grammar.h"
 
 #include <array>
+#include <optional>
 
+#include "keys/code_pair.h"
 #include "keys/escape_sequences.h"
 #include "keys/extended_keys.h"
 #include "keys/named_keys.h"
@@ -16,8 +18,16 @@ namespace keyecho::sequence_grammar {
 
 namespace {
 
-// kitty numbers the keys that type no text from here on.
+// kitty numbers the keys that type no text in the private use area, from
+// here on.
 constexpr int KITTY_FIRST_PRIVATE_NUMBER = 57344;
+constexpr int KITTY_LAST_PRIVATE_NUMBER = 63743;
+constexpr int MAX_CODE_POINT = 0x10ffff;
+
+// The event field of kitty's modifier parameter.
+constexpr int PRESS_EVENT = 1;
+constexpr int REPEAT_EVENT = 2;
+constexpr int RELEASE_EVENT = 3;
 
 } // namespace
 
@@ -49,21 +59,26 @@ namespace {
 // Hyper, 32 Meta, 64 Caps Lock, 128 Num Lock. Meta counts as Alt. The console
 // has no Super or Hyper: a key pressed with them reads as if they were not
 // held, in every form, for xterm sends a Super key press as the plain key and
-// kitty's bit 8 is Super, never Alt. Num Lock plays no part. An empty m means
-// none (kitty leaves it out before its text field). The event is 1 press, 2
+// kitty's bit 8 is Super, never Alt; they are told beside the console's state
+// instead, with Meta. The lock keys change no code. An empty m means none
+// (kitty leaves it out before its text field). The event is 1 press, 2
 // repeat, 3 release.
 struct Modifiers {
     std::uint32_t state = 0;
-    bool release = false;
+    std::uint32_t told = 0; // Super, Hyper and Meta, as their bits
+    int event = PRESS_EVENT;
 };
+
+constexpr int SUPER_HYPER_META_BITS = 8 | 16 | 32;
 
 bool parse_modifiers(std::string_view field, Modifiers& modifiers) {
     const std::size_t colon = field.find(':');
     const std::string_view mask = field.substr(0, colon);
     int m = 1;
-    int event = 1;
+    int event = PRESS_EVENT;
     if (!mask.empty() && (!parse_number(mask, 256, m) || m < 1)) return false;
-    if (colon != std::string_view::npos && (!parse_number(field.substr(colon + 1), 3, event) || event < 1))
+    if (colon != std::string_view::npos &&
+        (!parse_number(field.substr(colon + 1), RELEASE_EVENT, event) || event < PRESS_EVENT))
         return false;
     const int bits = m - 1;
     modifiers.state = 0;
@@ -71,21 +86,37 @@ bool parse_modifiers(std::string_view field, Modifiers& modifiers) {
     if (bits & (2 | 32)) modifiers.state |= LEFT_ALT_PRESSED;
     if (bits & 4) modifiers.state |= LEFT_CTRL_PRESSED;
     if (bits & 64) modifiers.state |= CAPSLOCK_ON;
-    modifiers.release = event == 3;
+    if (bits & 128) modifiers.state |= NUMLOCK_ON;
+    modifiers.told = static_cast<std::uint32_t>(bits & SUPER_HYPER_META_BITS);
+    modifiers.event = event;
     return true;
 }
 
-// Splits parameters at ';' into at most fields.size() fields; false when
-// there are more.
+// The key of a sequence as its event made it: a release is a record of its
+// own only where they are reported (else nothing, as the console gives no
+// code for it), and a repeat is a press that says so.
+DecodeResult key_event(std::size_t length, KeyRecord record, const Modifiers& modifiers, bool key_events) {
+    if (modifiers.event == RELEASE_EVENT) {
+        if (!key_events) return nothing(length);
+        record.key_down = false;
+    }
+    record.repeat = key_events && modifiers.event == REPEAT_EVENT;
+    record.told_modifiers = modifiers.told;
+    return key(length, record);
+}
+
+// Splits parameters at the separator into at most fields.size() fields;
+// false when there are more.
 template <std::size_t N>
-bool split_fields(std::string_view parameters, std::array<std::string_view, N>& fields, std::size_t& count) {
+bool split_fields(std::string_view parameters, std::array<std::string_view, N>& fields, std::size_t& count,
+                  char separator = ';') {
     count = 0;
     for (;;) {
         if (count == N) return false;
-        const std::size_t semicolon = parameters.find(';');
-        fields[count++] = parameters.substr(0, semicolon);
-        if (semicolon == std::string_view::npos) return true;
-        parameters.remove_prefix(semicolon + 1);
+        const std::size_t end = parameters.find(separator);
+        fields[count++] = parameters.substr(0, end);
+        if (end == std::string_view::npos) return true;
+        parameters.remove_prefix(end + 1);
     }
 }
 
@@ -138,24 +169,89 @@ DecodeResult reply_or_nothing(std::size_t length, std::string_view parameters, c
     return {DecodeResult::REPLY, length, {}, reply};
 }
 
+// Whether a key number is a character a key types: no control character, no
+// surrogate, none of kitty's numbers for keys that type nothing.
+bool is_character_number(int number) {
+    const bool control = number < 0x20 || (number >= 0x7f && number < 0xa0);
+    const bool surrogate = number >= 0xd800 && number <= 0xdfff;
+    const bool private_key = number >= KITTY_FIRST_PRIVATE_NUMBER && number <= KITTY_LAST_PRIVATE_NUMBER;
+    return !control && !surrogate && !private_key;
+}
+
+// kitty's key field, "code[:shifted[:base]]": the key in the current layout,
+// what it types with Shift, and the key of the same place on a US layout,
+// each 0 where not given. Alternates that do not parse are none: the code
+// alone names the key, as it always has.
+struct KeyNumbers {
+    int code = 0;
+    int shifted = 0;
+    int base = 0;
+};
+
+bool parse_key_numbers(std::string_view field, KeyNumbers& numbers) {
+    std::array<std::string_view, 3> parts;
+    std::size_t count = 0;
+    const bool few_enough = split_fields(field, parts, count, ':');
+    if (!parse_number(parts[0], MAX_CODE_POINT, numbers.code)) return false;
+    if (!few_enough) return true;
+    KeyNumbers alternates = numbers;
+    const auto alternate = [&](std::size_t i, int& value) {
+        return i >= count || parts[i].empty() || parse_number(parts[i], MAX_CODE_POINT, value);
+    };
+    if (alternate(1, alternates.shifted) && alternate(2, alternates.base)) numbers = alternates;
+    return true;
+}
+
+// The first code point of kitty's text field ("cp:cp..."), 0 for none.
+char32_t first_text_character(std::string_view text) {
+    int character = 0;
+    if (!parse_number(text.substr(0, text.find(':')), MAX_CODE_POINT, character) || !is_character_number(character))
+        return 0;
+    return static_cast<char32_t>(character);
+}
+
+// A character key that no US key types (e.g. e-acute): the console gives it
+// no code, and neither does this record. Where the terminal named the key of
+// the same place on a US layout, that is its scan code, as long as the scan
+// code gives it no code of its own with these modifiers either.
+KeyRecord key_beyond_us_layout(int base, std::uint32_t control_state) {
+    KeyRecord record;
+    record.control_state = control_state;
+    if (base < 0x20 || base >= 0x7f) return record;
+    const std::optional<KeyRecord> base_key = key_for_number(static_cast<std::uint32_t>(base), 0);
+    if (base_key && !lookup_code_pair(base_key->scan_code, control_state)) record.scan_code = base_key->scan_code;
+    return record;
+}
+
 // A key named by number: kitty's "number[:alternates] ; modifiers[:event] ;
-// text u", or xterm's modifyOtherKeys "27 ; modifiers ; number ~". Releases
-// and numbers of no console key give nothing.
-DecodeResult numbered_key(std::size_t length, std::string_view number_field, std::string_view modifier_field) {
-    int number = 0;
+// text u", or xterm's modifyOtherKeys "27 ; modifiers ; number ~". Numbers of
+// no console key that type no character give nothing. The character the key
+// types is told whole: the text field's, else the shifted key's with Shift
+// held, else the key's own.
+DecodeResult numbered_key(std::size_t length, std::string_view number_field, std::string_view modifier_field,
+                          std::string_view text_field, bool key_events) {
+    KeyNumbers numbers;
     Modifiers modifiers;
-    if (!parse_number(number_field.substr(0, number_field.find(':')), 0x10ffff, number) ||
-        !parse_modifiers(modifier_field, modifiers) || modifiers.release)
+    if (!parse_key_numbers(number_field, numbers) || !parse_modifiers(modifier_field, modifiers))
         return nothing(length);
-    const std::optional<KeyRecord> record = key_for_number(static_cast<std::uint32_t>(number), modifiers.state);
-    return record ? key(length, *record) : nothing(length);
+    const bool character = is_character_number(numbers.code);
+    std::optional<KeyRecord> record = key_for_number(static_cast<std::uint32_t>(numbers.code), modifiers.state);
+    if (!record && character) record = key_beyond_us_layout(numbers.base, modifiers.state);
+    if (!record) return nothing(length);
+    if (character) {
+        const bool shifted = (modifiers.state & SHIFT_PRESSED) && is_character_number(numbers.shifted);
+        record->unicode = static_cast<char32_t>(shifted ? numbers.shifted : numbers.code);
+    }
+    if (const char32_t text = first_text_character(text_field)) record->unicode = text;
+    return key_event(length, *record, modifiers, key_events);
 }
 
 } // namespace
 
 // A complete sequence: takes out the modifier parameter, looks up the rest,
 // in the terminal family's rows first.
-DecodeResult finish_sequence(std::span<const unsigned char> sequence, std::span<const EscapeSequence> family) {
+DecodeResult finish_sequence(std::span<const unsigned char> sequence, std::span<const EscapeSequence> family,
+                             bool key_events) {
     const std::size_t length = sequence.size();
     const auto introducer = static_cast<char>(sequence[1]);
     const auto final_byte = static_cast<char>(sequence[length - 1]);
@@ -168,15 +264,16 @@ DecodeResult finish_sequence(std::span<const unsigned char> sequence, std::span<
     std::size_t count = 0;
     if (introducer == CSI_INTRODUCER && (final_byte == 'u' || final_byte == '~')) {
         if (!split_fields(parameters, fields, count)) return nothing(length);
-        if (final_byte == 'u') return numbered_key(length, fields[0], count > 1 ? fields[1] : "");
+        if (final_byte == 'u')
+            return numbered_key(length, fields[0], count > 1 ? fields[1] : "", count > 2 ? fields[2] : "", key_events);
         if (count == 3 && fields[0] == "27") {
-            DecodeResult result = numbered_key(length, fields[2], fields[1]);
+            DecodeResult result = numbered_key(length, fields[2], fields[1], "", key_events);
             result.other_keys_form = result.status == DecodeResult::KEY;
             return result;
         }
         int number = 0;
-        if (parse_number(fields[0], 0x10ffff, number) && number >= KITTY_FIRST_PRIVATE_NUMBER)
-            return numbered_key(length, fields[0], count > 1 ? fields[1] : "");
+        if (parse_number(fields[0], MAX_CODE_POINT, number) && number >= KITTY_FIRST_PRIVATE_NUMBER)
+            return numbered_key(length, fields[0], count > 1 ? fields[1] : "", "", key_events);
     }
 
     std::string_view key_parameter = parameters;
@@ -193,8 +290,6 @@ DecodeResult finish_sequence(std::span<const unsigned char> sequence, std::span<
         if (!parse_modifiers(parameters, modifiers)) return nothing(length);
         key_parameter = {};
     }
-    if (modifiers.release) return nothing(length);
-
     std::array<char, MAX_SEQUENCE_BYTES> plain{};
     std::size_t plain_length = 0;
     plain[plain_length++] = static_cast<char>(ESC);
@@ -204,7 +299,8 @@ DecodeResult finish_sequence(std::span<const unsigned char> sequence, std::span<
 
     const EscapeSequence* row = find_escape_sequence({plain.data(), plain_length}, family);
     if (row == nullptr) return nothing(length);
-    return key(length, key_press_record(console_key(row->key), row->modifiers | modifiers.state));
+    return key_event(length, key_press_record(console_key(row->key), row->modifiers | modifiers.state), modifiers,
+                     key_events);
 }
 
 namespace {
@@ -223,15 +319,17 @@ std::size_t modifier_after_csi_o_length(std::span<const unsigned char> bytes) {
 // The key of that shape, looked up with the modifier taken out
 // ("\x1b[O3P" as "\x1b[OP"). Where it is no key, only "\x1b[O" is dropped,
 // as an unknown sequence: the bytes after it come through on their own.
-DecodeResult modifier_after_csi_o_key(std::span<const unsigned char> sequence, std::span<const EscapeSequence> family) {
+DecodeResult modifier_after_csi_o_key(std::span<const unsigned char> sequence, std::span<const EscapeSequence> family,
+                                      bool key_events) {
     const std::string_view digits(reinterpret_cast<const char*>(sequence.data()) + CSI_O_LENGTH,
                                   sequence.size() - CSI_O_LENGTH - 1);
     const std::array<char, 4> plain{static_cast<char>(ESC), static_cast<char>(CSI_INTRODUCER),
                                     static_cast<char>(SS3_INTRODUCER), static_cast<char>(sequence.back())};
     const EscapeSequence* row = find_escape_sequence({plain.data(), plain.size()}, family);
     Modifiers modifiers;
-    if (row == nullptr || !parse_modifiers(digits, modifiers) || modifiers.release) return nothing(CSI_O_LENGTH);
-    return key(sequence.size(), key_press_record(console_key(row->key), row->modifiers | modifiers.state));
+    if (row == nullptr || !parse_modifiers(digits, modifiers)) return nothing(CSI_O_LENGTH);
+    return key_event(sequence.size(), key_press_record(console_key(row->key), row->modifiers | modifiers.state),
+                     modifiers, key_events);
 }
 
 } // namespace keyecho::sequence_grammar

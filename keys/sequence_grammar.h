@@ -59,8 +59,11 @@ bool is_reply_start(std::span<const unsigned char> bytes);
 bool is_string_start(std::span<const unsigned char> bytes);
 
 // A complete sequence: takes out the modifier parameter, looks up the rest,
-// in the terminal family's rows first.
-DecodeResult finish_sequence(std::span<const unsigned char> sequence, std::span<const EscapeSequence> family);
+// in the terminal family's rows first. key_events: releases and repeats are
+// told as such (KeyDecoder::report_key_events()); else a release gives
+// nothing and a repeat is a press.
+DecodeResult finish_sequence(std::span<const unsigned char> sequence, std::span<const EscapeSequence> family,
+                             bool key_events = false);
 
 // F1-F4 with a modifier as "\x1b[O", the modifier digits and SS3's letter
 // (see escape_sequences.cpp): the length of that shape at the start of
@@ -73,6 +76,7 @@ std::size_t modifier_after_csi_o_length(std::span<const unsigned char> bytes);
 // The key of that shape, looked up with the modifier taken out
 // ("\x1b[O3P" as "\x1b[OP"). Where it is no key, only "\x1b[O" is dropped,
 // as an unknown sequence: the bytes after it come through on their own.
-DecodeResult modifier_after_csi_o_key(std::span<const unsigned char> sequence, std::span<const EscapeSequence> family);
+DecodeResult modifier_after_csi_o_key(std::span<const unsigned char> sequence, std::span<const EscapeSequence> family,
+                                      bool key_events = false);
 
 } // namespace keyecho::sequence_grammar

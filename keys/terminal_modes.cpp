@@ -22,12 +22,18 @@ namespace keyecho {
 // console's codes: Escape, every Ctrl and Alt combination and every keypad
 // key arrive as numbered keys with their modifiers, while text keeps coming
 // as text (UTF-8 as typed, Caps Lock applied by the terminal) and Enter, Tab
-// and Backspace keep their bytes. Flag 8 would turn text into key numbers
-// too, losing non-ASCII text unless flag 16 added it back, and flags 2 and 4
-// add release events and alternate keys that the console has no use for.
+// and Backspace keep their bytes. Flag 4 (alternate keys) adds to a numbered
+// key what it types with Shift and the key of the same place on a US layout,
+// and changes nothing else: it is always asked for. Flag 2 (event types)
+// adds releases, which a program that reads codes only would see as keys
+// nobody pressed twice over: it is asked for, in a push of its own, only by
+// a program that wants them. Flag 8 would turn text into key numbers too,
+// losing non-ASCII text unless flag 16 added it back, and costs dead keys and
+// input methods.
 const std::array<TerminalModeRow, TERMINAL_MODE_COUNT> TERMINAL_MODES{{
     {TerminalMode::KEYPAD_TRANSMIT, "keypad-transmit", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
-    {TerminalMode::KITTY_KEYS, "kitty keyboard protocol", "\x1b[>1u", "\x1b[<u"},
+    {TerminalMode::KITTY_KEYS, "kitty keyboard protocol", "\x1b[>5u", "\x1b[<u"},
+    {TerminalMode::KITTY_KEY_EVENTS, "kitty keyboard protocol with releases", "\x1b[>7u", "\x1b[<u"},
     {TerminalMode::MODIFY_OTHER_KEYS, "modifyOtherKeys", "\x1b[>4;2m", "\x1b[>4m"},
     {TerminalMode::META_SENDS_ESCAPE, "meta-sends-escape", "\x1b[?1036h", "\x1b[?1036l"},
     {TerminalMode::NORMAL_CURSOR_KEYS, "normal cursor keys", "\x1b[?1l", "\x1b[?1l"},
@@ -92,7 +98,8 @@ constexpr int MODE_RESET = 2;
 
 } // namespace
 
-TerminalConversation::TerminalConversation(const char* term) : family_(family_sequences(term)) {
+TerminalConversation::TerminalConversation(const char* term, bool key_events)
+    : key_events_(key_events), family_(family_sequences(term)) {
     const std::string_view name = term != nullptr ? term : "";
     for (const std::string_view family : KEYPAD_BY_NAME)
         if (of_family(name, family)) keypad_by_name_ = true;
@@ -130,7 +137,7 @@ TerminalConversation::Step TerminalConversation::end_of_stage() {
     case Stage::IDENTIFY: {
         if (kitty_flags_) {
             stage_ = Stage::KITTY_CHECK;
-            return {mode_bit(TerminalMode::KITTY_KEYS), KITTY_CHECK};
+            return {mode_bit(key_events_ ? TerminalMode::KITTY_KEY_EVENTS : TerminalMode::KITTY_KEYS), KITTY_CHECK};
         }
         const TerminalKind* kind = find_kind(kind_, version_);
         const bool keypad = kind != nullptr ? kind->keypad_kept_apart : !kind_ && keypad_by_name_;
@@ -185,6 +192,12 @@ std::string_view TerminalConversation::asking() const {
 
 void TerminalConversation::on_other_keys_form() {
     if (other_keys_unchecked_) protocol_ = KeyProtocol::MODIFY_OTHER_KEYS;
+}
+
+ModeSet with_kitty_push(ModeSet modes, bool key_events) {
+    constexpr ModeSet pushes = mode_bit(TerminalMode::KITTY_KEYS) | mode_bit(TerminalMode::KITTY_KEY_EVENTS);
+    if (!(modes & pushes)) return modes;
+    return (modes & ~pushes) | mode_bit(key_events ? TerminalMode::KITTY_KEY_EVENTS : TerminalMode::KITTY_KEYS);
 }
 
 std::string terminal_identity_text(const TerminalIdentity& identity) {

@@ -23,7 +23,8 @@ namespace keyecho {
 
 enum class TerminalMode : std::uint8_t {
     KEYPAD_TRANSMIT,    // cursor keys and keypad send the sequences their terminal description lists
-    KITTY_KEYS,         // kitty keyboard protocol: every key with its exact modifiers
+    KITTY_KEYS,         // kitty keyboard protocol: every key with its exact modifiers and alternate keys
+    KITTY_KEY_EVENTS,   // ...the same push, with the keys' releases and repeats
     MODIFY_OTHER_KEYS,  // xterm: Ctrl/Alt combinations as "CSI 27 ; m ; code ~"
     META_SENDS_ESCAPE,  // xterm: Alt+key as ESC and the key, not as a character with the top bit set
     NORMAL_CURSOR_KEYS, // cursor keys in normal mode, where Ctrl sends them in the other one
@@ -36,7 +37,7 @@ struct TerminalModeRow {
     std::string_view undo;
 };
 
-inline constexpr std::size_t TERMINAL_MODE_COUNT = 5;
+inline constexpr std::size_t TERMINAL_MODE_COUNT = 6;
 extern const std::array<TerminalModeRow, TERMINAL_MODE_COUNT> TERMINAL_MODES;
 
 // The stages of questions, each ending with the fence "CSI c".
@@ -61,6 +62,12 @@ inline constexpr std::array<std::string_view, 4> QUESTION_STAGES = {IDENTIFY_QUE
 // that has run longer than this never waits at all.
 inline constexpr int ANSWER_BOUND_MS = 1200;
 
+// Whether the mode is a push of kitty flags, all of them undone by the same
+// pop.
+constexpr bool pushes_kitty_flags(TerminalMode mode) {
+    return mode == TerminalMode::KITTY_KEYS || mode == TerminalMode::KITTY_KEY_EVENTS;
+}
+
 // A set of modes, one bit per mode.
 using ModeSet = std::uint32_t;
 constexpr ModeSet mode_bit(TerminalMode mode) { return ModeSet{1} << static_cast<unsigned>(mode); }
@@ -78,7 +85,8 @@ const char* key_protocol_name(KeyProtocol protocol);
 // to turn on and questions to send come out.
 //
 // The rules:
-// - kitty flags answered: the kitty protocol, checked after it is pushed;
+// - kitty flags answered: the kitty protocol, checked after it is pushed,
+//   with releases and repeats only where key events are wanted;
 // - keypad-transmit only on a terminal whose kind (its secondary device
 //   attributes) is known to keep the keypad's cursor keys apart from its
 //   digits in that mode; by name (TERM) only when the terminal does not
@@ -94,8 +102,10 @@ const char* key_protocol_name(KeyProtocol protocol);
 // its form, has shown it is.
 class TerminalConversation {
 public:
-    // term: the TERM environment variable (null when unset).
-    explicit TerminalConversation(const char* term);
+    // term: the TERM environment variable (null when unset). key_events:
+    // the program wants keys' releases and repeats, where the terminal can
+    // tell them.
+    explicit TerminalConversation(const char* term, bool key_events = false);
 
     // What is asked first.
     static constexpr std::string_view opening() { return IDENTIFY_QUESTIONS; }
@@ -106,6 +116,10 @@ public:
     };
     // Takes one answer. Only the fence that ends a stage gives a step.
     Step on_reply(const TerminalReply& reply);
+
+    // Whether keys' releases and repeats are wanted, from now on (a later
+    // open of the same terminal, for another program's wish).
+    void want_key_events(bool key_events) { key_events_ = key_events; }
 
     // A key arrived in modifyOtherKeys' form: where that mode was turned on
     // without a check, this shows it is in effect.
@@ -136,6 +150,7 @@ private:
     Step end_of_stage();
 
     Stage stage_ = Stage::IDENTIFY;
+    bool key_events_ = false;
     bool keypad_by_name_ = false;
     bool kitty_flags_ = false;
     std::optional<int> kind_;
@@ -146,6 +161,10 @@ private:
     int meta_state_ = 0;
     KeyProtocol protocol_ = KeyProtocol::LEGACY;
 };
+
+// modes with the kitty push that key_events calls for in place of the
+// other, where either is among them.
+ModeSet with_kitty_push(ModeSet modes, bool key_events);
 
 // What a terminal said it is in its answers.
 struct TerminalIdentity {

@@ -13,7 +13,9 @@
 #include <sys/select.h>
 #endif
 
+#include "keyecho/console.h"
 #include "keys/console_device.h"
+#include "keys/event_wants.h"
 #include "keys/key_decoder.h"
 #include "posix/answer_fence.h"
 #include "posix/conversation.h"
@@ -54,9 +56,14 @@ public:
         }
 #endif
         input_watch::open(fd, pipes::continued_descriptor(), pipes::resize_descriptor());
-        conversation::start(fd, std::getenv("TERM"));
-        records_.reset(KeyDecoder(terminal::erase_character(), esc_delay_from_setting(std::getenv("ESCDELAY")),
-                                  conversation::key_family()));
+        // Releases and repeats are asked for, and told, only for a program
+        // that wants them.
+        const bool key_events = (wanted_events() & KEYECHO_WANT_RELEASES) != 0;
+        conversation::start(fd, std::getenv("TERM"), key_events);
+        KeyDecoder decoder(terminal::erase_character(), esc_delay_from_setting(std::getenv("ESCDELAY")),
+                           conversation::key_family());
+        decoder.report_key_events(key_events);
+        records_.reset(decoder);
         return true;
     }
 

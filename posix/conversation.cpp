@@ -119,18 +119,19 @@ TerminalConversation::Step learn_from(const TerminalReply& reply) {
 // Takes up the conversation where an earlier open of the same terminal left
 // it: the modes turned on again, and only the stage it had not heard the end
 // of asked again.
-void resume() {
+void resume(bool key_events) {
     conversation = known.conversation;
-    modes_asked = known.modes;
-    turn_on(known.modes);
+    conversation.want_key_events(key_events);
+    modes_asked = with_kitty_push(known.modes, key_events);
+    turn_on(modes_asked);
     show_what_is_known();
     if (known.asks_more && conversation.awaiting_answers()) ask(conversation.asking());
 }
 
 } // namespace
 
-void start(int terminal_fd, const char* term) {
-    conversation = TerminalConversation(term);
+void start(int terminal_fd, const char* term, bool key_events) {
+    conversation = TerminalConversation(term, key_events);
     protocol_in_effect.store(KeyProtocol::LEGACY);
     answer_fence::forget();
     modes_asked = 0;
@@ -140,7 +141,7 @@ void start(int terminal_fd, const char* term) {
     family_in_force = conversation.key_family();
     if (legacy_only_chosen()) return;
     if (known_here()) {
-        resume();
+        resume(key_events);
         return;
     }
     known = {true, open_device, conversation, 0, true};

@@ -21,7 +21,9 @@ namespace keyecho::conversation {
 // of (nothing, once a stage went unanswered within the bound). Waits for
 // nothing; a write that fails (a hung-up terminal) is ignored. In a child
 // forked while its parent's answers were due, those answers are skipped.
-void start(int terminal_fd, const char* term);
+// key_events: the program wants keys' releases and repeats (see
+// TerminalConversation).
+void start(int terminal_fd, const char* term, bool key_events);
 
 // A reply from the terminal: turns on the modes it calls for and asks the
 // next questions.

@@ -47,11 +47,10 @@ std::string modes_left_on(const std::string& controls) {
     std::string on;
     for (const TerminalModeRow& row : TERMINAL_MODES) {
         if (row.enable == row.undo) continue; // set again as its own undo: nothing is left on
-        const bool left = row.mode == TerminalMode::KITTY_KEYS
-                              ? count_of(controls, row.enable) > count_of(controls, row.undo)
-                              : controls.rfind(row.enable) != std::string::npos &&
-                                    (controls.rfind(row.undo) == std::string::npos ||
-                                     controls.rfind(row.undo) < controls.rfind(row.enable));
+        const bool left = pushes_kitty_flags(row.mode) ? count_of(controls, row.enable) > count_of(controls, row.undo)
+                                                       : controls.rfind(row.enable) != std::string::npos &&
+                                                             (controls.rfind(row.undo) == std::string::npos ||
+                                                              controls.rfind(row.undo) < controls.rfind(row.enable));
         if (left) on += std::string(row.name) + ";";
     }
     return on;
@@ -145,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReopenCase{"Xterm",
                    {{IDENTIFY, XTERM_IDENTIFIED}, {MODES_ASKED, XTERM_MODES}, {OTHER_KEYS_ASKED, XTERM_OTHER_KEYS}},
                    "\x1b[?1h\x1b=\x1b[>4;2m\x1b[?1036h"},
-        ReopenCase{"Kitty", {{IDENTIFY, KITTY_IDENTIFIED}, {KITTY_ASKED, KITTY_CHECKED}}, "\x1b[>1u"}),
+        ReopenCase{"Kitty", {{IDENTIFY, KITTY_IDENTIFIED}, {KITTY_ASKED, KITTY_CHECKED}}, "\x1b[>5u"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- A forked child that reads keys: it opens the terminal as its own, so

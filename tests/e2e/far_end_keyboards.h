@@ -1,6 +1,7 @@
 // What four terminals send for the keys keyecho --check asks for, once
 // keyecho has talked to them: xterm with modifyOtherKeys, meta-sends-escape
-// and keypad-transmit on; kitty with its keyboard protocol pushed (flag 1);
+// and keypad-transmit on; kitty with its keyboard protocol pushed (flags 1
+// and 4, alternate keys: a US layout, so only the shifted key is added);
 // rxvt-unicode as it starts, with nothing turned on; tmux in an xterm as it
 // starts (tmux_in_xterm_bytes()). The keypad is pressed
 // with Num Lock off, as the real-terminal job types it. A key the terminal
@@ -182,9 +183,21 @@ inline std::optional<std::string> xterm_bytes(const PressedKey& pressed) {
     return other_keys(static_cast<unsigned char>(c));
 }
 
+// What a US key types with Shift, where that is another character, or 0.
+inline char shifted_character(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    constexpr std::string_view plain = "`1234567890-=[]\\;',./";
+    constexpr std::string_view shifted = "~!@#$%^&*()_+{}|:\"<>?";
+    const std::size_t at = plain.find(c);
+    return at == std::string_view::npos ? 0 : shifted[at];
+}
+
 inline std::string kitty_bytes(const PressedKey& key) {
     const std::string m = key.plain() ? "" : ";" + std::to_string(key.parameter());
-    const auto numbered = [&m](int number) { return csi(std::to_string(number) + m + "u"); };
+    const auto numbered = [&m](int number, char shifted = 0) {
+        const std::string alternate = shifted != 0 ? ":" + std::to_string(static_cast<unsigned char>(shifted)) : "";
+        return csi(std::to_string(number) + alternate + m + "u");
+    };
     if (key.base == "F3" && !key.plain()) return csi("13" + m + "~");
     if (const LetterKey* letter = row_named(LETTER_KEYS, key.base)) {
         if (!key.plain()) return csi("1" + m + letter->letter);
@@ -196,7 +209,8 @@ inline std::string kitty_bytes(const PressedKey& key) {
     if (key.base == "Tab") return key.plain() ? "\t" : numbered(9);
     if (key.base == "Backspace") return key.plain() ? "\x7f" : numbered(127);
     if (key.base == "Escape") return numbered(27);
-    return numbered(static_cast<unsigned char>(text_character(key.base)));
+    const char c = text_character(key.base);
+    return numbered(static_cast<unsigned char>(c), key.shift ? shifted_character(c) : 0);
 }
 
 // rxvt's Shift forms of the function keys.

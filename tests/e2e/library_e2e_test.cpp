@@ -144,6 +144,12 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, HostWaits, ::testing::Values("timeout", "sele
     return std::string(info.param) == "timeout" ? "TimedRead" : "OwnSelectLoop";
 });
 
+bool kitty_pushed(const std::array<int, TERMINAL_MODE_COUNT>& depth) {
+    for (std::size_t row = 0; row < TERMINAL_MODES.size(); ++row)
+        if (pushes_kitty_flags(TERMINAL_MODES[row].mode) && depth[row] > 0) return true;
+    return false;
+}
+
 // Whether every mode turned on (keypad-transmit, the kitty protocol's push,
 // and the rest of the table) is turned off before it is on again, and none
 // is left on: the terminal's own kitty flag stack ends as it began.
@@ -156,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, HostWaits, ::testing::Values("timeout", "sele
                 // A mode whose undo writes its enable again is undone by it once on.
                 const bool undoes_itself = TERMINAL_MODES[row].enable == TERMINAL_MODES[row].undo;
                 if (undoes_itself && on == (depth[row] == 1)) continue;
+                // The kitty pushes share their pop: it undoes the one that is on.
+                if (!on && depth[row] == 0 && pushes_kitty_flags(TERMINAL_MODES[row].mode) && kitty_pushed(depth))
+                    continue;
                 const std::string_view bytes = on ? TERMINAL_MODES[row].enable : TERMINAL_MODES[row].undo;
                 if (controls.compare(at, bytes.size(), bytes) != 0) continue;
                 depth[row] += on ? 1 : -1;
@@ -204,7 +213,7 @@ TEST(HostStopStorm, KittyPushesMeetTheirPops) {
     ASSERT_TRUE(session.wait_for_control("\x1b[?u"));
     // The far end's answers: kitty flags 0, its kind, and the fence.
     ASSERT_TRUE(session.type("\x1b[?0u\x1b[>1;4000;29c\x1b[?62;c"));
-    ASSERT_TRUE(session.wait_for_control("\x1b[>1u"));
+    ASSERT_TRUE(session.wait_for_control("\x1b[>5u"));
     ASSERT_TRUE(session.type("\x1b[?1u\x1b[?62;c")); // the protocol is in effect
     for (int round = 0; round < 50; ++round) {
         session.send_signal(SIGTSTP);

@@ -25,7 +25,7 @@ const std::string IDENTIFY = "\x1b[?u\x1b[>c\x1b[c";
 const std::string MODES_ASKED = "\x1b[?1036$p\x1b[?4m\x1b[c";
 const std::string KITTY_CHECK = "\x1b[?u\x1b[c";
 const std::string OTHER_KEYS_CHECK = "\x1b[?4m\x1b[c";
-const std::string KITTY_PUSH = "\x1b[>1u";
+const std::string KITTY_PUSH = "\x1b[>5u";
 const std::string KITTY_POP = "\x1b[<u";
 const std::string XTERM_ON = "\x1b[>4;2m\x1b[?1036h";
 const std::string XTERM_OFF = "\x1b[?1036l\x1b[>4m";
@@ -334,6 +334,29 @@ TEST(SplitAnswer, EscWaitsForTheRestOfAnAnswerStillDue) {
     EXPECT_EQ(session.screen(),
               as_shown(PROMPT) + "a" + shown_as_text(report_text({"a", 1, 0, 0, {1, 0, 0, 0, 1}})) + CLOSING_PROMPT);
     EXPECT_EQ(session.unread_input(), "");
+}
+
+// A host that wants releases: kitty's event types are pushed with the rest
+// (the default push, without them, is in the cases above), the same pop
+// undoes them, and the byte read gets no code for a release and the press's
+// code for a repeat.
+TEST(KittyEventTypes, PushedForAHostThatWantsReleasesWhichGiveNoCode) {
+    const Conversation kitty_with_events = {
+        {IDENTIFY, KITTY_IDENTIFIED, "\x1b[>7u"},
+        {KITTY_CHECK, "\x1b[?7u" + KITTY_FENCE, ""},
+    };
+    PtySession session({.answers = Answers::SCRIPTED, .command = {KEYECHO_RELEASES_HOST_BINARY}});
+    ASSERT_TRUE(session.wait_until_raw());
+    // Ctrl+A pressed, repeated and let go; Up let go; q pressed.
+    ASSERT_NO_FATAL_FAILURE(
+        play(session, kitty_with_events, "\x1b[97;5u\x1b[97;5:2u\x1b[97;5:3u\x1b[1;1:3A\x1b[113;1:1u"));
+    const auto ending = session.wait_for_end();
+    ASSERT_TRUE(ending) << "did not end; screen: " << ::testing::PrintToString(session.screen());
+
+    EXPECT_TRUE(ending->exited_with(0)) << *ending;
+    EXPECT_EQ(session.screen(), "key 1\r\nkey 1\r\nkey 113\r\n");
+    EXPECT_EQ(session.controls(), controls_of(kitty_with_events, KITTY_POP));
+    EXPECT_TRUE(same_mode(session.mode_before(), session.mode_now()));
 }
 
 // A session on a kitty-like terminal, with the protocol on and a key read.

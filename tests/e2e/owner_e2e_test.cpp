@@ -104,7 +104,7 @@ TEST_P(StopDuringTheAnswerWindow, AnswersDoNotReachTheShellAndKeysStay) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, StopDuringTheAnswerWindow,
                          ::testing::Values(StopDuringAnswersCase{"PlainTerminal", "\x1b[?62;c", "", ""},
                                            StopDuringAnswersCase{"KittyProtocol", "\x1b[?0u\x1b[>1;4000;29c\x1b[?62;c",
-                                                                 "\x1b[>1u", "\x1b[?1u\x1b[?62;c"}),
+                                                                 "\x1b[>5u", "\x1b[?1u\x1b[?62;c"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A paste larger than any read comes in before the answers as the stop

@@ -35,7 +35,7 @@ const std::vector<Exchange> XTERM = {
     {"\x1b[?4m\x1b[c", "\x1b[>4;2m" + XTERM_FENCE, ""},
 };
 const std::vector<Exchange> KITTY = {
-    {"\x1b[?u\x1b[>c\x1b[c", "\x1b[?0u\x1b[>1;4000;29c\x1b[?62;c", "\x1b[>1u"},
+    {"\x1b[?u\x1b[>c\x1b[c", "\x1b[?0u\x1b[>1;4000;29c\x1b[?62;c", "\x1b[>5u"},
     {"\x1b[?u\x1b[c", "\x1b[?1u\x1b[?62;c", ""},
 };
 const std::vector<Exchange> RXVT = {{"\x1b[?u\x1b[>c\x1b[c", "\x1b[>85;95;0c\x1b[?1;2c", ""}};

@@ -22,7 +22,8 @@ inline constexpr std::string_view CONTROL_SEQUENCES[] = {
     "\x1b[?1036$p",  // meta-sends-escape state?
     "\x1b[?4m",      // modifyOtherKeys level?
     "\x1b[c",        // device attributes?
-    "\x1b[>1u",      // kitty keyboard protocol: push flag 1
+    "\x1b[>5u",      // kitty keyboard protocol: push flags 1 and 4 (alternate keys)
+    "\x1b[>7u",      // ...and 2 (event types)
     "\x1b[<u",       // kitty keyboard protocol: pop
     "\x1b[>4;2m",    // modifyOtherKeys level 2
     "\x1b[>4m",      // modifyOtherKeys back to the configured level

@@ -98,17 +98,17 @@ private:
             // full-screen programs): the same bytes turn it off once on.
             const bool undoes_itself = row.enable == row.undo && (modes_on_ & bit) != 0;
             if (bytes == row.enable && !undoes_itself) {
-                if (row.mode == TerminalMode::KITTY_KEYS && ++kitty_depth_ > 1) fail_("the kitty flags pushed twice");
-                if (row.mode != TerminalMode::KITTY_KEYS) modes_on_ |= bit;
+                if (pushes_kitty_flags(row.mode) && ++kitty_depth_ > 1) fail_("the kitty flags pushed twice");
+                if (!pushes_kitty_flags(row.mode)) modes_on_ |= bit;
                 return;
             }
             if (bytes == row.undo) {
                 // A crash in the thread writing the push cannot wait for the
                 // write to end, nor know whether it went out: it pops.
-                if (row.mode == TerminalMode::KITTY_KEYS && --kitty_depth_ < 0 && !crashing_)
+                if (pushes_kitty_flags(row.mode) && --kitty_depth_ < 0 && !crashing_)
                     fail_("the kitty flags popped twice");
                 kitty_depth_ = std::max(kitty_depth_, 0);
-                if (row.mode != TerminalMode::KITTY_KEYS) modes_on_ &= ~bit;
+                if (!pushes_kitty_flags(row.mode)) modes_on_ &= ~bit;
                 return;
             }
         }

@@ -26,7 +26,7 @@ std::string written_for(const TerminalConversation::Step& step) {
 }
 
 const std::string KEYPAD_ON = "\x1b[?1h\x1b=";
-const std::string KITTY_PUSH = "\x1b[>1u";
+const std::string KITTY_PUSH = "\x1b[>5u";
 const std::string OTHER_KEYS_ON = "\x1b[>4;2m";
 const std::string META_ON = "\x1b[?1036h";
 const std::string NORMAL_CURSOR_KEYS = "\x1b[?1l";
@@ -145,6 +145,34 @@ TEST(TerminalConversation, ModesAndQuestionsFollowTheAnswers) {
     }
 }
 
+// kitty's flags: alternate keys always, event types only for a program that
+// wants releases; the same pop undoes either push. A later open for another
+// program's wish pushes the other.
+TEST(TerminalConversation, KittyPushCarriesEventTypesOnlyWhenWanted) {
+    const std::string KITTY_PUSH_WITH_EVENTS = "\x1b[>7u";
+    for (const bool key_events : {false, true}) {
+        SCOPED_TRACE(key_events ? "releases wanted" : "releases not wanted");
+        const std::string push = key_events ? KITTY_PUSH_WITH_EVENTS : KITTY_PUSH;
+        TerminalConversation conversation("xterm-kitty", key_events);
+        conversation.on_reply(kitty_flags(0));
+        conversation.on_reply(kind(1, 4000));
+        const TerminalConversation::Step step = conversation.on_reply(FENCE);
+        EXPECT_EQ(written_for(step), push + std::string(KITTY_CHECK));
+        conversation.on_reply(kitty_flags(key_events ? 7 : 5));
+        conversation.on_reply(FENCE);
+        EXPECT_EQ(conversation.protocol(), KeyProtocol::KITTY);
+        for (const TerminalModeRow& row : TERMINAL_MODES) {
+            if (step.turn_on & mode_bit(row.mode)) {
+                EXPECT_EQ(row.undo, "\x1b[<u");
+            }
+        }
+        const ModeSet again = with_kitty_push(step.turn_on, !key_events);
+        EXPECT_EQ(written_for({again, {}}), key_events ? KITTY_PUSH : KITTY_PUSH_WITH_EVENTS);
+        const ModeSet keypad = mode_bit(TerminalMode::KEYPAD_TRANSMIT);
+        EXPECT_EQ(with_kitty_push(keypad, key_events), keypad);
+    }
+}
+
 // A key in modifyOtherKeys' form shows the protocol in effect only where it
 // was turned on without a check; elsewhere the answers alone decide.
 TEST(TerminalConversation, AKeyInModifyOtherKeysFormShowsOnlyAnUncheckedMode) {
@@ -247,17 +275,23 @@ TEST(TerminalConversation, EveryStageEndsWithTheFence) {
 
 // Every mode has its undo, and no undo is another mode's enable: the table
 // is what the signal handlers write from. A mode whose off state is the one
-// it sets (normal cursor keys) undoes itself with its own enable.
+// it sets (normal cursor keys) undoes itself with its own enable. The kitty
+// pushes, of which one at most is on, share the pop.
 TEST(TerminalModes, EveryRowHasItsOwnUndo) {
     std::set<std::string_view> sequences;
+    std::set<std::string_view> kitty_pops;
     for (const TerminalModeRow& row : TERMINAL_MODES) {
         EXPECT_FALSE(row.enable.empty()) << row.name;
         EXPECT_FALSE(row.undo.empty()) << row.name;
         EXPECT_TRUE(sequences.insert(row.enable).second) << row.name;
-        if (row.undo != row.enable) {
+        if (pushes_kitty_flags(row.mode)) {
+            kitty_pops.insert(row.undo);
+        } else if (row.undo != row.enable) {
             EXPECT_TRUE(sequences.insert(row.undo).second) << row.name;
         }
     }
+    ASSERT_EQ(kitty_pops.size(), 1U);
+    EXPECT_TRUE(sequences.insert(*kitty_pops.begin()).second);
 }
 
 TEST(EscapeDelaySetting, WholeMillisecondsWithinBoundsElseTheDefault) {

@@ -17,7 +17,7 @@
 namespace keyecho {
 namespace {
 
-constexpr std::string_view KITTY_PUSH = "\x1b[>1u";
+constexpr std::string_view KITTY_PUSH = "\x1b[>5u";
 
 // A pipe with a non-blocking write end, filled until it takes no more.
 struct FullPipe {
