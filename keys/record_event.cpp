@@ -96,26 +96,38 @@ unsigned long modifiers_of(const KeyRecord& record) {
     return modifiers;
 }
 
+// A console record names its key by virtual-key code; a terminal's never does.
+bool from_console_record(const KeyRecord& record) { return record.virtual_key != 0; }
+
 // Ctrl and Alt together with a printable character are AltGr on a Windows
 // console: the character is the text, and neither modifier is held for it.
-bool is_alt_gr_character(unsigned long modifiers, char32_t character) {
+// A terminal sends AltGr's character as text, so there Ctrl+Alt is a chord.
+bool is_alt_gr_character(const KeyRecord& record, unsigned long modifiers, char32_t character) {
     const unsigned long both = KEYECHO_MOD_CTRL | KEYECHO_MOD_ALT;
-    return (modifiers & both) == both && is_printable(character);
+    return from_console_record(record) && (modifiers & both) == both && is_printable(character);
 }
 
-// Ctrl or Alt alone with a key make a chord, which types nothing: as on a
+// Ctrl or Alt with a key make a chord, which types nothing: as on a
 // terminal, where Alt+A comes as ESC a and Ctrl+A as 0x01.
-bool types_text(unsigned long modifiers) {
-    const unsigned long chord = modifiers & (KEYECHO_MOD_CTRL | KEYECHO_MOD_ALT);
-    return chord == 0 || chord == (KEYECHO_MOD_CTRL | KEYECHO_MOD_ALT);
+bool types_text(unsigned long modifiers) { return (modifiers & (KEYECHO_MOD_CTRL | KEYECHO_MOD_ALT)) == 0; }
+
+// The character a record types. A console record's code point is the
+// character, whatever byte its code page has for it ('?' for one it lacks).
+// From a terminal, a printable ASCII byte says it all, Caps Lock included
+// (kitty tells the key's own code point, 'a', beside the 'A' it types);
+// beyond ASCII the code point it told wins over a byte.
+char32_t typed_character(const KeyRecord& record) {
+    if (!from_console_record(record) && record.character >= 0x20 && record.character < 0x7F) return record.character;
+    return record.unicode != 0 ? record.unicode : record.character;
 }
 
 void fill_key(keyecho_event& event, const KeyRecord& record) {
     event.type = KEYECHO_EVENT_KEY;
     event.kind = !record.key_down ? KEYECHO_RELEASE : record.repeat ? KEYECHO_REPEAT : KEYECHO_PRESS;
     event.modifiers = modifiers_of(record);
-    const char32_t character = record.unicode != 0 ? record.unicode : record.character;
-    if (is_alt_gr_character(event.modifiers, character)) event.modifiers &= ~(KEYECHO_MOD_CTRL | KEYECHO_MOD_ALT);
+    const char32_t character = typed_character(record);
+    if (is_alt_gr_character(record, event.modifiers, character))
+        event.modifiers &= ~(KEYECHO_MOD_CTRL | KEYECHO_MOD_ALT);
     const NamedKey named = named_key(record, character);
     const bool text = record.key_down && is_printable(character) && types_text(event.modifiers);
     if (text) {

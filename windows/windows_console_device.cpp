@@ -55,13 +55,13 @@ namespace keyecho {
 namespace {
 
 // The byte a character has in the console's input code page now, as
-// ReadConsoleInputA gives it in a single-byte code page; 0 when it has none.
-// The byte must turn back into the same character, so a stand-in (the
-// default '?', or a best-fit look-alike such as 'A' for an A with a macron)
-// is no byte. In a multi-byte code page only a character of one byte has
-// one: in UTF-8 (65001) ASCII is its byte and every other character 0. There
-// the A calls give zeros for such a character; key input gives its UTF-8
-// bytes instead, from `unicode`: sound bytes where the console's are broken.
+// ReadConsoleInputA gives it in a single-byte code page. The byte must turn
+// back into the same character: one the page lacks gets the one substitute
+// byte '?', never a best-fit look-alike ('A' for an A with a macron), so the
+// byte reads give one byte for it, as they do in a code page on a terminal.
+// In UTF-8 (65001) ASCII is its byte and every other character 0: there the
+// A calls give zeros for such a character; key input gives its UTF-8 bytes
+// instead, from `unicode`: sound bytes where the console's are broken.
 unsigned char byte_in_input_code_page(char32_t character) {
     const UINT page = GetConsoleCP();
     WCHAR units[2] = {};
@@ -76,9 +76,10 @@ unsigned char byte_in_input_code_page(char32_t character) {
     char bytes[4] = {};
     const int byte_count =
         WideCharToMultiByte(page, 0, units, unit_count, bytes, static_cast<int>(sizeof bytes), nullptr, nullptr);
-    if (byte_count != 1 || unit_count != 1) return 0;
+    const unsigned char no_byte = page == CP_UTF8 ? 0 : '?';
+    if (byte_count != 1 || unit_count != 1) return no_byte;
     WCHAR back[2] = {};
-    if (MultiByteToWideChar(page, 0, bytes, 1, back, 2) != 1 || back[0] != units[0]) return 0;
+    if (MultiByteToWideChar(page, 0, bytes, 1, back, 2) != 1 || back[0] != units[0]) return no_byte;
     return static_cast<unsigned char>(bytes[0]);
 }
 

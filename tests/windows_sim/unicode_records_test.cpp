@@ -63,7 +63,7 @@ protected:
 };
 
 // A key press's record in a code page: the character whole, its byte where
-// the page has one (0 where it has none, and for every character beyond
+// the page has one ('?' where it has none; 0 for every character beyond
 // ASCII in UTF-8), and the byte codes, as the console's byte calls gave them.
 TEST_F(UnicodeRecords, CharactersInEachInputCodePage) {
     struct Case {
@@ -80,11 +80,11 @@ TEST_F(UnicodeRecords, CharactersInEachInputCodePage) {
         {"e acute in 850", 850, {'2', 0x03, u'\u00E9', 0}, U'\u00E9', 0x82},
         {"e acute in 1252", 1252, {'2', 0x03, u'\u00E9', 0}, U'\u00E9', 0xE9},
         {"o slash in 850", 850, {0xDE, 0x28, u'\u00F8', 0}, U'\u00F8', 0x9B},
-        {"o slash, not in 437", 437, {0xDE, 0x28, u'\u00F8', 0}, U'\u00F8', 0},
+        {"o slash, not in 437", 437, {0xDE, 0x28, u'\u00F8', 0}, U'\u00F8', '?'},
         {"the euro sign in 1252", 1252, {'E', 0x12, u'\u20AC', ALT_GR}, U'\u20AC', 0x80},
-        {"the euro sign, not in 850", 850, {'E', 0x12, u'\u20AC', ALT_GR}, U'\u20AC', 0},
+        {"the euro sign, not in 850", 850, {'E', 0x12, u'\u20AC', ALT_GR}, U'\u20AC', '?'},
         {"AltGr+Q: @, the record's state kept", 850, {'Q', 0x10, u'@', ALT_GR}, U'@', '@'},
-        {"a Greek letter, in no page here", 1252, {0, 0, u'\u03BB', 0}, U'\u03BB', 0},
+        {"a Greek letter, in no page here", 1252, {0, 0, u'\u03BB', 0}, U'\u03BB', '?'},
         {"UTF-8: a letter is its byte", CP_UTF8, {'A', 0x1E, u'a', 0}, U'a', 'a'},
         {"UTF-8: e acute has no one byte", CP_UTF8, {'2', 0x03, u'\u00E9', 0}, U'\u00E9', 0},
         {"UTF-8: the euro sign", CP_UTF8, {'E', 0x12, u'\u20AC', ALT_GR}, U'\u20AC', 0},
