@@ -7,12 +7,9 @@
 #include <optional>
 #include <utility>
 
-#include "dialogue/inspector.h"
 #include "dialogue/utf8.h"
 
-#include "keys/key_input.h"
-#include "keys/key_names.h"
-#include "keys/named_keys.h"
+#include "keys/event_names.h"
 
 namespace keyecho {
 
@@ -122,141 +119,15 @@ std::string event_json(const keyecho_event& event, std::string_view name) {
     return line + '}';
 }
 
-// ---------------------------------------------------------------------------
-// Where the event builder plugs in: until it does, the events are formed
-// from the records here, a record each, a UTF-8 character's bytes joined.
-
-namespace {
-
-constexpr unsigned long MODIFIERS_OF_STATE[][2] = {
-    {SHIFT_PRESSED, KEYECHO_MOD_SHIFT},
-    {LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED, KEYECHO_MOD_ALT},
-    {LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED, KEYECHO_MOD_CTRL},
-    {CAPSLOCK_ON, KEYECHO_MOD_CAPS_LOCK},
-    {NUMLOCK_ON, KEYECHO_MOD_NUM_LOCK},
-};
-
-unsigned long modifiers_of(const KeyRecord& record) {
-    unsigned long modifiers = record.told_modifiers;
-    for (const auto& [state, modifier] : MODIFIERS_OF_STATE)
-        if ((record.control_state & state) != 0) modifiers |= modifier;
-    return modifiers;
-}
-
-// The named key whose scan code the record has, if any.
-unsigned long named_key_of(const KeyRecord& record) {
-    const bool enhanced = (record.control_state & ENHANCED_KEY) != 0;
-    for (int key = KEY_NONE + 1; key < NAMED_KEY_COUNT; ++key) {
-        const KeyIdentity& identity = console_key(static_cast<NamedKey>(key));
-        if (identity.scan_code == record.scan_code && identity.enhanced == enhanced)
-            return KEYECHO_KEY_BASE + static_cast<unsigned long>(key);
-    }
-    return 0;
-}
-
-void add_bytes(keyecho_event& event, const SourceBytes& source) {
-    const std::size_t room = sizeof event.bytes - std::min(event.byte_count, sizeof event.bytes);
-    const std::size_t copied = std::min(source.kept, room);
-    std::copy_n(source.bytes.begin(), copied, event.bytes + (sizeof event.bytes - room));
-    event.byte_count += source.total;
-}
-
-void add_codes(keyecho_event& event, const KeyRecord& record) {
-    const std::optional<KeyCodes> codes = codes_for_record(record);
-    if (!codes) return;
-    for (const int code : {codes->first, codes->second})
-        if (code >= 0 && event.code_count < 4) event.codes[event.code_count++] = code;
-}
-
-keyecho_event key_event_of(const KeyRecord& record) {
-    keyecho_event event{};
-    event.size = sizeof event;
-    event.type = KEYECHO_EVENT_KEY;
-    event.kind = !record.key_down ? KEYECHO_RELEASE : record.repeat ? KEYECHO_REPEAT : KEYECHO_PRESS;
-    event.modifiers = modifiers_of(record);
-    const char32_t c = record.unicode != 0 ? record.unicode : record.character;
-    event.key = named_key_of(record);
-    if (event.key == 0 && c >= 1 && c <= 26) {
-        event.key = 'a' + c - 1; // a control character is its letter with Ctrl
-        event.modifiers |= KEYECHO_MOD_CTRL;
-    } else if (event.key == 0) {
-        event.key = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-    }
-    const bool types_text = c >= 0x20 && c != 0x7F && (event.modifiers & (KEYECHO_MOD_CTRL | KEYECHO_MOD_ALT)) == 0;
-    if (types_text && record.key_down) event.text[event.text_count++] = c;
-    add_codes(event, record);
-    return event;
-}
-
-keyecho_event event_of(const ConsoleEvent& console_event) {
-    const KeyRecord& record = console_event.record;
-    keyecho_event event{};
-    if (record.is_key_event) event = key_event_of(record);
-    event.size = sizeof event;
-    if (!record.is_key_event) event.type = record.is_resize ? KEYECHO_EVENT_RESIZE : KEYECHO_EVENT_UNKNOWN;
-    if (!record.is_key_event) event.kind = KEYECHO_PRESS;
-    event.columns = record.columns;
-    event.rows = record.rows;
-    add_bytes(event, console_event.source);
-    return event;
-}
-
-// The inspector's name, or the key as the terminal told it where that says
-// more (every modifier it told).
-std::string name_of(const ConsoleEvent& event) {
-    std::string told = told_key_name(event);
-    return told.empty() ? record_key_name(event.record) : told;
-}
-
-} // namespace
-
-std::vector<std::string> EventJsonLines::add(const ConsoleEvent& event) {
-    const KeyRecord& record = event.record;
-    const bool one_byte = record.is_key_event && event.source.total == 1;
-    const unsigned char byte = event.source.bytes[0];
+std::vector<std::string> EventJsonLines::lines_of(const std::vector<keyecho_event>& events) {
     std::vector<std::string> lines;
-    if (held_ > 0) {
-        if (one_byte && utf8_continues(bytes_[0], held_, byte)) {
-            bytes_[held_++] = byte;
-            add_bytes(character_, event.source);
-            add_codes(character_, record);
-            return held_ < length_ ? lines : line_of_held();
-        }
-        lines = give_up();
-    }
-    if (const int length = one_byte ? utf8_length(byte) : 0; length > 0) {
-        character_ = event_of(event);
-        character_.text_count = 0;
-        bytes_[0] = byte;
-        held_ = 1;
-        length_ = static_cast<std::size_t>(length);
-        return lines;
-    }
-    lines.push_back(event_json(event_of(event), name_of(event)));
+    lines.reserve(events.size());
+    for (const keyecho_event& event : events) lines.push_back(event_json(event, event_name(event)));
     return lines;
 }
 
-std::vector<std::string> EventJsonLines::line_of_held() {
-    const char32_t c = utf8_code_point(bytes_, static_cast<int>(length_));
-    character_.key = c;
-    character_.text[0] = c;
-    character_.text_count = 1;
-    std::string name;
-    append_utf8(name, c);
-    held_ = 0;
-    return {event_json(character_, name)};
-}
+std::vector<std::string> EventJsonLines::add(const ConsoleEvent& event) { return lines_of(builder_.add(event)); }
 
-// A character broken off types U+FFFD, with the bytes and codes it came as.
-std::vector<std::string> EventJsonLines::give_up() {
-    if (held_ == 0) return {};
-    character_.key = REPLACEMENT_CHARACTER;
-    character_.text[0] = REPLACEMENT_CHARACTER;
-    character_.text_count = 1;
-    std::string name;
-    append_utf8(name, REPLACEMENT_CHARACTER);
-    held_ = 0;
-    return {event_json(character_, name)};
-}
+std::vector<std::string> EventJsonLines::give_up() { return lines_of(builder_.flush()); }
 
 } // namespace keyecho

@@ -16,6 +16,7 @@
 
 #include "keyecho/console.h"
 #include "keys/console_device.h"
+#include "keys/event_builder.h"
 
 namespace keyecho {
 
@@ -27,10 +28,8 @@ std::string event_json(const keyecho_event& event, std::string_view name);
 // The text as a JSON string, quotes included.
 std::string json_string(std::string_view text);
 
-// The --keys --json lines of the records the console gives, one per event.
-// The events are formed here from the records as the event builder would
-// form them, until the builder takes this place: add() and flush() are its
-// calls, and the one place it plugs in.
+// The --keys --json lines of the records the console gives, one per event:
+// the events the library's event read gives, named as it names them.
 class EventJsonLines {
 public:
     // The lines complete with this record: none while a character has more
@@ -38,15 +37,12 @@ public:
     std::vector<std::string> add(const ConsoleEvent& event);
     // The line of a character that never finished, given up now.
     std::vector<std::string> give_up();
-    bool waiting() const { return held_ > 0; }
+    bool waiting() const { return builder_.holding(); }
 
 private:
-    std::vector<std::string> line_of_held();
+    static std::vector<std::string> lines_of(const std::vector<keyecho_event>& events);
 
-    keyecho_event character_{}; // a character's bytes so far
-    std::array<unsigned char, 4> bytes_{};
-    std::size_t held_ = 0;
-    std::size_t length_ = 0;
+    EventBuilder builder_;
 };
 
 } // namespace keyecho

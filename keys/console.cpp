@@ -110,10 +110,13 @@ size_t keyecho_key_name(int first, int second, unsigned long control_state, char
     return whole.size();
 }
 
-void keyecho_event_init(struct keyecho_event* event) {
-    if (event == nullptr) return;
-    std::memset(event, 0, sizeof *event);
-    event->size = sizeof *event;
+// Clears the caller's struct as long as it was built, which may be shorter
+// (an older program) or longer (a newer one) than this library's; the reads
+// fill no more than both hold.
+void keyecho_event_init_size(struct keyecho_event* event, size_t size) {
+    if (event == nullptr || size < sizeof event->size) return;
+    std::memset(event, 0, size);
+    event->size = size;
 }
 
 int keyecho_read_event(struct keyecho_event* event, int milliseconds) {

@@ -249,9 +249,13 @@ struct keyecho_event {
     int repeat_count;
 };
 
-/* Sets event->size and clears the rest: call it once on each struct before
- * its first read. */
-KEYECHO_API void keyecho_event_init(struct keyecho_event* event);
+/* keyecho_event_init(event) sets event->size and clears the rest: call it
+ * once on each struct before its first read. It is a macro, so that the size
+ * is the one this program was built with, whatever library it runs with: a
+ * later library, with a longer struct, then fills only what this program's
+ * struct holds. keyecho_event_init_size() is what it calls. */
+KEYECHO_API void keyecho_event_init_size(struct keyecho_event* event, size_t size);
+#define keyecho_event_init(event) keyecho_event_init_size((event), sizeof *(event))
 
 /* Waits at most milliseconds (0 only looks, negative without limit) for the
  * next event and fills event (up to event->size): returns its type, or

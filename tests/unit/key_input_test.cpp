@@ -474,14 +474,16 @@ TEST_F(EventReadTest, ReleasesRepeatsAndResizesAsWanted) {
     }
 }
 
-// An older program's smaller struct is filled only as far as its size;
-// one too small for its type takes nothing.
+// An older program's smaller struct is cleared and filled only as far as
+// its size; one too small for its type takes nothing.
 TEST_F(EventReadTest, ASmallerStructIsFilledOnlyToItsSize) {
     console.records = {press_key(72, ENHANCED_KEY | SHIFT_PRESSED), press('b', 48)};
     const std::size_t older = offsetof(keyecho_event, text);
     keyecho_event event;
     std::memset(&event, 0x5A, sizeof event);
-    event.size = older;
+    keyecho_event_init_size(&event, older); // what the older program's keyecho_event_init() does
+    ASSERT_EQ(event.size, older);
+    EXPECT_EQ(event.key, 0U);
     ASSERT_EQ(keys.read_event(event, 0), KEYECHO_EVENT_KEY);
     EXPECT_EQ(event.size, older);
     EXPECT_EQ(event.key, KEY_UP_EVENT);
