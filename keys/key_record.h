@@ -29,13 +29,13 @@ struct KeyRecord {
 
     // What a source tells beyond the byte codes (key events). A source that
     // does not tell them leaves them as they are here.
-    char32_t unicode = 0;                // the character as one code point, where the source gave it whole
-    std::uint32_t told_modifiers = 0;    // Super, Hyper, Meta as the event's modifier bits (8, 16, 32)
-    bool repeat = false;                 // a held key's repeat (a press that is no new press)
-    std::uint16_t virtual_key = 0;       // Windows: the record's virtual-key code
-    std::uint16_t repeat_count = 1;      // Windows: the record's repeat count
-    bool is_resize = false;              // a window-size record (is_key_event false)
-    int columns = 0;                     // ...the window's size
+    char32_t unicode = 0;             // the character as one code point, where the source gave it whole
+    std::uint32_t told_modifiers = 0; // Super, Hyper, Meta as the event's modifier bits (8, 16, 32)
+    bool repeat = false;              // a held key's repeat (a press that is no new press)
+    std::uint16_t virtual_key = 0;    // Windows: the record's virtual-key code
+    std::uint16_t repeat_count = 1;   // Windows: the record's repeat count
+    bool is_resize = false;           // a window-size record (is_key_event false)
+    int columns = 0;                  // ...the window's size
     int rows = 0;
 
     friend bool operator==(const KeyRecord&, const KeyRecord&) = default;

@@ -330,7 +330,6 @@ inline size_t key_name(int first, int second, unsigned long control_state, char*
     return keyecho_key_name(first, second, control_state, name, size);
 }
 
-
 /* Key events. The key and modifier constants are the KEYECHO_ macros above. */
 using event = keyecho_event;
 inline void event_init(event* e) noexcept { keyecho_event_init(e); }
