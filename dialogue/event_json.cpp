@@ -114,7 +114,7 @@ std::string event_json(const keyecho_event& event, std::string_view name) {
     line += ",\"modifiers\":" + std::to_string(event.modifiers);
     line += ",\"text\":" + json_numbers(event.text, event.text_count, 4);
     line += ",\"codes\":" + json_numbers(event.codes, event.code_count, 4);
-    line += ",\"bytes\":\"" + hex_bytes(event.bytes, kept) + '"';
+    line += R"(,"bytes":")" + hex_bytes(event.bytes, kept) + '"';
     if (event.byte_count > kept) line += ",\"byte_count\":" + std::to_string(event.byte_count);
     return line + '}';
 }

@@ -9,6 +9,6 @@ std::atomic<unsigned long> wanted{0};
 } // namespace
 
 unsigned long wanted_events() { return wanted.load(std::memory_order_relaxed); }
-void set_wanted_events(unsigned long flags) { wanted.store(flags, std::memory_order_relaxed); }
+void set_wanted_events(unsigned long flags_wanted) { wanted.store(flags_wanted, std::memory_order_relaxed); }
 
 } // namespace keyecho

@@ -7,6 +7,6 @@
 namespace keyecho {
 
 unsigned long wanted_events();
-void set_wanted_events(unsigned long wanted);
+void set_wanted_events(unsigned long flags_wanted);
 
 } // namespace keyecho

@@ -151,8 +151,7 @@ void fill_key(keyecho_event& event, const KeyRecord& record) {
 } // namespace
 
 keyecho_event blank_event() {
-    keyecho_event event;
-    std::memset(&event, 0, sizeof event);
+    keyecho_event event{};
     event.size = sizeof event;
     std::fill(std::begin(event.codes), std::end(event.codes), -1);
     return event;

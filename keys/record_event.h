@@ -17,7 +17,7 @@ keyecho_event blank_event();
 // The event a record is, without its codes: a key press, repeat or release,
 // a resize, or the bytes of an unknown sequence. Nothing for a record that
 // tells of no key and brought no bytes (a console's mouse or focus record).
-std::optional<keyecho_event> record_event(const ConsoleEvent& event);
+std::optional<keyecho_event> record_event(const ConsoleEvent& from);
 
 // The key a character typed with these modifiers is: its unshifted
 // character, found from the letter's case or, with Shift, from the key
