@@ -41,6 +41,9 @@ Figure measure_late_exits(const Bench& bench);
 Figure measure_echo_latency(Bench& bench);
 // Keys per second through a burst typed ahead.
 Figure measure_burst_throughput(Bench& bench);
+// Events per second through a burst read with the event read, against the
+// byte read on the same keys, and that against a reader without keyecho.
+Figure measure_event_burst(const Bench& bench);
 // What waiting for a key costs: CPU time and wake-ups.
 Figure measure_idle_cost(Bench& bench);
 // The library's timed read while no key comes.

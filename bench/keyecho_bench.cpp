@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     }
     const Figure echo_latency = measure_echo_latency(bench);
     const Figure burst = measure_burst_throughput(bench);
+    const Figure event_burst = measure_event_burst(bench);
     const Figure idle = measure_idle_cost(bench);
     const Figure escape = measure_escape_delay(bench);
     const Figure kitty_escape = measure_kitty_escape_delay(bench);
@@ -83,8 +84,8 @@ int main(int argc, char** argv) {
     const Figure syscalls = count_syscalls_per_key(bench);
     const Figure memory = peak_memory(bench);
 
-    print_table({&echo_latency, &burst, &idle, &timed_read, &escape, &kitty_escape, &start_up, &quick_exits,
-                 &late_exits, &memory, &syscalls});
+    print_table({&echo_latency, &burst, &event_burst, &idle, &timed_read, &escape, &kitty_escape, &start_up,
+                 &quick_exits, &late_exits, &memory, &syscalls});
     std::printf("The reference's longest Escape echo shows how late this machine can wake a program;\n"
                 "start-up includes fork and exec, the CPU time row does not depend on the load.\n");
     print_notes({&late_exits, &escape, &idle, &syscalls});

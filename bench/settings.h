@@ -23,6 +23,8 @@ struct Settings {
     int late_exits = 60;     // rounds of all programs, past the bound on answers
     std::string quick_host_path = KEYECHO_BENCH_QUICK_HOST;
     std::string raw_key_host_path = KEYECHO_BENCH_RAW_KEY_HOST;
+    std::string burst_read_host_path = KEYECHO_BENCH_BURST_READ_HOST;
+    std::string reference_reader_path = KEYECHO_BENCH_REFERENCE_READER;
     std::string baseline_path; // another build of keyecho, for --baseline
     // Bursts whose system calls are counted, one run each per program.
     std::vector<int> syscall_burst_keys{1, 10, 100, 1000, 20000, 100000};

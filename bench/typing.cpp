@@ -142,6 +142,35 @@ double type_burst(Session& session, const std::string& burst, int keys) {
     return keys / std::chrono::duration<double>(took).count();
 }
 
+double type_burst_to_line(Session& session, const std::string& burst, int keys, std::string& line) {
+    const int master = session.master();
+    std::string_view unsent = burst;
+    std::string& output = session.pending();
+    output.clear();
+    const Clock::time_point started = Clock::now();
+    const Clock::time_point deadline = started + std::chrono::seconds{60};
+    std::size_t line_end = std::string::npos;
+    while (line_end == std::string::npos) {
+        pollfd p{master, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0};
+        if (poll(&p, 1, poll_timeout_ms(deadline)) == 0)
+            fail(std::string(session.program().name) + ": burst did not finish");
+        if (!unsent.empty() && (p.revents & POLLOUT)) {
+            const ssize_t put = write(master, unsent.data(), unsent.size());
+            if (put > 0)
+                unsent.remove_prefix(static_cast<std::size_t>(put));
+            else if (put < 0 && errno != EAGAIN && errno != EINTR)
+                fail("burst write failed");
+        }
+        if ((p.revents & (POLLIN | POLLHUP)) && !session.read_some(Clock::now()) && (p.revents & POLLHUP))
+            fail(std::string(session.program().name) + ": ended during the burst");
+        line_end = output.find('\n');
+    }
+    const Clock::duration took = Clock::now() - started;
+    line = output.substr(0, output.find_first_of("\r\n"));
+    output.erase(0, line_end + 1);
+    return keys / std::chrono::duration<double>(took).count();
+}
+
 void type_until_end(Session& session, std::string_view bytes) {
     const int master = session.master();
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds{120};

@@ -41,6 +41,11 @@ std::string inspector_burst(int keys);
 // loop.
 double type_burst(Session& session, const std::string& burst, int keys);
 
+// Writes the whole burst as fast as the terminal takes it while reading the
+// output, until the program has written a whole line (what it read, as it
+// counts it): keys per second. The line, without its line end, goes to line.
+double type_burst_to_line(Session& session, const std::string& burst, int keys, std::string& line);
+
 // Writes bytes as fast as the terminal takes them while reading whatever
 // comes back, until the program has closed the terminal.
 void type_until_end(Session& session, std::string_view bytes);
