@@ -167,6 +167,8 @@ const KeyCase KEY_CASES[] = {
     {"KittyCtrlShiftA", &KITTY, "\x1b[97;6u", {"Ctrl+Shift+A", 'a', CTRL | SHIFT, {}, {1}}},
     {"KittySuperA", &KITTY, "\x1b[97;9u", {"Super+A", 'a', SUPER, {'a'}, {'a'}}},
     {"KittyKeypad0", &KITTY, "\x1b[57399u", {"keypad 0", KEYECHO_KEY_KEYPAD_0, 0, {'0'}, {'0'}}},
+    {"KittyShiftA", &KITTY, "\x1b[97:65;2u", {"A", 'a', SHIFT, {'A'}, {'A'}}},
+    {"KittyEscape", &KITTY, "\x1b[27u", {"Escape", KEYECHO_KEY_ESCAPE, 0, {}, {27}}},
     {"KittyShiftedColon", &KITTY, "\x1b[59:58;2u", {":", ';', SHIFT, {':'}, {':'}}},
     {"KittyEAcuteAsText", &KITTY, "\xc3\xa9", {"\xc3\xa9", 0xE9, 0, {0xE9}, {0xC3, 0xA9}}},
     // xterm: modifyOtherKeys (Ctrl with any key), Alt as ESC first, the application keypad.
