@@ -1,0 +1,117 @@
+/* A host program, written in C, that reads key events through keyecho's
+ * library the way a program with key bindings would. The end-to-end tests run
+ * it on a pseudo-terminal.
+ *
+ *   event_host [OPTION...]
+ *
+ * OPTION, each set before the first read:
+ *   releases  keyecho_want_events(KEYECHO_WANT_RELEASES)
+ *   page:437  keyecho_set_code_page(437): the codes in that code page
+ *   chars     keyecho_read_char() instead of the event read
+ *
+ * Each event read is one line:
+ *   TYPE KIND [NAME] key K modifiers M text [C,...] codes [N,...]
+ * TYPE is key, resize or unknown; KIND press, repeat or release; NAME is
+ * keyecho_event_name()'s. With chars, each code point read is "char N".
+ * The event Ctrl+Q (or the character 17 with chars) ends the loop; the
+ * console is closed, "closed" printed, and main() returns 0 (1 when the
+ * loop ended for want of a console). */
+#include <keyecho/console.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#define CTRL_Q 17L
+
+static const char* type_word(int type) {
+    switch (type) {
+    case KEYECHO_EVENT_KEY:
+        return "key";
+    case KEYECHO_EVENT_RESIZE:
+        return "resize";
+    case KEYECHO_EVENT_UNKNOWN:
+        return "unknown";
+    default:
+        return "other";
+    }
+}
+
+static const char* kind_word(int kind) {
+    switch (kind) {
+    case KEYECHO_PRESS:
+        return "press";
+    case KEYECHO_REPEAT:
+        return "repeat";
+    case KEYECHO_RELEASE:
+        return "release";
+    default:
+        return "none";
+    }
+}
+
+/* A list as "[a,b]", no longer than the array holds. */
+static void print_unsigned_list(const unsigned long* values, int count, int room) {
+    printf("[");
+    for (int i = 0; i < count && i < room; ++i) printf(i == 0 ? "%lu" : ",%lu", values[i]);
+    printf("]");
+}
+
+static void print_int_list(const int* values, int count, int room) {
+    printf("[");
+    for (int i = 0; i < count && i < room; ++i) printf(i == 0 ? "%d" : ",%d", values[i]);
+    printf("]");
+}
+
+static void print_event(const struct keyecho_event* ev) {
+    char name[64];
+    keyecho_event_name(ev, name, sizeof name);
+    printf("%s %s [%s] key %lu modifiers %lu text ", type_word(ev->type), kind_word(ev->kind), name, ev->key,
+           ev->modifiers);
+    print_unsigned_list(ev->text, ev->text_count, (int)(sizeof ev->text / sizeof ev->text[0]));
+    printf(" codes ");
+    print_int_list(ev->codes, ev->code_count, (int)(sizeof ev->codes / sizeof ev->codes[0]));
+    printf("\n");
+    fflush(stdout);
+}
+
+/* 1 when it ended on Ctrl+Q, 0 with no console. */
+static int read_events(void) {
+    struct keyecho_event ev;
+    keyecho_event_init(&ev);
+    for (;;) {
+        const int type = keyecho_read_event(&ev, -1);
+        if (type < 0) return 0;
+        print_event(&ev);
+        if (keyecho_event_matches(&ev, "Ctrl+Q")) return 1;
+    }
+}
+
+static int read_chars(void) {
+    for (;;) {
+        const long c = keyecho_read_char();
+        if (c < 0) return 0;
+        printf("char %ld\n", c);
+        fflush(stdout);
+        if (c == CTRL_Q) return 1;
+    }
+}
+
+int main(int argc, char** argv) {
+    int chars = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "releases") == 0) {
+            keyecho_want_events(KEYECHO_WANT_RELEASES);
+        } else if (strcmp(argv[i], "page:437") == 0) {
+            if (!keyecho_set_code_page(437)) return 3;
+        } else if (strcmp(argv[i], "chars") == 0) {
+            chars = 1;
+        } else {
+            return 2;
+        }
+    }
+    const int ended_by_ctrl_q = chars ? read_chars() : read_events();
+    keyecho_close_console_input();
+    printf("closed\n");
+    fflush(stdout);
+    return ended_by_ctrl_q ? 0 : 1;
+}
