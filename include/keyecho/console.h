@@ -278,7 +278,7 @@ KEYECHO_API void keyecho_want_events(unsigned long wanted);
 #define KEYECHO_REPORTS_TEXT 8UL          /* text as code points from the console itself */
 KEYECHO_API unsigned long keyecho_console_reports(void);
 
-/* The event's name as keyecho --keys shows it ("Ctrl+Shift+A", "keypad 0",
+/* The event's name as keyecho --keys --json shows it ("Ctrl+Shift+A", "keypad 0",
  * "é"): modifiers in the order Ctrl, Alt, Shift, Super, Hyper, Meta, then
  * the key. Cut to fit, always ended by a 0 byte when size is not 0; returns
  * the whole length. */
