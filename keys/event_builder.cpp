@@ -58,6 +58,18 @@ void set_codes(keyecho_event& event, const unsigned char* bytes, std::size_t cou
     for (int i = 0; i < event.code_count; ++i) event.codes[i] = bytes[i];
 }
 
+// A character a terminal sent: its bytes as they came, or, with a code page,
+// its one byte there (the substitute for one the page lacks, U+FFFD too).
+void set_character_codes(keyecho_event& event, char32_t character, const unsigned char* bytes, std::size_t count) {
+    const int code_page = current_code_page();
+    if (code_page == 0) {
+        set_codes(event, bytes, count);
+        return;
+    }
+    const unsigned char byte = code_page_byte(code_page, character).value_or(CODE_PAGE_SUBSTITUTE);
+    set_codes(event, &byte, 1);
+}
+
 } // namespace
 
 void event_codes(keyecho_event& event, const KeyRecord& record, int code_page) {
@@ -129,13 +141,13 @@ void EventBuilder::start(const ConsoleEvent& event, std::size_t length) {
 }
 
 // U+FFFD for text; the codes are the bytes as the byte read gives them, so
-// that none is lost.
+// that none is lost, or with a code page the one byte any character is.
 keyecho_event EventBuilder::held_as_broken() const {
     keyecho_event event = held_event_;
     event.key = REPLACEMENT_CHARACTER;
     event.text[0] = REPLACEMENT_CHARACTER;
     event.text_count = 1;
-    set_codes(event, held_.data(), held_count_);
+    set_character_codes(event, REPLACEMENT_CHARACTER, held_.data(), held_count_);
     return event;
 }
 
@@ -145,13 +157,7 @@ keyecho_event EventBuilder::held_as_character() const {
     event.key = character_key(character, 0, event.modifiers);
     event.text[0] = character;
     event.text_count = 1;
-    const int code_page = current_code_page();
-    if (code_page == 0) {
-        set_codes(event, held_.data(), held_count_);
-    } else {
-        const unsigned char byte = code_page_byte(code_page, character).value_or(CODE_PAGE_SUBSTITUTE);
-        set_codes(event, &byte, 1);
-    }
+    set_character_codes(event, character, held_.data(), held_count_);
     return event;
 }
 

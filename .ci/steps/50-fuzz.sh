@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The libFuzzer targets in fuzz/, built with clang into build-fuzz, each run
 # for a bounded time (60 s unless KEYECHO_FUZZ_SECONDS says otherwise) from a
-# copy of its committed corpus, so the repository is not changed. The two run
-# side by side, one core each. Prints each target's executions per second;
-# a crash, a broken invariant, a leak, a hang or any sanitizer report fails
-# the step, and the input that caused it is kept under build-fuzz/findings/.
+# copy of its committed corpus, so the repository is not changed. They run
+# side by side. Prints each target's executions per second; a crash, a
+# broken invariant, a leak, a hang or any sanitizer report fails the step,
+# and the input that caused it is kept under build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 build_dir=build-fuzz
 seconds="${KEYECHO_FUZZ_SECONDS:-60}"
-targets=(decoder_fuzz key_loop_fuzz)
+targets=(decoder_fuzz event_fuzz key_loop_fuzz)
 
 fail() {
   echo "50-fuzz: FAILED: $*" >&2

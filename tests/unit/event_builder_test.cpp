@@ -13,6 +13,7 @@
 #include "keys/key_decoder.h"
 #include "keys/key_stream.h"
 #include "keys/named_keys.h"
+#include "support/code_page_scope.h"
 
 namespace keyecho {
 namespace {
@@ -346,6 +347,26 @@ TEST(EventBuilder, ACodePageGivesOneByte) {
             EXPECT_EQ(std::vector<int>(event.codes, event.codes + event.code_count), c.codes) << c.name << ", " << page;
         }
     }
+}
+
+// With a code page, a terminal's UTF-8 is one byte a character too: a
+// broken piece is U+FFFD, which no page has, however many bytes it was.
+TEST(EventBuilder, ACodePageGivesTerminalCharactersOneByte) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<Expected> events;
+    } cases[] = {
+        {"a character the page has", "\xc3\xa9", {{0xE9, 0, {0xE9}, {0x82}}}},
+        {"a character the page lacks", "\xe2\x82\xac", {{0x20AC, 0, {0x20AC}, {CODE_PAGE_SUBSTITUTE}}}},
+        {"a start cut short by a letter",
+         "\xe2\x82"
+         "a",
+         {{BROKEN, 0, {BROKEN}, {CODE_PAGE_SUBSTITUTE}}, {'a', 0, {'a'}, {'a'}}}},
+        {"a byte that starts nothing", "\xff", {{BROKEN, 0, {BROKEN}, {CODE_PAGE_SUBSTITUTE}}}},
+    };
+    const testing::CodePageScope page(437);
+    for (const auto& c : cases) expect_events(events_for_bytes(c.bytes, "xterm"), c.events, c.name);
 }
 
 } // namespace
