@@ -236,7 +236,7 @@ void require_codes_kept(const std::vector<keyecho_event>& events, const std::vec
         require(!split, "a record's codes split over events", r);
     }
     keyecho::EventQueue queue;
-    queue.push(events);
+    queue.back() = events;
     std::vector<int> read;
     while (const std::optional<int> code = queue.next_code()) read.push_back(*code);
     require(read == codes, "the byte read gives other codes than the events", records.size());

@@ -92,23 +92,32 @@ void event_codes(keyecho_event& event, const KeyRecord& record, int code_page) {
 
 std::vector<keyecho_event> EventBuilder::add(const ConsoleEvent& event) {
     std::vector<keyecho_event> events;
+    add(event, events);
+    return events;
+}
+
+void EventBuilder::add(const ConsoleEvent& event, std::vector<keyecho_event>& events) {
     if (is_terminal_byte(event.record)) {
         add_byte(event, events);
-        return events;
+        return;
     }
-    if (holding()) events = flush();
+    flush(events);
     if (std::optional<keyecho_event> made = record_event(event)) {
         event_codes(*made, event.record, current_code_page());
         events.push_back(*made);
     }
-    return events;
 }
 
 std::vector<keyecho_event> EventBuilder::flush() {
-    if (!holding()) return {};
-    const keyecho_event broken = held_as_broken();
+    std::vector<keyecho_event> events;
+    flush(events);
+    return events;
+}
+
+void EventBuilder::flush(std::vector<keyecho_event>& events) {
+    if (!holding()) return;
+    events.push_back(held_as_broken());
     held_count_ = 0;
-    return {broken};
 }
 
 // Each byte that cannot go on the character held breaks it off: the held
@@ -126,11 +135,10 @@ void EventBuilder::add_byte(const ConsoleEvent& event, std::vector<keyecho_event
             }
             return;
         }
-        const std::vector<keyecho_event> broken = flush();
-        events.insert(events.end(), broken.begin(), broken.end());
+        flush(events);
     }
     start(event, utf8_length(byte));
-    if (expected_ == 0) events.push_back(flush().front());
+    if (expected_ == 0) flush(events);
 }
 
 void EventBuilder::start(const ConsoleEvent& event, std::size_t length) {

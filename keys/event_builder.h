@@ -17,8 +17,12 @@ public:
     // The events a record completes: none while it starts a character whose
     // other bytes are still to come, two when it breaks off such a start.
     std::vector<keyecho_event> add(const ConsoleEvent& event);
+    // The same, appended to events: the key input's way, which allocates
+    // nothing per key once events has grown.
+    void add(const ConsoleEvent& event, std::vector<keyecho_event>& events);
     // The start of a character that never finished, as one event of its own.
     std::vector<keyecho_event> flush();
+    void flush(std::vector<keyecho_event>& events);
     // A character's first bytes are held, waiting for the rest.
     bool holding() const { return held_count_ > 0; }
 

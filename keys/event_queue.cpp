@@ -2,32 +2,33 @@
 #include "keys/event_queue.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace keyecho {
 
-void EventQueue::push(const std::vector<keyecho_event>& events) {
-    events_.insert(events_.end(), events.begin(), events.end());
-}
-
 void EventQueue::clear() {
     events_.clear();
+    head_ = 0;
     codes_taken_ = text_taken_ = 0;
 }
 
 void EventQueue::drop_front() {
-    events_.pop_front();
+    if (++head_ == events_.size()) {
+        events_.clear();
+        head_ = 0;
+    }
     codes_taken_ = text_taken_ = 0;
 }
 
 bool EventQueue::has_code() const {
     // The rest of an event whose text a code-point read has begun gives none.
-    const auto from = events_.begin() + (text_taken_ > 0 ? 1 : 0);
+    const auto from = events_.begin() + static_cast<std::ptrdiff_t>(head_ + (text_taken_ > 0 && !empty() ? 1 : 0));
     return std::any_of(from, events_.end(), [](const keyecho_event& e) { return e.code_count > 0; });
 }
 
 std::optional<int> EventQueue::next_code() {
-    while (!events_.empty()) {
-        const keyecho_event& first = events_.front();
+    while (!empty()) {
+        const keyecho_event& first = events_[head_];
         if (codes_taken_ < first.code_count && text_taken_ == 0) {
             const int code = first.codes[codes_taken_++];
             if (codes_taken_ == first.code_count) drop_front();
@@ -39,8 +40,8 @@ std::optional<int> EventQueue::next_code() {
 }
 
 std::optional<long> EventQueue::next_char() {
-    while (!events_.empty()) {
-        const keyecho_event& first = events_.front();
+    while (!empty()) {
+        const keyecho_event& first = events_[head_];
         if (first.text_count > 0 && codes_taken_ == 0) {
             const long character = static_cast<long>(first.text[text_taken_++]);
             if (text_taken_ == first.text_count) drop_front();
@@ -54,8 +55,8 @@ std::optional<long> EventQueue::next_char() {
 
 std::optional<keyecho_event> EventQueue::next_event(unsigned long wanted) {
     if (codes_taken_ > 0 || text_taken_ > 0) drop_front();
-    while (!events_.empty()) {
-        keyecho_event event = events_.front();
+    while (!empty()) {
+        keyecho_event event = events_[head_];
         drop_front();
         const bool releases = (wanted & KEYECHO_WANT_RELEASES) != 0;
         if (event.type == KEYECHO_EVENT_RESIZE && !(wanted & KEYECHO_WANT_RESIZE)) continue;

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -15,9 +14,10 @@ namespace keyecho {
 
 class EventQueue {
 public:
-    void push(const std::vector<keyecho_event>& events);
+    // Where the reads add events: at the end of the queue.
+    std::vector<keyecho_event>& back() { return events_; }
     void clear();
-    bool empty() const { return events_.empty(); }
+    bool empty() const { return head_ == events_.size(); }
 
     // True when next_code() would give a code.
     bool has_code() const;
@@ -39,7 +39,11 @@ public:
 private:
     void drop_front();
 
-    std::deque<keyecho_event> events_;
+    // The events from head_ on are the queue's; the ones before it were
+    // handed out. Emptied, it starts again at the front, so that a burst of
+    // keys reuses the room the last one made.
+    std::vector<keyecho_event> events_;
+    std::size_t head_ = 0;
     int codes_taken_ = 0; // of the first event
     int text_taken_ = 0;
 };

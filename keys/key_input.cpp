@@ -41,6 +41,8 @@ bool KeyInput::ensure_open() {
 int KeyInput::read_key() { return read_key_timeout(-1); }
 
 int KeyInput::read_key_timeout(int timeout_ms) {
+    // A key typed ahead is at hand: the common case of a burst, taken first.
+    if (const std::optional<int> next = queue_.next_code()) return *next & 0xFF;
     int code = -1;
     const Outcome outcome = read_until(
         [&] {
@@ -97,8 +99,11 @@ int KeyInput::read_event(keyecho_event& event, int timeout_ms) {
 // What was read before comes first, without touching the console; then the
 // console is read in raw mode for the call.
 KeyInput::Outcome KeyInput::read_until(const Take& take, int timeout_ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
     if (take()) return Outcome::TAKEN;
+    // The clock is asked only for a read with a time limit: a burst read
+    // with read_key() costs no call to it per key.
+    const auto deadline = timeout_ms < 0 ? std::chrono::steady_clock::time_point{}
+                                         : std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     if (!ensure_open()) return Outcome::FAILED;
     const bool mode_saved = device_.save_mode_and_set_raw();
     const Outcome outcome = timeout_ms < 0 ? read_blocking(take) : read_before(deadline, take);
@@ -137,13 +142,13 @@ KeyInput::Outcome KeyInput::read_before(std::chrono::steady_clock::time_point de
 bool KeyInput::read_record_events() {
     ConsoleEvent event;
     if (!device_.read_event(event)) return false;
-    queue_.push(builder_.add(event));
+    builder_.add(event, queue_.back());
     while (builder_.holding()) {
         if (device_.wait_for_record(0) != ConsoleDevice::Wait::RECORD || !device_.read_event(event)) {
-            queue_.push(builder_.flush());
+            builder_.flush(queue_.back());
             break;
         }
-        queue_.push(builder_.add(event));
+        builder_.add(event, queue_.back());
     }
     return true;
 }

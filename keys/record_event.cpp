@@ -77,16 +77,36 @@ bool is_printable(char32_t c) { return c >= 0x20 && c != 0x7F && !(c >= 0x80 && 
 // The named key a record is about, by scan code and ENHANCED_KEY as the
 // console reports it; where the keypad has a row with a character and one
 // without, the record's character chooses.
-NamedKey named_key(const KeyRecord& record, char32_t character) {
-    const bool enhanced = (record.control_state & ENHANCED_KEY) != 0;
+NamedKey named_key_by_search(std::uint16_t scan_code, bool enhanced, bool types_character) {
     NamedKey found = KEY_NONE;
     for (int k = KEY_NONE + 1; k < NAMED_KEY_COUNT; ++k) {
         const auto key = static_cast<NamedKey>(k);
         const KeyIdentity& console = console_key(key);
-        if (console.scan_code != record.scan_code || console.enhanced != enhanced) continue;
-        if (found == KEY_NONE || (console.character != 0) == (character != 0)) found = key;
+        if (console.scan_code != scan_code || console.enhanced != enhanced) continue;
+        if (found == KEY_NONE || (console.character != 0) == types_character) found = key;
     }
     return found;
+}
+
+// The search above for every scan code a key has, made once: every key
+// press looks its key up here.
+constexpr std::size_t LOOKED_UP_SCAN_CODES = 256;
+using NamedKeyLookup = std::array<NamedKey, LOOKED_UP_SCAN_CODES * 4>;
+const NamedKeyLookup& named_key_lookup() {
+    static const NamedKeyLookup lookup = [] {
+        NamedKeyLookup keys{};
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            keys[i] = named_key_by_search(static_cast<std::uint16_t>(i / 4), (i & 2) != 0, (i & 1) != 0);
+        return keys;
+    }();
+    return lookup;
+}
+
+NamedKey named_key(const KeyRecord& record, char32_t character) {
+    const bool enhanced = (record.control_state & ENHANCED_KEY) != 0;
+    if (record.scan_code >= LOOKED_UP_SCAN_CODES)
+        return named_key_by_search(record.scan_code, enhanced, character != 0);
+    return named_key_lookup()[record.scan_code * 4U + (enhanced ? 2U : 0U) + (character != 0 ? 1U : 0U)];
 }
 
 unsigned long modifiers_of(const KeyRecord& record) {
