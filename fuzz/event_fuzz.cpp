@@ -14,8 +14,9 @@
 //   bytes 2..  what the terminal sends
 //
 // For every input:
-//  - the events' codes, in order, are the codes the byte read gives for the
-//    records one by one, and the codes the event queue hands out; with code
+//  - the events' codes, in order, are the codes the records give one by one
+//    (a character told only as a code point gives its UTF-8 bytes), and the
+//    codes the event queue hands out; with code
 //    page 437 the events are the same but for their codes: a text event's
 //    codes are one byte, and a record of ASCII gives the codes it gives
 //    without a code page;
@@ -32,6 +33,7 @@
 #include <iterator>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "keyecho/console.h"
@@ -42,7 +44,9 @@
 #include "keys/event_queue.h"
 #include "keys/key_decoder.h"
 #include "keys/key_input.h"
+#include "keys/key_record.h"
 #include "keys/key_stream.h"
+#include "keys/utf8_code_points.h"
 
 namespace {
 
@@ -204,6 +208,18 @@ struct RecordCodes {
     std::vector<std::size_t> starts; // one more than the records: the end
 };
 
+// A terminal's key press that types a character it told only as a code
+// point (no byte, no code pair), Ctrl and Alt not held: the byte read gets
+// that character's UTF-8 bytes.
+bool types_told_character(const KeyRecord& record) {
+    const std::uint32_t chords = keyecho::LEFT_CTRL_PRESSED | keyecho::RIGHT_CTRL_PRESSED | keyecho::LEFT_ALT_PRESSED |
+                                 keyecho::RIGHT_ALT_PRESSED;
+    const char32_t c = record.unicode;
+    const bool printable = c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && c <= 0x10FFFF;
+    return record.is_key_event && record.key_down && record.character == 0 && printable &&
+           (record.control_state & chords) == 0;
+}
+
 RecordCodes record_codes(const std::vector<ConsoleEvent>& records) {
     RecordCodes all;
     for (const ConsoleEvent& r : records) {
@@ -211,6 +227,10 @@ RecordCodes record_codes(const std::vector<ConsoleEvent>& records) {
         if (const std::optional<keyecho::KeyCodes> codes = keyecho::codes_for_record(r.record)) {
             all.codes.push_back(codes->first);
             if (codes->second != -1) all.codes.push_back(codes->second);
+        } else if (types_told_character(r.record)) {
+            std::string bytes;
+            keyecho::append_utf8(bytes, r.record.unicode);
+            for (const char b : bytes) all.codes.push_back(static_cast<unsigned char>(b));
         }
     }
     all.starts.push_back(all.codes.size());

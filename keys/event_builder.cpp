@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "keys/code_pages.h"
 #include "keys/key_input.h"
 #include "keys/record_event.h"
+#include "keys/utf8_code_points.h"
 
 namespace keyecho {
 
@@ -70,6 +72,17 @@ void set_character_codes(keyecho_event& event, char32_t character, const unsigne
     set_codes(event, &byte, 1);
 }
 
+void set_text_codes(keyecho_event& event, char32_t character, int code_page) {
+    if (code_page != 0) {
+        const unsigned char byte = code_page_byte(code_page, character).value_or(CODE_PAGE_SUBSTITUTE);
+        set_codes(event, &byte, 1);
+        return;
+    }
+    std::string bytes;
+    append_utf8(bytes, character);
+    set_codes(event, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
 } // namespace
 
 void event_codes(keyecho_event& event, const KeyRecord& record, int code_page) {
@@ -84,7 +97,13 @@ void event_codes(keyecho_event& event, const KeyRecord& record, int code_page) {
         return;
     }
     const std::optional<KeyCodes> codes = codes_for_record(record);
-    if (!codes) return;
+    if (!codes) {
+        // A character the record carries only as a code point (kitty's
+        // number for a key no US key types, a console reading UTF-8) still
+        // reaches the byte read: as its UTF-8 bytes, or its code-page byte.
+        if (pressed && event.text_count == 1) set_text_codes(event, event.text[0], code_page);
+        return;
+    }
     event.codes[0] = codes->first;
     event.codes[1] = codes->second;
     event.code_count = codes->second == -1 ? 1 : 2;
