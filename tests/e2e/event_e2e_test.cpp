@@ -113,9 +113,9 @@ std::string json_line_of(const Event& e, std::string_view bytes) {
         (hex += DIGITS[byte >> 4]) += DIGITS[byte & 0xF];
     }
     const std::string kind = e.kind == "none" ? "null" : "\"" + e.kind + "\"";
-    return "{\"type\":\"" + e.type + "\",\"kind\":" + kind + ",\"name\":\"" + e.name +
-           "\",\"key\":" + std::to_string(e.key) + ",\"modifiers\":" + std::to_string(e.modifiers) +
-           ",\"text\":" + listed(e.text) + ",\"codes\":" + listed(e.codes) + ",\"bytes\":\"" + hex + "\"}\n";
+    return R"({"type":")" + e.type + R"(","kind":)" + kind + R"(,"name":")" + e.name + R"(","key":)" +
+           std::to_string(e.key) + R"(,"modifiers":)" + std::to_string(e.modifiers) + R"(,"text":)" + listed(e.text) +
+           R"(,"codes":)" + listed(e.codes) + R"(,"bytes":")" + hex + "\"}\n";
 }
 
 // The next line the host printed after what earlier waits matched.

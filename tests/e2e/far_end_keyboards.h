@@ -189,7 +189,7 @@ inline char shifted_character(char c) {
     constexpr std::string_view plain = "`1234567890-=[]\\;',./";
     constexpr std::string_view shifted = "~!@#$%^&*()_+{}|:\"<>?";
     const std::size_t at = plain.find(c);
-    return at == std::string_view::npos ? 0 : shifted[at];
+    return at == std::string_view::npos ? '\0' : shifted[at];
 }
 
 inline std::string kitty_bytes(const PressedKey& key) {
@@ -210,7 +210,7 @@ inline std::string kitty_bytes(const PressedKey& key) {
     if (key.base == "Backspace") return key.plain() ? "\x7f" : numbered(127);
     if (key.base == "Escape") return numbered(27);
     const char c = text_character(key.base);
-    return numbered(static_cast<unsigned char>(c), key.shift ? shifted_character(c) : 0);
+    return numbered(static_cast<unsigned char>(c), key.shift ? shifted_character(c) : '\0');
 }
 
 // rxvt's Shift forms of the function keys.

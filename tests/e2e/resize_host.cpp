@@ -88,7 +88,7 @@ void* take_signals(void*) {
 }
 
 void leave_signal_to_another_thread() {
-    pthread_t taker;
+    pthread_t taker{};
     if (pthread_create(&taker, nullptr, take_signals, nullptr) != 0) std::exit(6);
     sigset_t window_size;
     sigemptyset(&window_size);

@@ -29,7 +29,7 @@ constexpr unsigned long EVERY_MODIFIER = CTRL | ALT | SHIFT | SUPER | HYPER | ME
 // A key event as a source gives it: the key, the modifiers held, the text
 // typed (none for a chord or a release), and whether pressed, repeated or
 // released.
-keyecho_event key_event(unsigned long key, unsigned long modifiers = 0, std::u32string text = U"",
+keyecho_event key_event(unsigned long key, unsigned long modifiers = 0, const std::u32string& text = U"",
                         int kind = KEYECHO_PRESS) {
     keyecho_event event{};
     event.size = sizeof event;

@@ -479,7 +479,7 @@ TEST_F(EventReadTest, ReleasesRepeatsAndResizesAsWanted) {
 TEST_F(EventReadTest, ASmallerStructIsFilledOnlyToItsSize) {
     console.records = {press_key(72, ENHANCED_KEY | SHIFT_PRESSED), press('b', 48)};
     const std::size_t older = offsetof(keyecho_event, text);
-    keyecho_event event;
+    keyecho_event event{};
     std::memset(&event, 0x5A, sizeof event);
     keyecho_event_init_size(&event, older); // what the older program's keyecho_event_init() does
     ASSERT_EQ(event.size, older);

@@ -18,7 +18,8 @@ using Codes = std::vector<int>;
 
 constexpr int NO_SCAN_CHECK = -1;
 
-struct KittyCase {
+// Laid out as a case reads, not to save the padding of a few test rows.
+struct KittyCase { // NOLINT(clang-analyzer-optin.performance.Padding)
     const char* name;
     std::string bytes;
     bool key_events = false; // the program wants releases and repeats

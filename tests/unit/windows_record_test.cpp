@@ -91,8 +91,8 @@ KeyRecord key(bool key_down, std::uint16_t virtual_key, std::uint16_t scan_code,
 // with no byte yet (the sequence gives it).
 TEST(WindowsRecordTest, KeyEventFieldsAreCarried) {
     struct Case {
-        const char* name;
-        FakeInputRecord input;
+        const char* name = nullptr;
+        FakeInputRecord input{};
         KeyRecord expected;
     };
     const std::uint32_t all_flags = LEFT_CTRL_PRESSED | RIGHT_ALT_PRESSED | SHIFT_PRESSED | ENHANCED_KEY | NUMLOCK_ON |
@@ -167,6 +167,7 @@ std::vector<Given> run(RecordSequence& sequence, const std::vector<KeyRecord>& r
     std::deque<KeyRecord> out;
     for (const KeyRecord& record : records) sequence.add(record, out);
     std::vector<Given> given;
+    given.reserve(out.size());
     for (const KeyRecord& r : out) given.push_back({r.is_key_event, r.key_down, r.unicode, r.character, r.repeat});
     return given;
 }

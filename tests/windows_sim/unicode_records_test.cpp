@@ -67,11 +67,11 @@ protected:
 // ASCII in UTF-8), and the byte codes, as the console's byte calls gave them.
 TEST_F(UnicodeRecords, CharactersInEachInputCodePage) {
     struct Case {
-        const char* name;
-        UINT code_page;
-        UnicodeKey key;
-        char32_t unicode;
-        unsigned char byte;
+        const char* name = nullptr;
+        UINT code_page = 0;
+        UnicodeKey key{};
+        char32_t unicode = 0;
+        unsigned char byte = 0;
     };
     const Case cases[] = {
         {"a letter", 437, {'A', 0x1E, u'a', 0}, U'a', 'a'},
