@@ -32,6 +32,15 @@ void take_back(Session& session, Clock::time_point deadline) {
         fail(std::string(session.program().name) + ": wrong erase echo");
 }
 
+// Writes as much of the burst as the terminal takes now, keeping the rest.
+void send_some(int master, std::string_view& unsent) {
+    const ssize_t put = write(master, unsent.data(), unsent.size());
+    if (put > 0)
+        unsent.remove_prefix(static_cast<std::size_t>(put));
+    else if (put < 0 && errno != EAGAIN && errno != EINTR)
+        fail("burst write failed");
+}
+
 } // namespace
 
 void type_letters(Session& session, int keys, int first_key, std::vector<double>& us) {
@@ -111,13 +120,7 @@ double type_burst(Session& session, const std::string& burst, int keys) {
         pollfd p{master, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0};
         if (poll(&p, 1, poll_timeout_ms(deadline)) == 0)
             fail(std::string(session.program().name) + ": burst did not finish");
-        if (!unsent.empty() && (p.revents & POLLOUT)) {
-            const ssize_t put = write(master, unsent.data(), unsent.size());
-            if (put > 0)
-                unsent.remove_prefix(static_cast<std::size_t>(put));
-            else if (put < 0 && errno != EAGAIN && errno != EINTR)
-                fail("burst write failed");
-        }
+        if (!unsent.empty() && (p.revents & POLLOUT)) send_some(master, unsent);
         if (p.revents & (POLLIN | POLLHUP)) {
             if (session.program().is_keyecho) {
                 session.pending().clear();
@@ -154,13 +157,7 @@ double type_burst_to_line(Session& session, const std::string& burst, int keys, 
         pollfd p{master, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0};
         if (poll(&p, 1, poll_timeout_ms(deadline)) == 0)
             fail(std::string(session.program().name) + ": burst did not finish");
-        if (!unsent.empty() && (p.revents & POLLOUT)) {
-            const ssize_t put = write(master, unsent.data(), unsent.size());
-            if (put > 0)
-                unsent.remove_prefix(static_cast<std::size_t>(put));
-            else if (put < 0 && errno != EAGAIN && errno != EINTR)
-                fail("burst write failed");
-        }
+        if (!unsent.empty() && (p.revents & POLLOUT)) send_some(master, unsent);
         if ((p.revents & (POLLIN | POLLHUP)) && !session.read_some(Clock::now()) && (p.revents & POLLHUP))
             fail(std::string(session.program().name) + ": ended during the burst");
         line_end = output.find('\n');
