@@ -9,8 +9,14 @@
 # every terminal but xfce4-terminal it also runs keyecho --check, answering every prompt with an
 # X key press, and fails if the report disagrees with the table; then again
 # in xterm with meta-sends-escape, in tmux, and in tmux with its extended
-# keys, printing each summary. Builds
-# the recorder into its own directory, build-real-terminals.
+# keys, printing each summary. In xterm and kitty it also runs the C host of
+# the event API (tests/e2e/event_host.c) and types the table again: every
+# press marked exact there must give events with the table's codes and, where
+# the terminal tells the key, the press's name (kitty: every modifier exact,
+# Super included; xterm, modifyOtherKeys: without Super; a press sent as
+# another key's bytes by codes only), printing "N of M key presses give the
+# events the table expects". Builds the recorder and the host into their own
+# directory, build-real-terminals.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -22,13 +28,15 @@ bash .ci/ensure-packages.sh cmake g++ make python3 xvfb xfonts-base xdotool xter
 
 build_dir=build-real-terminals
 cmake -S . -B "${build_dir}" -DKEYECHO_BUILD_TESTS=OFF -DKEYECHO_BUILD_REAL_TERMINAL_TESTS=ON
-cmake --build "${build_dir}" -j2 --target code_recorder keyecho
+cmake --build "${build_dir}" -j2 --target code_recorder real_terminal_event_host keyecho
 
 # The driver ends the X server and the terminals it started on every path,
 # SIGTERM included; the deadline only catches a hang (a normal run takes
 # under twenty minutes: the table and a survey in each terminal, then the
 # survey in each of the settings that measure its remedies, about a minute
-# each), and timeout's process group reaches every
+# each, and the event host in xterm and kitty, half a minute each), and
+# timeout's process group reaches every
 # process the driver started.
 timeout --kill-after=15 1500 python3 tests/real_terminal/run_real_terminals.py \
-  --recorder "${build_dir}/tests/real_terminal/code_recorder" --keyecho "${build_dir}/keyecho"
+  --recorder "${build_dir}/tests/real_terminal/code_recorder" --keyecho "${build_dir}/keyecho" \
+  --event-host "${build_dir}/tests/real_terminal/event_host"

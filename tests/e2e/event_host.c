@@ -8,6 +8,11 @@
  *   releases  keyecho_want_events(KEYECHO_WANT_RELEASES)
  *   page:437  keyecho_set_code_page(437): the codes in that code page
  *   chars     keyecho_read_char() instead of the event read
+ *   ready     open the console first and print "ready": keys typed from
+ *             then on reach the reads (for a driver outside the terminal,
+ *             as the real-terminal tests run it with its output in a file)
+ *   reports   at Ctrl+Q, print "reports R" first, R being
+ *             keyecho_console_reports(): what the terminal turned out to tell
  *
  * Each event read is one line:
  *   TYPE KIND [NAME] key K modifiers M text [C,...] codes [N,...]
@@ -75,14 +80,17 @@ static void print_event(const struct keyecho_event* ev) {
 }
 
 /* 1 when it ended on Ctrl+Q, 0 with no console. */
-static int read_events(void) {
+static int read_events(int print_reports) {
     struct keyecho_event ev;
     keyecho_event_init(&ev);
     for (;;) {
         const int type = keyecho_read_event(&ev, -1);
         if (type < 0) return 0;
         print_event(&ev);
-        if (keyecho_event_matches(&ev, "Ctrl+Q")) return 1;
+        if (keyecho_event_matches(&ev, "Ctrl+Q")) {
+            if (print_reports) printf("reports %lu\n", keyecho_console_reports());
+            return 1;
+        }
     }
 }
 
@@ -98,6 +106,8 @@ static int read_chars(void) {
 
 int main(int argc, char** argv) {
     int chars = 0;
+    int ready = 0;
+    int print_reports = 0;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "releases") == 0) {
             keyecho_want_events(KEYECHO_WANT_RELEASES);
@@ -105,11 +115,20 @@ int main(int argc, char** argv) {
             if (!keyecho_set_code_page(437)) return 3;
         } else if (strcmp(argv[i], "chars") == 0) {
             chars = 1;
+        } else if (strcmp(argv[i], "ready") == 0) {
+            ready = 1;
+        } else if (strcmp(argv[i], "reports") == 0) {
+            print_reports = 1;
         } else {
             return 2;
         }
     }
-    const int ended_by_ctrl_q = chars ? read_chars() : read_events();
+    if (ready) {
+        keyecho_key_waiting(); /* opens the console: raw mode, the terminal asked */
+        printf("ready\n");
+        fflush(stdout);
+    }
+    const int ended_by_ctrl_q = chars ? read_chars() : read_events(print_reports);
     keyecho_close_console_input();
     printf("closed\n");
     fflush(stdout);

@@ -22,6 +22,10 @@ tmux's extended keys, keysym resources: SURVEY_VARIANTS), each report
 checked for a line per prompt and a summary that counts them, and its
 summary printed beside the terminal's own.
 
+In xterm and kitty (--event-terminals), with --event-host, the C host of the
+event API reads the table's presses as events in a window of its own, each
+checked against the table (event_run.py).
+
 Prints, per terminal, "N of M key presses give exact codes, W read as another
 key" (codes that are not the press's, where nothing at all would at least not
 mislead), the count per key group and every miss. Exits with status 1 when a press marked "y" for that
@@ -32,7 +36,7 @@ whatever shows is stray). Waits have deadlines only to catch hangs; nothing
 here judges speed.
 
 Usage: run_real_terminals.py --recorder PATH --keyecho PATH [--terminals xterm,kitty,urxvt,st,mlterm,xfce4]
-         [--survey-variants tmux,...]
+         [--survey-variants tmux,...] [--event-host PATH [--event-terminals xterm,kitty] [--events-only]]
 """
 
 import argparse
@@ -47,6 +51,7 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
+import event_run
 import survey_run
 
 HERE = Path(__file__).resolve().parent
@@ -581,6 +586,21 @@ def write_results(path: Path, runs: list[TerminalRun]):
                               f"{codes_text(got)}\n")
 
 
+def run_event_phase(desktop: Desktop, name: str, presses: list[KeyPress], programs: argparse.Namespace,
+                    work: Path) -> event_run.EventRun:
+    """The C host of the event API in a window of its own (event_run.py)."""
+    presses = [press for press in presses if name not in press.kept_by]
+    run = event_run.EventRun(name, len(presses))
+    output = work / f"{name}.events"
+    window = Window(desktop, name, "events", event_run.host_command(programs.event_host, output), work)
+    try:
+        with window:
+            event_run.run_events(window, presses, output, run)
+    except GIVE_UP_ON as error:
+        run.problems.append(f"event host given up after {len(run.results)} key presses: {error}{window.output()}")
+    return run
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--recorder", type=Path, required=True, help="the built code_recorder")
@@ -594,10 +614,19 @@ def main() -> int:
     parser.add_argument("--reports", type=Path, help="also keep each keyecho --check report here, one file each")
     parser.add_argument("--mark-exact", action="store_true",
                         help="mark in the table every press that was exact in this run (tightens the expected set)")
+    parser.add_argument("--event-host", type=Path,
+                        help="the built event host (tests/e2e/event_host.c), run in each of --event-terminals")
+    parser.add_argument("--event-terminals", default=",".join(event_run.EVENT_TERMINALS),
+                        help="comma-separated terminals of --terminals to run the event host in; "
+                             f"default: {', '.join(event_run.EVENT_TERMINALS)}")
+    parser.add_argument("--events-only", action="store_true",
+                        help="only the event host: no code recorder, dialogue or survey in --terminals")
     arguments = parser.parse_args()
 
     arguments.recorder = arguments.recorder.resolve()
     arguments.keyecho = arguments.keyecho.resolve()
+    if arguments.event_host:
+        arguments.event_host = arguments.event_host.resolve()
     columns = table_terminals(arguments.table)
     presses = read_table(arguments.table, columns)
     chosen = [name for name in arguments.terminals.split(",") if name] if arguments.terminals is not None else columns
@@ -617,8 +646,11 @@ def main() -> int:
             desktop.start_x_server()
             runs = []
             for name in chosen:
-                runs.append(run_terminal(desktop, name, presses, arguments, Path(work), prompts))
-                all_passed &= report(runs[-1])
+                if not arguments.events_only:
+                    runs.append(run_terminal(desktop, name, presses, arguments, Path(work), prompts))
+                    all_passed &= report(runs[-1])
+                if arguments.event_host and name in arguments.event_terminals.split(","):
+                    all_passed &= event_run.report(run_event_phase(desktop, name, presses, arguments, Path(work)))
             for name in filter(None, arguments.survey_variants.split(",")):
                 if name not in SURVEY_VARIANTS:
                     raise SystemExit(f"no survey variant {name!r}")
