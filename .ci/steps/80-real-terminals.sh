@@ -12,7 +12,8 @@
 # keys, printing each summary. In xterm and kitty it also runs the C host of
 # the event API (tests/e2e/event_host.c) and types the table again: every
 # press marked exact there must give events with the table's codes and, where
-# the terminal tells the key, the press's name (kitty: every modifier exact,
+# the terminal tells the key, the press's name, matched by the library as
+# the press's binding and no other's (kitty: every modifier exact,
 # Super included; xterm, modifyOtherKeys: without Super; a press sent as
 # another key's bytes by codes only), printing "N of M key presses give the
 # events the table expects". Builds the recorder and the host into their own

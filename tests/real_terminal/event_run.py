@@ -3,8 +3,10 @@ window, every key of key_presses.tsv typed into it, each press's events
 checked against the table.
 
 The host writes one line per event to a file (its standard output): TYPE
-KIND [NAME] key K modifiers M text [...] codes [...], NAME being
-keyecho_event_name()'s. As with the code recorder, each press is followed by
+KIND [NAME] key K modifiers M text [...] codes [...] matches [...], NAME
+being keyecho_event_name()'s and the matches the lines of a file of
+bindings, the name of every press of the table, that keyecho_event_matches()
+takes the event for. As with the code recorder, each press is followed by
 the sentinel z, whose event ends that press's events; Ctrl+Q ends the host,
 which then prints what keyecho_console_reports() says the terminal tells.
 
@@ -12,7 +14,8 @@ Checked, for every press the table marks exact for the terminal:
 - the codes of the press's events, in order, are the table's (the event read
   gives the byte read's codes);
 - where the terminal tells the key, the press is one key event named as the
-  press (names compared case-blind, as keyecho_event_matches() does):
+  press (names compared case-blind, as keyecho_event_matches() does), which
+  keyecho_event_matches() takes for that name and no other press's:
   - kitty tells every key and every modifier, Super included: the name must
     hold each modifier held, and the event's modifiers must be exactly those;
   - xterm tells Ctrl, Alt and Shift with every key (modifyOtherKeys, which
@@ -22,6 +25,7 @@ Checked, for every press the table marks exact for the terminal:
 The terminal must report what the checks assume of it (REQUIRED_REPORTS).
 Presses not marked exact are typed and counted, never failed.
 """
+
 import re
 import time
 from dataclasses import dataclass, field
@@ -35,6 +39,7 @@ import survey_run
 EVENT_TERMINALS = ("xterm", "kitty")
 SENTINEL_KEY = "z"  # xdotool's name for it, and the event's
 SENTINEL_CODES = [122]
+QUIT_KEY = "ctrl+q"  # the host's binding that ends it
 GAP_BEFORE_SENTINEL_S = 0.1  # as the code recorder's: longer than keyecho's wait after a lone Escape
 SENTINEL_DEADLINE_S = 2.0
 LOST_SENTINELS_ALLOWED = 10
@@ -42,7 +47,8 @@ POLL_S = 0.01
 HANG_DEADLINE_S = 20.0  # for anything to happen at all; only a hang takes this long
 END_DEADLINE_S = 5.0  # the host's end after Ctrl+Q, the terminal's mode put back
 
-EVENT_LINE = re.compile(r"(\w+) (\w+) \[(.*)\] key (\d+) modifiers (\d+) text \[([\d,]*)\] codes \[([-\d,]*)\]")
+EVENT_LINE = re.compile(r"(\w+) (\w+) \[(.*)\] key (\d+) modifiers (\d+) text \[([\d,]*)\] codes \[([-\d,]*)\]"
+                        r" matches \[([\d,]*)\]")
 
 # The table names a key as xdotool does; the event names it as keyecho's
 # names do (survey_run.XDOTOOL_KEYS, read backwards). The one key the two
@@ -90,12 +96,14 @@ class Event:
     modifiers: int
     text: list[int]
     codes: list[int]
+    matches: list[int]  # lines of the bindings
 
 
 @dataclass
 class EventRun:
     terminal: str
     planned: int  # presses typed
+    bindings: list[str]  # the bindings file's names, a line each
     # Per press typed: its events, None where the sentinel was lost.
     results: list[tuple[TablePress, list[Event] | None]] = field(default_factory=list)
     reports: int | None = None  # keyecho_console_reports() at the end
@@ -110,8 +118,8 @@ def parse_event(line: str) -> Event | None:
     match = EVENT_LINE.fullmatch(line)
     if not match:
         return None
-    type_, kind, name, key, modifiers, text, codes = match.groups()
-    return Event(type_, kind, name, int(key), int(modifiers), numbers(text), numbers(codes))
+    type_, kind, name, key, modifiers, text, codes, matches = match.groups()
+    return Event(type_, kind, name, int(key), int(modifiers), numbers(text), numbers(codes), numbers(matches))
 
 
 def is_sentinel(event: Event) -> bool:
@@ -165,9 +173,16 @@ def poll_until(condition, deadline_s: float):
         time.sleep(POLL_S)
 
 
-def host_command(host: Path, output: Path) -> list[str]:
+def bindings(presses: list[TablePress], terminal: str) -> list[str]:
+    """The presses' names in the terminal, each once (case-blind)."""
+    return list({expected_name(press.key, terminal).casefold(): expected_name(press.key, terminal)
+                 for press in presses}.values())
+
+
+def host_command(host: Path, output: Path, bindings_file: Path) -> list[str]:
     """The host with its lines to a file, told to say when it reads keys."""
-    return ["sh", "-c", 'exec "$1" ready reports >"$2"', "sh", str(host), str(output)]
+    return ["sh", "-c", 'exec "$1" ready reports "bindings:$3" >"$2"', "sh", str(host), str(output),
+            str(bindings_file)]
 
 
 def held_modifiers(key: str, terminal: str) -> tuple[set[str], str]:
@@ -200,7 +215,7 @@ def expected_modifiers(key: str, terminal: str) -> int:
     return sum(bit for theirs, _, bit in EVENT_MODIFIERS if theirs in held)
 
 
-def miss(terminal: str, press: TablePress, events: list[Event] | None) -> str | None:
+def miss(terminal: str, press: TablePress, events: list[Event] | None, names: list[str]) -> str | None:
     """Why the press's events are not what the table expects; None when
     they are."""
     if events is None:
@@ -218,6 +233,10 @@ def miss(terminal: str, press: TablePress, events: list[Event] | None) -> str | 
     modifiers = expected_modifiers(press.key, terminal)
     if REQUIRED_REPORTS.get(terminal) == REPORTS_ALL_MODIFIERS and events[0].modifiers & ~LOCK_MODIFIERS != modifiers:
         return f"modifiers {events[0].modifiers}, expected {modifiers}"
+    # Case-blind, as the names: "a" and "A" are one binding, the A key's.
+    taken_for = {names[line].casefold() for line in events[0].matches}
+    if taken_for != {expected.casefold()}:
+        return f"keyecho_event_matches() takes it for {sorted(taken_for)}, expected {expected!r} alone"
     return None
 
 
@@ -231,8 +250,9 @@ def type_presses(window, presses: list[TablePress], event_file: EventFile, run: 
     """Types every press, each followed by the sentinel, then Ctrl+Q, which
     ends the host."""
     desktop = window.desktop
-    if not poll_until(lambda: event_file.lines()[:1] == ["ready"], HANG_DEADLINE_S):
-        raise RuntimeError("no ready line from the event host")
+    first = poll_until(lambda: event_file.lines()[:1], HANG_DEADLINE_S)
+    if first != ["ready"]:
+        raise RuntimeError(f"the event host's first line is {first}, not ready")
     event_file.consumed = 1
     # Two sentinels first, a gap apart, as for the code recorder: the
     # terminal's answers to keyecho's questions are in and acted on.
@@ -258,7 +278,7 @@ def type_presses(window, presses: list[TablePress], event_file: EventFile, run: 
 def end_host(desktop, event_file: EventFile, run: EventRun):
     """Ctrl+Q: the host prints its event, what the terminal reports, and
     "closed"; nothing else may come after the last press."""
-    desktop.xdotool("key", "ctrl+q")
+    desktop.xdotool("key", QUIT_KEY)
     if not poll_until(lambda: event_file.lines()[-1:] == ["closed"], END_DEADLINE_S):
         raise RuntimeError("the event host did not end after Ctrl+Q")
     ending = event_file.lines()[event_file.consumed:]
@@ -280,7 +300,7 @@ def resynchronise(desktop, event_file: EventFile):
 
 
 def run_events(window, presses: list[TablePress], output: Path, run: EventRun):
-    """Types the table into window, which runs host_command(output)."""
+    """Types the table into window, which runs host_command(output, ...)."""
     type_presses(window, presses, EventFile(output), run)
 
 
@@ -290,7 +310,7 @@ def reports_text(reports: int) -> str:
 
 def report(run: EventRun) -> bool:
     """Prints the phase's figures; True when every press expected exact was."""
-    misses = [(press, events, miss(run.terminal, press, events)) for press, events in run.results]
+    misses = [(press, events, miss(run.terminal, press, events, run.bindings)) for press, events in run.results]
     as_expected = sum(why is None for _, _, why in misses)
     print(f"\n== {run.terminal} events: {as_expected} of {run.planned} key presses give the events the table "
           f"expects (codes, and the name where {run.terminal} tells the key)")
@@ -300,7 +320,8 @@ def report(run: EventRun) -> bool:
         if run.reports & required != required:
             run.problems.append(f"the checks need the terminal to report {reports_text(required)}")
     if run.terminal in SHARED_BYTES:
-        print(f"   checked by codes only, sent as another key's bytes: {' '.join(sorted(SHARED_BYTES[run.terminal]))}")
+        shared = " ".join(sorted(SHARED_BYTES[run.terminal]))
+        print(f"   checked by codes only, sent as another key's bytes: {shared}")
     if len(run.results) < run.planned:
         print(f"   ({run.planned - len(run.results)} not typed: the run was given up)")
     failed = []

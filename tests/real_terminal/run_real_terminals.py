@@ -590,9 +590,11 @@ def run_event_phase(desktop: Desktop, name: str, presses: list[KeyPress], progra
                     work: Path) -> event_run.EventRun:
     """The C host of the event API in a window of its own (event_run.py)."""
     presses = [press for press in presses if name not in press.kept_by]
-    run = event_run.EventRun(name, len(presses))
+    run = event_run.EventRun(name, len(presses), event_run.bindings(presses, name))
     output = work / f"{name}.events"
-    window = Window(desktop, name, "events", event_run.host_command(programs.event_host, output), work)
+    bindings = work / f"{name}.bindings"
+    bindings.write_text("".join(f"{binding}\n" for binding in run.bindings))
+    window = Window(desktop, name, "events", event_run.host_command(programs.event_host, output, bindings), work)
     try:
         with window:
             event_run.run_events(window, presses, output, run)
