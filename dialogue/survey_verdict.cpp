@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "dialogue/inspector.h"
+#include "dialogue/event_line.h"
 #include "dialogue/report_text.h"
 #include "dialogue/utf8.h"
 #include "keys/key_names.h"
@@ -74,11 +74,33 @@ std::string joined(const std::vector<int>& codes) {
 }
 
 std::string delivered(const ConsoleEvent& event) {
-    if (event.source.total > 0) return readable_bytes(event.source);
+    if (event.source.total > 0) return readable_bytes(event.source.bytes.data(), event.source.kept, event.source.total);
     std::array<char, 48> text{};
     std::snprintf(text.data(), text.size(), "scan %u  flags 0x%04X", static_cast<unsigned>(event.record.scan_code),
                   static_cast<unsigned>(event.record.control_state));
     return text.data();
+}
+
+std::string character_name(std::span<const ConsoleEvent> events) {
+    std::string text;
+    for (const ConsoleEvent& event : events) text += static_cast<char>(event.source.bytes[0]);
+    const bool c1_control = events.size() == 2 && events[0].source.bytes[0] == 0xC2 && events[1].source.bytes[0] < 0xA0;
+    std::array<char, 16> code{};
+    std::snprintf(code.data(), code.size(), "U+%04X", static_cast<unsigned>(events[1].source.bytes[0]));
+    return c1_control ? code.data() : text;
+}
+
+std::string told_key_name(const ConsoleEvent& event) {
+    if (event.source.total == 1) return {};
+    std::string told = reported_key_name(event.record);
+    const KeyRecord& record = event.record;
+    const bool printing =
+        record.character > ' ' && record.character < 127 &&
+        (record.control_state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED | LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) == 0;
+    std::string name = record.is_key_event ? record_key_name(record) : "(unknown sequence)";
+    if (name.empty()) name = "(unknown key)";
+    if (told == name || (printing && !told.starts_with("keypad "))) return {};
+    return told;
 }
 
 // The bytes of a terminal event that stands for one byte, as each byte of a
