@@ -143,25 +143,24 @@ std::string codes_name(const keyecho_event& event) {
     return key_name(event.codes[0], count > 1 ? event.codes[1] : -1, event.control_state);
 }
 
-std::string told_name(const keyecho_event& event, std::string_view shown) {
+std::string told_name(const keyecho_event& event) {
     // A key known by nothing (key 0) is told as nothing either.
     if (event.type != KEYECHO_EVENT_KEY || event.key == 0 || event.byte_count == 1 || character_says_it_all(event))
         return {};
     std::string told = event_name(event);
-    return told == shown || holds_control(told) ? std::string() : told;
+    return told == shown_name(event) || holds_control(told) ? std::string() : told;
 }
 
 std::string inspector_line(const keyecho_event& event) {
     if (event.type == KEYECHO_EVENT_RESIZE) return {};
-    const std::string name = shown_name(event);
-    std::string line = name;
+    std::string line = shown_name(event);
     // A character takes one column and may take more than one byte.
     const std::size_t extra_bytes = line.size() - utf8_characters(line);
     pad_to(line, CODES_COLUMN + extra_bytes);
     line += codes_text(event);
     pad_to(line, SOURCE_COLUMN + extra_bytes);
     line += delivered_text(event);
-    if (const std::string told = told_name(event, name); !told.empty()) line += "  told as " + told;
+    if (const std::string told = told_name(event); !told.empty()) line += "  told as " + told;
     return line;
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 #include "keyecho/console.h"
 
@@ -40,12 +39,12 @@ std::string codes_text(const keyecho_event& event);
 std::string codes_name(const keyecho_event& event);
 
 // The key as the terminal or console told it, event_name()'s, where that
-// says more than shown, the name the line shows: "Ctrl+Shift+A" for kitty's
-// "CSI 97;6u" (which gives Ctrl+A's codes), "keypad 0" for "ESC O p". Empty
-// where it says nothing more: for a single byte, whose key keyecho only
-// infers (a BS may be Ctrl+H or Ctrl+Backspace), and where the character a
-// key typed says it all.
-std::string told_name(const keyecho_event& event, std::string_view shown);
+// says more than the name the event's line starts with: "Ctrl+Shift+A" for
+// kitty's "CSI 97;6u" (which gives Ctrl+A's codes), "keypad 0" for
+// "ESC O p". Empty where it says nothing more: for a single byte, whose key
+// keyecho only infers (a BS may be Ctrl+H or Ctrl+Backspace), and where the
+// character a key typed says it all.
+std::string told_name(const keyecho_event& event);
 
 // The inspector's line for the event, without its newline: the name of its
 // codes (an event without codes by its own name), its codes, what the

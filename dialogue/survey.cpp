@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dialogue/report_text.h"
+#include "keys/event_builder.h"
 
 namespace keyecho {
 
@@ -27,26 +29,49 @@ bool events_held(ConsoleDevice& device) {
     return device.count_held(count) && count > 0;
 }
 
+// The key events of one key press, as the library's event read makes them
+// of the console's records: those that are part of a press.
+class PressEvents {
+public:
+    explicit PressEvents(std::vector<keyecho_event>& events) : events_(events) { events_.clear(); }
+
+    void add(const ConsoleEvent& record) { keep(builder_.add(record)); }
+    // The press is over: a character still waiting for bytes is given up.
+    void end() { keep(builder_.flush()); }
+    // Nothing of a press has come yet.
+    bool none() const { return events_.empty() && !builder_.holding(); }
+    bool full() const { return events_.size() >= MAX_PRESS_EVENTS; }
+
+private:
+    void keep(const std::vector<keyecho_event>& made) {
+        std::ranges::copy_if(made, std::back_inserter(events_), is_press_event);
+    }
+
+    EventBuilder builder_;
+    std::vector<keyecho_event>& events_;
+};
+
 // Waits for one key press, up to kept_after_ms, and takes its events: the
 // first, and those that came with it in the same read (a terminal's bytes
-// for one press come together). A console's releases and modifier keys
-// alone are read and passed over. Never waits for a second press: the next
-// prompt is not out yet, so whatever comes later answers it.
-Outcome read_press(ConsoleDevice& device, int kept_after_ms, std::vector<ConsoleEvent>& events) {
-    events.clear();
-    while (events.empty()) {
+// for one press come together). Releases and modifier keys alone are read
+// and passed over. Never waits for a second press: the next prompt is not
+// out yet, so whatever comes later answers it.
+Outcome read_press(ConsoleDevice& device, int kept_after_ms, std::vector<keyecho_event>& events) {
+    PressEvents press(events);
+    while (press.none()) {
         const ConsoleDevice::Wait wait = device.wait_for_record(kept_after_ms);
         if (wait == ConsoleDevice::Wait::FAILED) return Outcome::FAILED;
         if (wait == ConsoleDevice::Wait::TIMED_OUT) return Outcome::NOTHING;
-        ConsoleEvent event;
-        if (!device.read_event(event)) return Outcome::FAILED;
-        if (is_press_event(event)) events.push_back(event);
+        ConsoleEvent record;
+        if (!device.read_event(record)) return Outcome::FAILED;
+        press.add(record);
     }
-    while (events.size() < MAX_PRESS_EVENTS && events_held(device)) {
-        ConsoleEvent event;
-        if (!device.read_event(event)) return Outcome::FAILED;
-        if (is_press_event(event)) events.push_back(event);
+    while (!press.full() && events_held(device)) {
+        ConsoleEvent record;
+        if (!device.read_event(record)) return Outcome::FAILED;
+        press.add(record);
     }
+    press.end();
     return Outcome::PRESSED;
 }
 
@@ -73,7 +98,7 @@ public:
 
     // False when the console went away.
     bool ask_all() {
-        std::vector<ConsoleEvent> events;
+        std::vector<keyecho_event> events;
         for (std::size_t i = 0; i < keys_.size(); ++i) {
             const SurveyKey& key = keys_[i];
             const std::string prompt =
