@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 
 #include "dialogue/report_text.h"
@@ -140,7 +141,7 @@ std::string codes_name(const keyecho_event& event) {
     if (count == 0) return {};
     if (codes_are_character(event)) return character_text(static_cast<char32_t>(event.text[0]));
     if (types_beyond_ascii(event)) return each_code_name(event);
-    return key_name(event.codes[0], count > 1 ? event.codes[1] : -1, event.control_state);
+    return key_name(event.codes[0], count > 1 ? event.codes[1] : -1, static_cast<std::uint32_t>(event.control_state));
 }
 
 std::string told_name(const keyecho_event& event) {

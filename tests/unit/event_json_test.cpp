@@ -158,6 +158,7 @@ std::vector<std::string> lines_of(std::string_view bytes, bool give_up_at_end) {
     for (const ConsoleEvent& event : decoded(bytes)) builder.add(event, events);
     if (give_up_at_end) builder.flush(events);
     std::vector<std::string> lines;
+    lines.reserve(events.size());
     for (const keyecho_event& event : events) lines.push_back(event_json(event, event_name(event)));
     return lines;
 }

@@ -153,7 +153,7 @@ TEST(SurveyVerdict, SpaceSkipsAndCtrlCStops) {
 TEST(SurveyVerdict, ReleasesAndModifiersAloneAreNoPress) {
     struct Case {
         KeyRecord record;
-        bool press;
+        bool press = false;
     };
     const Case cases[] = {
         {{true, true, 59, 0, LEFT_CTRL_PRESSED}, true},   // Ctrl+F1
