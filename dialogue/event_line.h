@@ -32,10 +32,11 @@ std::string delivered_text(const keyecho_event& event);
 std::string codes_text(const keyecho_event& event);
 
 // The name of what the event's codes stand for: the key that gives them
-// ("Ctrl+F1", "Shift+Tab", "a"), or the character they are ("é"; a C1
-// control by its code point, never raw: "U+0089"). Bytes that made no
-// character are named one by one ("byte 0xE2, byte 0x82"). Empty for an
-// event without codes.
+// ("Ctrl+F1", "Shift+Tab", "a"; where keys share codes, the event's
+// control-key flags, which it carries from the record on every platform,
+// choose), or the character they are ("é"; a C1 control by its code point,
+// never raw: "U+0089"). Bytes that made no character are named one by one
+// ("byte 0xE2, byte 0x82"). Empty for an event without codes.
 std::string codes_name(const keyecho_event& event);
 
 // The key as the terminal or console told it, event_name()'s, where that
