@@ -9,8 +9,6 @@
 
 #include "dialogue/utf8.h"
 
-#include "keys/event_names.h"
-
 namespace keyecho {
 
 namespace {
@@ -118,16 +116,5 @@ std::string event_json(const keyecho_event& event, std::string_view name) {
     if (event.byte_count > kept) line += ",\"byte_count\":" + std::to_string(event.byte_count);
     return line + '}';
 }
-
-std::vector<std::string> EventJsonLines::lines_of(const std::vector<keyecho_event>& events) {
-    std::vector<std::string> lines;
-    lines.reserve(events.size());
-    for (const keyecho_event& event : events) lines.push_back(event_json(event, event_name(event)));
-    return lines;
-}
-
-std::vector<std::string> EventJsonLines::add(const ConsoleEvent& event) { return lines_of(builder_.add(event)); }
-
-std::vector<std::string> EventJsonLines::give_up() { return lines_of(builder_.flush()); }
 
 } // namespace keyecho

@@ -8,15 +8,10 @@
 // not hold (a type or kind of no known number) is null.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "keyecho/console.h"
-#include "keys/console_device.h"
-#include "keys/event_builder.h"
 
 namespace keyecho {
 
@@ -27,22 +22,5 @@ std::string event_json(const keyecho_event& event, std::string_view name);
 
 // The text as a JSON string, quotes included.
 std::string json_string(std::string_view text);
-
-// The --keys --json lines of the records the console gives, one per event:
-// the events the library's event read gives, named as it names them.
-class EventJsonLines {
-public:
-    // The lines complete with this record: none while a character has more
-    // bytes to come.
-    std::vector<std::string> add(const ConsoleEvent& event);
-    // The line of a character that never finished, given up now.
-    std::vector<std::string> give_up();
-    bool waiting() const { return builder_.holding(); }
-
-private:
-    static std::vector<std::string> lines_of(const std::vector<keyecho_event>& events);
-
-    EventBuilder builder_;
-};
 
 } // namespace keyecho

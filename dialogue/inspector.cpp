@@ -1,86 +1,27 @@
-// The key inspector. The names come from the key-name table of key input, the
-// codes from the same rule read_key() follows, so the inspector shows what a
-// program reading keys gets.
+// The key inspector. The console's records become key events as the
+// library's event read makes them (event_builder.h), and each event is shown
+// by itself, so the inspector shows what a program reading keys or events
+// gets.
 #include "dialogue/inspector.h"
 
 #include <array>
-#include <optional>
+#include <string>
+#include <vector>
 
 #include "dialogue/event_json.h"
+#include "dialogue/event_line.h"
 #include "dialogue/report_text.h"
-#include "dialogue/utf8.h"
+#include "keys/event_builder.h"
+#include "keys/event_names.h"
 #include "keys/key_decoder.h"
-#include "keys/key_input.h"
-#include "keys/key_names.h"
 
 namespace keyecho {
 
 namespace {
 
-constexpr std::array<std::string_view, 32> CONTROL_BYTE_NAMES{
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
-    "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US",
-};
-
 // Ctrl+C twice in a row ends the inspector. One Ctrl+C is shown like any other
 // key, and the key is the one people press to stop a program.
 constexpr int END_CODE = 3;
-
-std::string hex(unsigned value, int digits) {
-    std::array<char, 16> text{};
-    std::snprintf(text.data(), text.size(), "0x%0*X", digits, value);
-    return text.data();
-}
-
-std::string byte_token(unsigned char byte) {
-    if (byte < CONTROL_BYTE_NAMES.size()) return std::string(CONTROL_BYTE_NAMES[byte]);
-    if (byte == ' ') return "SP";
-    if (byte == 127) return "DEL";
-    if (byte > 127) return hex(byte, 2);
-    return {static_cast<char>(byte)};
-}
-
-std::string codes_text(const std::optional<KeyCodes>& codes) {
-    if (!codes) return "(nothing)";
-    if (codes->second < 0) return std::to_string(codes->first);
-    return std::to_string(codes->first) + " " + std::to_string(codes->second);
-}
-
-std::string name_text(const ConsoleEvent& event) {
-    if (!event.record.is_key_event) return "(unknown sequence)";
-    std::string name = record_key_name(event.record);
-    return name.empty() ? "(unknown key)" : name;
-}
-
-// What a console that delivers records says about the key itself.
-std::string record_fields(const KeyRecord& record) {
-    return "scan " + std::to_string(record.scan_code) + "  flags " + hex(record.control_state, 4);
-}
-
-std::optional<KeyCodes> codes_of(const ConsoleEvent& event) { return codes_for_record(event.record); }
-
-// The byte of a terminal event that stands for a single byte, as a UTF-8
-// character's bytes do; -1 for any other event.
-int single_byte(const ConsoleEvent& event) {
-    return event.record.is_key_event && event.source.total == 1 ? event.source.bytes[0] : -1;
-}
-
-// The line of a whole character: its name, then its codes and its bytes.
-std::string character_line(const std::vector<ConsoleEvent>& events) {
-    std::string codes;
-    std::string bytes;
-    for (const ConsoleEvent& event : events) {
-        codes += (codes.empty() ? "" : " ") + codes_text(codes_of(event));
-        bytes += (bytes.empty() ? "" : " ") + readable_bytes(event.source);
-    }
-    std::string line = character_name(events);
-    // The character takes one column and may take more than one byte.
-    const std::size_t extra_bytes = line.size() - utf8_characters(line);
-    pad_to(line, CODES_COLUMN + extra_bytes);
-    line += codes;
-    pad_to(line, SOURCE_COLUMN + extra_bytes);
-    return line + bytes;
-}
 
 // Whether read_event() would return at once, from what the device has
 // already read where it can tell that without asking the console again.
@@ -97,103 +38,62 @@ void show_gathered(OutputBuffer& lines, std::FILE* out) {
     flush_output(out);
 }
 
-} // namespace
+std::string json_line(const keyecho_event& event) { return event_json(event, event_name(event)); }
 
-std::string readable_bytes(const SourceBytes& source) {
-    std::string text;
-    for (std::size_t i = 0; i < source.kept; ++i) {
-        if (i > 0) text += ' ';
-        text += byte_token(source.bytes[i]);
+// Sees each event that gives codes: whether it makes the second Ctrl+C in a
+// row. Releases, modifiers alone and unknown sequences give none, and do
+// not break a pair.
+class EndingPair {
+public:
+    bool ends(const keyecho_event& event) {
+        if (event.code_count <= 0) return false;
+        const bool ctrl_c = event.code_count == 1 && event.codes[0] == END_CODE;
+        const bool second = ctrl_c && ctrl_c_last_;
+        ctrl_c_last_ = ctrl_c;
+        return second;
     }
-    if (source.total > source.kept) text += " ... (" + std::to_string(source.total) + " bytes)";
-    return text;
-}
 
-std::string character_name(std::span<const ConsoleEvent> events) {
-    std::string text;
-    for (const ConsoleEvent& event : events) text += static_cast<char>(event.source.bytes[0]);
-    const bool c1_control = events.size() == 2 && events[0].source.bytes[0] == 0xC2 && events[1].source.bytes[0] < 0xA0;
-    return c1_control ? "U+" + hex(events[1].source.bytes[0], 4).substr(2) : text;
-}
+private:
+    bool ctrl_c_last_ = false;
+};
 
-std::string told_key_name(const ConsoleEvent& event) {
-    if (event.source.total == 1) return {};
-    std::string told = reported_key_name(event.record);
-    const KeyRecord& record = event.record;
-    // A printing character says it all, Shift included, unless it came from
-    // the keypad.
-    const bool printing =
-        record.character > ' ' && record.character < 127 &&
-        (record.control_state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED | LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) == 0;
-    if (told == name_text(event) || (printing && !told.starts_with("keypad "))) return {};
-    return told;
-}
+// The events' lines, gathered; true when one of them ends the inspector.
+class Gathered {
+public:
+    Gathered(OutputBuffer& lines, std::string (*line_of)(const keyecho_event&)) : lines_(lines), line_of_(line_of) {}
 
-std::string inspector_line(const ConsoleEvent& event) {
-    const bool from_terminal = event.source.total > 0;
-    if (!event.record.is_key_event && !from_terminal) return {};
-    std::string line = name_text(event);
-    pad_to(line, CODES_COLUMN);
-    line += codes_text(codes_of(event));
-    pad_to(line, SOURCE_COLUMN);
-    line += from_terminal ? readable_bytes(event.source) : record_fields(event.record);
-    if (const std::string told = told_key_name(event); !told.empty()) line += "  told as " + told;
-    return line;
-}
-
-std::vector<std::string> InspectorLines::add(const ConsoleEvent& event) {
-    const int byte = single_byte(event);
-    std::vector<std::string> lines;
-    if (!held_.empty()) {
-        if (byte >= 0 && utf8_continues(held_[0].source.bytes[0], held_.size(), static_cast<unsigned char>(byte))) {
-            held_.push_back(event);
-            if (held_.size() < length_) return lines;
-            lines.push_back(character_line(held_));
-            held_.clear();
-            return lines;
+    bool add(const std::vector<keyecho_event>& events) {
+        for (const keyecho_event& event : events) {
+            if (const std::string line = line_of_(event); !line.empty()) {
+                lines_.append(line);
+                lines_.append("\n");
+            }
+            if (ending_.ends(event)) return true;
         }
-        lines = give_up();
+        return false;
     }
-    if (const int length = byte >= 0 ? utf8_length(static_cast<unsigned char>(byte)) : 0; length > 0) {
-        held_.push_back(event);
-        length_ = static_cast<std::size_t>(length);
-        return lines;
-    }
-    if (std::string line = inspector_line(event); !line.empty()) lines.push_back(std::move(line));
-    return lines;
-}
 
-std::vector<std::string> InspectorLines::give_up() {
-    std::vector<std::string> lines;
-    for (const ConsoleEvent& event : held_) lines.push_back(inspector_line(event));
-    held_.clear();
-    return lines;
-}
-
-namespace {
+private:
+    OutputBuffer& lines_;
+    std::string (*line_of_)(const keyecho_event&);
+    EndingPair ending_;
+};
 
 // Reads and shows keys until Ctrl+C twice in a row, or the console fails:
-// the exit status. key_lines forms the lines; the protocol's changes are
-// shown when shown_protocol is given.
-template <typename KeyLines>
-int show_keys(ConsoleDevice& device, std::FILE* out, std::FILE* err, OutputBuffer& lines, KeyLines& key_lines,
+// the exit status. The protocol's changes are shown when shown_protocol is
+// given.
+int show_keys(ConsoleDevice& device, std::FILE* out, std::FILE* err, OutputBuffer& lines, Gathered& gathered,
               KeyProtocol* shown_protocol) {
-    bool ctrl_c_last = false;
-    const auto gather = [&lines](const std::vector<std::string>& complete) {
-        for (const std::string& line : complete) {
-            lines.append(line);
-            lines.append("\n");
-        }
-    };
+    EventBuilder builder;
     for (;;) {
         // A character's bytes are sent together: when the rest is not there
         // within the Escape delay, it is not coming.
-        if (key_lines.waiting() && device.wait_for_record(ESC_DELAY_MS) != ConsoleDevice::Wait::RECORD)
-            gather(key_lines.give_up());
+        if (builder.holding() && device.wait_for_record(ESC_DELAY_MS) != ConsoleDevice::Wait::RECORD)
+            gathered.add(builder.flush()); // bytes of no character: never Ctrl+C
         if (!lines.empty() && !event_read_ahead(device)) show_gathered(lines, out);
         ConsoleEvent event;
         if (!device.read_event(event)) {
-            gather(key_lines.give_up());
+            gathered.add(builder.flush());
             show_gathered(lines, out);
             return report_no_console(err);
         }
@@ -203,12 +103,7 @@ int show_keys(ConsoleDevice& device, std::FILE* out, std::FILE* err, OutputBuffe
             lines.append(key_protocol_name(now));
             lines.append("\n");
         }
-        gather(key_lines.add(event));
-        const std::optional<KeyCodes> codes = codes_of(event);
-        if (!codes) continue; // releases, modifiers alone and dropped sequences do not break a pair
-        const bool ctrl_c = codes->first == END_CODE && codes->second < 0;
-        if (ctrl_c && ctrl_c_last) return 0;
-        ctrl_c_last = ctrl_c;
+        if (gathered.add(builder.add(event))) return 0;
     }
 }
 
@@ -234,10 +129,8 @@ int run_inspector(ConsoleDevice& device, std::FILE* out, std::FILE* err, StreamW
     // Lines gather while the keys that follow are already read: a burst of
     // keys typed ahead costs one write.
     OutputBuffer lines(out, write);
-    InspectorLines text_lines;
-    EventJsonLines json_lines;
-    const int status = json ? show_keys(device, out, err, lines, json_lines, nullptr)
-                            : show_keys(device, out, err, lines, text_lines, &shown_protocol);
+    Gathered gathered(lines, json ? json_line : inspector_line);
+    const int status = show_keys(device, out, err, lines, gathered, json ? nullptr : &shown_protocol);
     show_gathered(lines, out);
     if (mode_saved) device.restore_mode();
     device.close();

@@ -10,45 +10,11 @@
 #include <vector>
 
 #include "dialogue/report_text.h"
+#include "dialogue/survey_press.h"
 
 namespace keyecho {
 
 namespace {
-
-// More than any one key press sends: the rest are left for the next prompt.
-constexpr std::size_t MAX_PRESS_EVENTS = 8;
-
-enum class Outcome { PRESSED, NOTHING, FAILED };
-
-// Whether the device already holds events it has read (the rest of what
-// one read brought), without waiting for more.
-bool events_held(ConsoleDevice& device) {
-    std::size_t count = 0;
-    return device.count_held(count) && count > 0;
-}
-
-// Waits for one key press, up to kept_after_ms, and takes its events: the
-// first, and those that came with it in the same read (a terminal's bytes
-// for one press come together). A console's releases and modifier keys
-// alone are read and passed over. Never waits for a second press: the next
-// prompt is not out yet, so whatever comes later answers it.
-Outcome read_press(ConsoleDevice& device, int kept_after_ms, std::vector<ConsoleEvent>& events) {
-    events.clear();
-    while (events.empty()) {
-        const ConsoleDevice::Wait wait = device.wait_for_record(kept_after_ms);
-        if (wait == ConsoleDevice::Wait::FAILED) return Outcome::FAILED;
-        if (wait == ConsoleDevice::Wait::TIMED_OUT) return Outcome::NOTHING;
-        ConsoleEvent event;
-        if (!device.read_event(event)) return Outcome::FAILED;
-        if (is_press_event(event)) events.push_back(event);
-    }
-    while (events.size() < MAX_PRESS_EVENTS && events_held(device)) {
-        ConsoleEvent event;
-        if (!device.read_event(event)) return Outcome::FAILED;
-        if (is_press_event(event)) events.push_back(event);
-    }
-    return Outcome::PRESSED;
-}
 
 void put(std::FILE* stream, const std::string& text) {
     if (stream == nullptr) return;
@@ -73,14 +39,14 @@ public:
 
     // False when the console went away.
     bool ask_all() {
-        std::vector<ConsoleEvent> events;
+        std::vector<keyecho_event> events;
         for (std::size_t i = 0; i < keys_.size(); ++i) {
             const SurveyKey& key = keys_[i];
             const std::string prompt =
                 "Press " + key.name + "  (" + std::to_string(i + 1) + " of " + std::to_string(keys_.size()) + ")";
             put(guide_, prompt);
-            const Outcome outcome = read_press(device_, settings_.kept_after_ms, events);
-            if (outcome == Outcome::FAILED) {
+            const PressOutcome outcome = read_press(device_, settings_.kept_after_ms, events);
+            if (outcome == PressOutcome::FAILED) {
                 put(guide_, "\n");
                 return false;
             }

@@ -1,17 +1,18 @@
 // Verdicts compare codes, as a program reading keys sees them: a key that
 // gives the console's codes is exact even where the console itself gives
-// another key the same codes (Ctrl+Enter and Ctrl+J both give 10).
+// another key the same codes (Ctrl+Enter and Ctrl+J both give 10). The codes,
+// their names and the key as told all come from the library's key events,
+// named as keyecho --keys names them (event_line.h).
 #include "dialogue/survey_verdict.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <iterator>
 #include <vector>
 
-#include "dialogue/inspector.h"
+#include "dialogue/event_line.h"
 #include "dialogue/report_text.h"
 #include "dialogue/utf8.h"
-#include "keys/key_names.h"
 #include "keys/named_keys.h"
 
 namespace keyecho {
@@ -30,7 +31,8 @@ constexpr std::string_view NO_CODE_EITHER = "none, as on the console";
 constexpr int SKIP_CODE = ' ';
 constexpr int STOP_CODE = 3; // Ctrl+C
 
-// Keys that only modify others: a console reports them pressed alone.
+// Keys that only modify others: a console (and kitty) reports them pressed
+// alone.
 constexpr auto MODIFIER_KEYS = std::to_array<NamedKey>({
     KEY_LEFT_CTRL,
     KEY_RIGHT_CTRL,
@@ -43,20 +45,22 @@ constexpr auto MODIFIER_KEYS = std::to_array<NamedKey>({
     KEY_SCROLL_LOCK,
 });
 
-// Found by scan code, with the enhanced flag or without.
-bool is_modifier_key(std::uint16_t scan_code) {
+// Held or not, the locks steer nothing.
+constexpr unsigned long LOCKS = KEYECHO_MOD_CAPS_LOCK | KEYECHO_MOD_NUM_LOCK;
+constexpr unsigned long TOLD_ONLY_BY_EVENTS = KEYECHO_MOD_SUPER | KEYECHO_MOD_HYPER | KEYECHO_MOD_META;
+
+bool is_modifier_key(unsigned long key) {
     return std::any_of(MODIFIER_KEYS.begin(), MODIFIER_KEYS.end(),
-                       [scan_code](NamedKey key) { return console_key(key).scan_code == scan_code; });
+                       [key](NamedKey k) { return key == KEYECHO_KEY_BASE + static_cast<unsigned long>(k); });
 }
 
-std::vector<int> codes_of(std::span<const ConsoleEvent> events) {
+std::span<const int> codes_of(const keyecho_event& event) {
+    return std::span(event.codes).first(static_cast<std::size_t>(std::clamp(event.code_count, 0, 4)));
+}
+
+std::vector<int> codes_of(std::span<const keyecho_event> events) {
     std::vector<int> codes;
-    for (const ConsoleEvent& event : events) {
-        if (const std::optional<KeyCodes> c = codes_for_record(event.record)) {
-            codes.push_back(c->first);
-            if (c->second >= 0) codes.push_back(c->second);
-        }
-    }
+    for (const keyecho_event& event : events) std::ranges::copy(codes_of(event), std::back_inserter(codes));
     return codes;
 }
 
@@ -73,67 +77,43 @@ std::string joined(const std::vector<int>& codes) {
     return text;
 }
 
-std::string delivered(const ConsoleEvent& event) {
-    if (event.source.total > 0) return readable_bytes(event.source);
-    std::array<char, 48> text{};
-    std::snprintf(text.data(), text.size(), "scan %u  flags 0x%04X", static_cast<unsigned>(event.record.scan_code),
-                  static_cast<unsigned>(event.record.control_state));
-    return text.data();
-}
-
-// The bytes of a terminal event that stands for one byte, as each byte of a
-// UTF-8 character does; -1 for any other event.
-int single_byte(const ConsoleEvent& event) {
-    return event.record.is_key_event && event.source.total == 1 ? event.source.bytes[0] : -1;
-}
-
-// How many events from first make a whole UTF-8 character of several bytes;
-// 0 where they do not.
-std::size_t character_events(std::span<const ConsoleEvent> events, std::size_t first) {
-    const int lead = single_byte(events[first]);
-    const int length = lead >= 0 ? utf8_length(static_cast<unsigned char>(lead)) : 0;
-    if (length == 0 || first + static_cast<std::size_t>(length) > events.size()) return 0;
-    for (std::size_t held = 1; held < static_cast<std::size_t>(length); ++held) {
-        const int byte = single_byte(events[first + held]);
-        if (byte < 0 || !utf8_continues(static_cast<unsigned char>(lead), held, static_cast<unsigned char>(byte)))
-            return 0;
-    }
-    return static_cast<std::size_t>(length);
-}
-
-// The keys whose codes came, by the inspector's names: a character of
-// several bytes by the character ("á", "U+0089"), as --keys names it.
-std::string names_of_codes(std::span<const ConsoleEvent> events) {
+// The keys whose codes came, as --keys names them: a character of several
+// bytes by the character ("á", "U+0089").
+std::string names_of_codes(std::span<const keyecho_event> events) {
     std::string names;
-    for (std::size_t i = 0; i < events.size();) {
-        std::string name;
-        if (const std::size_t length = character_events(events, i); length > 0) {
-            name = character_name(events.subspan(i, length));
-            i += length;
-        } else {
-            if (codes_for_record(events[i].record)) name = record_key_name(events[i].record);
-            ++i;
-        }
-        if (!name.empty()) names += (names.empty() ? "" : ", ") + name;
-    }
+    for (const keyecho_event& event : events)
+        if (const std::string name = codes_name(event); !name.empty()) names += (names.empty() ? "" : ", ") + name;
     return names;
+}
+
+// The key an event gave codes for, as a console's record of it: what the
+// causes compare keys by (scan code, control-key flags, the byte it gives,
+// the character it types).
+KeyRecord arrived_record(const keyecho_event& event) {
+    KeyRecord record;
+    record.scan_code = static_cast<std::uint16_t>(event.scan_code);
+    record.control_state = static_cast<std::uint32_t>(event.control_state);
+    if (event.code_count == 1) record.character = static_cast<unsigned char>(event.codes[0]);
+    if (event.text_count == 1) record.unicode = static_cast<char32_t>(event.text[0]);
+    record.told_modifiers = static_cast<std::uint32_t>(event.modifiers & TOLD_ONLY_BY_EVENTS);
+    record.virtual_key = static_cast<std::uint16_t>(event.virtual_key);
+    return record;
 }
 
 } // namespace
 
-bool is_press_event(const ConsoleEvent& event) {
-    if (!event.record.is_key_event) return event.source.total > 0;
-    if (!event.record.key_down) return false;
-    return !is_modifier_key(event.record.scan_code) || codes_for_record(event.record).has_value();
+bool is_press_event(const keyecho_event& event) {
+    if (event.type == KEYECHO_EVENT_UNKNOWN) return true;
+    if (event.type != KEYECHO_EVENT_KEY || event.kind == KEYECHO_RELEASE) return false;
+    return !is_modifier_key(event.key) || event.code_count > 0;
 }
 
-PressRole press_role(std::span<const ConsoleEvent> events) {
-    if (events.size() != 1) return PressRole::ANSWER;
-    const std::vector<int> codes = codes_of(events);
-    if (codes.size() != 1) return PressRole::ANSWER;
-    const std::uint32_t held = events[0].record.control_state & ~(CAPSLOCK_ON | ENHANCED_KEY);
-    if (codes[0] == SKIP_CODE && (held & ~SHIFT_PRESSED) == 0) return PressRole::SKIP;
-    if (codes[0] == STOP_CODE) return PressRole::STOP;
+PressRole press_role(std::span<const keyecho_event> events) {
+    if (events.size() != 1 || events[0].code_count != 1) return PressRole::ANSWER;
+    const int code = events[0].codes[0];
+    const unsigned long held = events[0].modifiers & ~LOCKS;
+    if (code == SKIP_CODE && (held & ~KEYECHO_MOD_SHIFT) == 0) return PressRole::SKIP;
+    if (code == STOP_CODE) return PressRole::STOP;
     return PressRole::ANSWER;
 }
 
@@ -143,7 +123,7 @@ PressResult skipped_result() {
     return result;
 }
 
-PressResult judge_press(const SurveyKey& key, std::span<const ConsoleEvent> events) {
+PressResult judge_press(const SurveyKey& key, std::span<const keyecho_event> events) {
     PressResult result;
     if (events.empty()) {
         result.codes = "(nothing)";
@@ -151,10 +131,10 @@ PressResult judge_press(const SurveyKey& key, std::span<const ConsoleEvent> even
     }
     const std::vector<int> codes = codes_of(events);
     result.codes = joined(codes);
-    for (const ConsoleEvent& event : events) {
-        result.bytes += (result.bytes.empty() ? "" : " ") + delivered(event);
-        result.raw.append(event.source.bytes.begin(), event.source.bytes.begin() + event.source.kept);
-        result.unknown_sequence = result.unknown_sequence || !event.record.is_key_event;
+    for (const keyecho_event& event : events) {
+        result.bytes += (result.bytes.empty() ? "" : " ") + delivered_text(event);
+        result.raw.append(event.bytes, event.bytes + std::min(event.byte_count, sizeof event.bytes));
+        result.unknown_sequence = result.unknown_sequence || event.type == KEYECHO_EVENT_UNKNOWN;
     }
     if (!codes.empty() && codes == expected_codes(key)) {
         result.verdict = Verdict::EXACT;
@@ -167,12 +147,11 @@ PressResult judge_press(const SurveyKey& key, std::span<const ConsoleEvent> even
         result.verdict = !key.codes && !result.unknown_sequence ? Verdict::EXACT : Verdict::GIVES_NOTHING;
         if (result.verdict == Verdict::EXACT) result.codes = NO_CODE_EITHER;
     }
-    std::vector<KeyRecord> keys_with_codes;
-    for (const ConsoleEvent& event : events)
-        if (codes_for_record(event.record)) keys_with_codes.push_back(event.record);
-    if (keys_with_codes.size() == 1) result.arrived = keys_with_codes.front();
+    const auto with_codes = [](const keyecho_event& event) { return event.code_count > 0; };
+    if (std::ranges::count_if(events, with_codes) == 1)
+        result.arrived = arrived_record(*std::ranges::find_if(events, with_codes));
     if (events.size() == 1) {
-        const std::string told = told_key_name(events[0]);
+        const std::string told = told_name(events[0]);
         if (!told.empty() && told != key.name && told != result.other) result.told = told;
     }
     return result;

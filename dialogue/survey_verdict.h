@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "dialogue/survey_keys.h"
-#include "keys/console_device.h"
+#include "keyecho/console.h"
+#include "keys/key_record.h"
 
 namespace keyecho {
 
@@ -22,15 +23,17 @@ enum class Verdict {
 
 struct PressResult {
     Verdict verdict = Verdict::NOT_SENT;
-    std::string other; // ARRIVES_AS: the key whose codes came, as the inspector names it
+    std::string other; // ARRIVES_AS: the keys whose codes came, as the inspector names them
     std::string codes; // the codes that came, as the inspector writes them
     std::string bytes; // what the console delivered: the bytes, or a record's scan code and flags
     std::string raw;   // the bytes themselves, as far as they were kept; empty from a console's records
-    // The key as the terminal told it, where that is neither the key asked
-    // for nor the one named as arrived.
+    // The key as the terminal told it (the event's name), where that is
+    // neither the key asked for nor the one named as arrived.
     std::string told;
     bool unknown_sequence = false; // bytes keyecho has no key for
-    // The key whose codes came, where one did: the one asked for or another.
+    // The key whose codes came, where one event gave codes: the one asked
+    // for or another, as its event tells the console's record of it (scan
+    // code, control-key flags, character).
     std::optional<KeyRecord> arrived;
 };
 
@@ -38,15 +41,16 @@ struct PressResult {
 // the key asked for (a press that arrives as a plain space is taken for it),
 // Ctrl+C stops. No key of the survey gives either.
 enum class PressRole { ANSWER, SKIP, STOP };
-PressRole press_role(std::span<const ConsoleEvent> events);
+PressRole press_role(std::span<const keyecho_event> events);
 
-// Whether an event is part of a key press: a key going down, or bytes that
-// came to nothing. A console's releases and its modifier keys pressed alone
-// are not.
-bool is_press_event(const ConsoleEvent& event);
+// Whether a key event is part of a key press: a key going down (or
+// repeating), or bytes that came to nothing. Releases, resizes and the
+// modifier keys pressed alone (which a console reports) are not.
+bool is_press_event(const keyecho_event& event);
 
-// The verdict on the events of one key press (none: nothing came) for key.
-PressResult judge_press(const SurveyKey& key, std::span<const ConsoleEvent> events);
+// The verdict on the key events of one key press (none: nothing came) for
+// key.
+PressResult judge_press(const SurveyKey& key, std::span<const keyecho_event> events);
 PressResult skipped_result();
 
 // "exact", "arrives as Backspace", "gives nothing", "not sent", "skipped".

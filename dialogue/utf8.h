@@ -1,7 +1,7 @@
-// UTF-8 as the dialogue reads and writes it. Both the echo
-// (terminal_display.cpp) and the inspector (inspector.cpp) hold the first
-// bytes of a character back until it is whole, and by the same rule: which
-// bytes start a character, and which may follow them.
+// UTF-8 as the dialogue reads and writes it: the echo (terminal_display.cpp)
+// holds the first bytes of a character back until it is whole, by which
+// bytes start a character and which may follow them, and the reports count
+// and check the characters they write.
 #pragma once
 
 #include <array>

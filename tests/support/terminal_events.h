@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "keyecho/console.h"
 #include "keys/console_device.h"
+#include "keys/event_builder.h"
 #include "keys/key_decoder.h"
 #include "keys/key_stream.h"
 
@@ -31,5 +33,18 @@ inline std::vector<ConsoleEvent> events_for(const std::string& bytes) {
         events.push_back(event);
     }
 }
+
+// The key events the library makes of the records a console gives, a
+// character still waiting at the end given up.
+inline std::vector<keyecho_event> key_events_of(std::span<const ConsoleEvent> records) {
+    EventBuilder builder;
+    std::vector<keyecho_event> events;
+    for (const ConsoleEvent& record : records) builder.add(record, events);
+    builder.flush(events);
+    return events;
+}
+
+// The key events the library makes of one key press's bytes.
+inline std::vector<keyecho_event> key_events_for(const std::string& bytes) { return key_events_of(events_for(bytes)); }
 
 } // namespace keyecho::testing

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dialogue/event_json.h"
+#include "keys/event_builder.h"
+#include "keys/event_names.h"
 #include "keys/key_decoder.h"
 
 namespace keyecho {
@@ -148,13 +150,16 @@ std::vector<ConsoleEvent> decoded(std::string_view bytes) {
     return events;
 }
 
+// The lines of the key events the library makes of the records, as the
+// inspector writes them.
 std::vector<std::string> lines_of(std::string_view bytes, bool give_up_at_end) {
-    EventJsonLines former;
+    EventBuilder builder;
+    std::vector<keyecho_event> events;
+    for (const ConsoleEvent& event : decoded(bytes)) builder.add(event, events);
+    if (give_up_at_end) builder.flush(events);
     std::vector<std::string> lines;
-    for (const ConsoleEvent& event : decoded(bytes))
-        for (std::string& line : former.add(event)) lines.push_back(std::move(line));
-    if (give_up_at_end)
-        for (std::string& line : former.give_up()) lines.push_back(std::move(line));
+    lines.reserve(events.size());
+    for (const keyecho_event& event : events) lines.push_back(event_json(event, event_name(event)));
     return lines;
 }
 

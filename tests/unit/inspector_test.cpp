@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dialogue/event_line.h"
 #include "dialogue/inspector.h"
 #include "keys/key_decoder.h"
 #include "support/scripted_console.h"
@@ -19,18 +20,20 @@ namespace keyecho {
 namespace {
 
 using testing::events_for;
+using testing::key_events_of;
 using testing::press;
 using testing::release;
 
-// The inspector's lines for the events, a character still waiting at the end
-// given up.
-std::vector<std::string> lines_for(const std::string& bytes) {
-    InspectorLines former;
+// The inspector's lines for the records' key events, a character still
+// waiting at the end given up.
+std::vector<std::string> lines_of(std::span<const ConsoleEvent> records) {
     std::vector<std::string> lines;
-    for (const ConsoleEvent& event : events_for(bytes)) std::ranges::copy(former.add(event), std::back_inserter(lines));
-    std::ranges::copy(former.give_up(), std::back_inserter(lines));
+    for (const keyecho_event& event : key_events_of(records))
+        if (std::string line = inspector_line(event); !line.empty()) lines.push_back(std::move(line));
     return lines;
 }
+
+std::vector<std::string> lines_for(const std::string& bytes) { return lines_of(events_for(bytes)); }
 
 struct BytesCase {
     std::string bytes;
@@ -62,10 +65,15 @@ TEST(InspectorLine, ForTheBytesATerminalSends) {
         {"\x1bOp", {"0                       48          ESC O p  told as keypad 0"}},
         {"\x1b[32;2u", {"Space                   32          ESC [ 3 2 ; 2 u  told as Shift+Space"}},
         {"\x1b[65;2u", {"A                       65          ESC [ 6 5 ; 2 u"}},
+        {"\x1b[97;9u", {"a                       97          ESC [ 9 7 ; 9 u  told as Super+A"}},
+        // A character kitty tells only by its code point gives its UTF-8
+        // bytes, as the byte read does.
+        {"\x1b[233u", {"\xc3\xa9                       195 169     ESC [ 2 3 3 u"}},
         {"\x08", {"Backspace               8           BS"}},
         // A key with no code for its modifiers, and a sequence no key sends:
         // shown, and marked as giving nothing.
         {"\x1b ", {"Alt+Space               (nothing)   ESC SP"}},
+        {"\x1b[E", {"keypad Begin            (nothing)   ESC [ E"}},
         {"\x1b[99x", {"(unknown sequence)      (nothing)   ESC [ 9 9 x"}},
         {"\x1b[1;257A", {"(unknown sequence)      (nothing)   ESC [ 1 ; 2 5 7 A"}},
         // Bytes 128-255 that are no whole UTF-8 character: in hex, one line
@@ -76,9 +84,10 @@ TEST(InspectorLine, ForTheBytesATerminalSends) {
     for (const BytesCase& c : cases) EXPECT_EQ(lines_for(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
 }
 
-// A UTF-8 character is one key press: one line with the character, all its
-// codes and all its bytes. Bytes that make no whole character keep a line
-// each, and the key after them keeps its own.
+// A UTF-8 character is one key event: one line with the character, all its
+// codes and all its bytes. Bytes that make no whole character are one event
+// where they began as one (each byte named), a line each where they did not,
+// and the key after them keeps its own.
 TEST(InspectorLine, AUtf8CharacterIsOneLine) {
     const BytesCase cases[] = {
         {"\xc3\xa9", {"\xc3\xa9                       195 169     0xC3 0xA9"}},
@@ -95,8 +104,7 @@ TEST(InspectorLine, AUtf8CharacterIsOneLine) {
          "a",
          {"byte 0xC3               195         0xC3", "a                       97          a"}},
         {"\xe2\x82\x1b[A",
-         {"byte 0xE2               226         0xE2", "byte 0x82               130         0x82",
-          "Up                      224 72      ESC [ A"}},
+         {"byte 0xE2, byte 0x82    226 130     0xE2 0x82", "Up                      224 72      ESC [ A"}},
         {"\xc3", {"byte 0xC3               195         0xC3"}},
         {"\xc3\xc3\xa9",
          {"byte 0xC3               195         0xC3", "\xc3\xa9                       195 169     0xC3 0xA9"}},
@@ -119,17 +127,16 @@ TEST(InspectorLine, AUtf8CharacterIsOneLine) {
 
 TEST(InspectorLine, AnOverlongSequenceShowsItsLengthNotAllItsBytes) {
     const std::string overlong = "\x1b[" + std::string(MAX_SEQUENCE_BYTES + 16, '1') + "x";
-    const std::vector<ConsoleEvent> events = events_for(overlong);
-    ASSERT_FALSE(events.empty());
-    SourceBytes source;
-    source.total = overlong.size();
-    source.kept = source.bytes.size();
-    std::copy_n(overlong.begin(), source.kept, source.bytes.begin());
-    const std::string text = readable_bytes(source);
-    EXPECT_TRUE(text.starts_with("ESC [ 1 1")) << text;
-    EXPECT_TRUE(text.ends_with("1 ... (" + std::to_string(overlong.size()) + " bytes)")) << text;
-    for (const ConsoleEvent& event : events)
-        EXPECT_TRUE(inspector_line(event).starts_with("(unknown sequence)      (nothing)"));
+    const std::vector<std::string> lines = lines_for(overlong);
+    ASSERT_FALSE(lines.empty());
+    // The decoder drops the sequence once it has grown too long; the bytes
+    // left over come to nothing too.
+    EXPECT_TRUE(lines.front().starts_with("(unknown sequence)      (nothing)   ESC [ 1 1")) << lines.front();
+    EXPECT_TRUE(lines.front().ends_with("1 ... (" + std::to_string(MAX_SEQUENCE_BYTES) + " bytes)")) << lines.front();
+    for (const std::string& line : lines) EXPECT_TRUE(line.starts_with("(unknown sequence)      (nothing)")) << line;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(overlong.data());
+    EXPECT_EQ(readable_bytes(bytes, 4, overlong.size()),
+              "ESC [ 1 1 ... (" + std::to_string(overlong.size()) + " bytes)");
 }
 
 struct RecordCase {
@@ -146,13 +153,18 @@ TEST(InspectorLine, ForTheRecordsOfAConsole) {
         {press(0, 42, SHIFT_PRESSED), "left Shift              (nothing)   scan 42  flags 0x0010"},
         {release('a', 30), "a released              (nothing)   scan 30  flags 0x0000"},
         {press(13, 28, ENHANCED_KEY), "keypad Enter            13          scan 28  flags 0x0100"},
+        {press('5', 76, NUMLOCK_ON), "5                       53          scan 76  flags 0x0020  told as keypad 5"},
+        {press(0, 76, 0), "keypad Begin            (nothing)   scan 76  flags 0x0000"},
+        {press(1, 30, LEFT_CTRL_PRESSED | SHIFT_PRESSED),
+         "Ctrl+A                  1           scan 30  flags 0x0018  told as Ctrl+Shift+A"},
         {press(0, 99, 0), "(unknown key)           (nothing)   scan 99  flags 0x0000"},
         {testing::other_event(), ""},
     };
     for (const RecordCase& c : cases) {
-        ConsoleEvent event;
-        event.record = c.record;
-        EXPECT_EQ(inspector_line(event), c.line);
+        const ConsoleEvent event{c.record, {}};
+        const std::vector<std::string> lines = lines_of({&event, 1});
+        EXPECT_EQ(lines.empty() ? "" : lines.front(), c.line);
+        EXPECT_LE(lines.size(), 1U);
     }
 }
 
@@ -203,7 +215,7 @@ TEST_F(InspectorRun, CtrlCTwiceInARowEndsEvenWithReleasesBetween) {
     console.records = {press(3, 46, CTRL), release(3, 46), press(0, 29, CTRL), press(3, 46, CTRL), press('x', 45)};
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(keys_shown(),
-              (std::vector<std::string>{"Ctrl+C                  3", "Ctrl+C released         (nothing)",
+              (std::vector<std::string>{"Ctrl+C                  3", "c released              (nothing)",
                                         "Ctrl                    (nothing)", "Ctrl+C                  3"}));
     EXPECT_EQ(console.records.size(), 1U) << "read past the end";
     EXPECT_EQ(console.close_calls, 1);

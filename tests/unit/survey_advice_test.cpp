@@ -12,14 +12,14 @@
 namespace keyecho {
 namespace {
 
-using testing::events_for;
+using testing::key_events_for;
 using testing::key_named;
 
 std::vector<SurveyedKey> surveyed(const std::vector<std::pair<const char*, std::string>>& presses) {
     std::vector<SurveyedKey> keys;
     for (const auto& [name, bytes] : presses) {
         const SurveyKey& key = key_named(name);
-        keys.push_back({&key, bytes.empty() ? judge_press(key, {}) : judge_press(key, events_for(bytes))});
+        keys.push_back({&key, bytes.empty() ? judge_press(key, {}) : judge_press(key, key_events_for(bytes))});
     }
     return keys;
 }

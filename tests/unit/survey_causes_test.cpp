@@ -14,7 +14,7 @@
 namespace keyecho {
 namespace {
 
-using testing::events_for;
+using testing::key_events_for;
 using testing::key_named;
 
 // Each key with its bytes; none: nothing came.
@@ -24,7 +24,7 @@ std::vector<SurveyedKey> surveyed(const Presses& presses) {
     std::vector<SurveyedKey> keys;
     for (const auto& [name, bytes] : presses) {
         const SurveyKey& key = key_named(name);
-        keys.push_back({&key, bytes.empty() ? judge_press(key, {}) : judge_press(key, events_for(bytes))});
+        keys.push_back({&key, bytes.empty() ? judge_press(key, {}) : judge_press(key, key_events_for(bytes))});
     }
     return keys;
 }

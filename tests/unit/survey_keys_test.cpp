@@ -41,10 +41,11 @@ TEST(SurveyKeys, EveryGroupIsAskedForEachKeyOnce) {
 // skip key nor the stop key.
 TEST(SurveyKeys, EachKeyAsTheConsoleHasItIsExactAndNeitherSkipNorStop) {
     for (const SurveyKey& key : all_keys()) {
-        const ConsoleEvent event{key.record, {}};
+        const ConsoleEvent record{key.record, {}};
+        const std::vector<keyecho_event> events = testing::key_events_of({&record, 1});
         EXPECT_EQ(reported_key_name(key.record), key.name);
-        EXPECT_EQ(press_role({&event, 1}), PressRole::ANSWER) << key.name;
-        EXPECT_EQ(judge_press(key, {&event, 1}).verdict, Verdict::EXACT) << key.name;
+        EXPECT_EQ(press_role(events), PressRole::ANSWER) << key.name;
+        EXPECT_EQ(judge_press(key, events).verdict, Verdict::EXACT) << key.name;
     }
 }
 

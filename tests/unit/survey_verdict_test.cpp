@@ -12,7 +12,7 @@ namespace keyecho {
 namespace {
 
 using namespace std::string_literals;
-using testing::events_for;
+using testing::key_events_for;
 using testing::key_named;
 
 struct VerdictCase {
@@ -52,13 +52,17 @@ TEST(SurveyVerdict, ForWhatTerminalsSend) {
          "exact", "0 30"},
         {"Ctrl+[", "\x1b", "exact", "27"},
         {"Ctrl+[", "\x1b[27;5u", "exact", "27", "Ctrl+Escape"},
+        // A modifier only the terminal tells of is told, and changes no code.
+        {"Alt+A", "\x1b[97;11u", "exact", "0 30", "Alt+Super+A"},
+        // A character kitty tells by its code point gives its UTF-8 bytes.
+        {"Alt+A", "\x1b[225u", "arrives as \xc3\xa1", "195 161"},
         {"F1", "\x1b[99x", "gives nothing", "(nothing)"},
         {"Ctrl+1", "\x1b[99x", "gives nothing", "(nothing)"},
         // Two keys for one press: both named.
         {"Alt+O", "\x1bO\x1b[A", "arrives as Alt+Shift+O, Up", "0 24 224 72"},
     };
     for (const VerdictCase& c : cases) {
-        const std::vector<ConsoleEvent> events = events_for(c.bytes);
+        const std::vector<keyecho_event> events = key_events_for(c.bytes);
         const PressResult result = judge_press(key_named(c.key), events);
         EXPECT_EQ(verdict_text(result), c.verdict) << c.key << " " << ::testing::PrintToString(c.bytes);
         EXPECT_EQ(result.codes, c.codes) << c.key;
@@ -68,15 +72,15 @@ TEST(SurveyVerdict, ForWhatTerminalsSend) {
 
 TEST(SurveyVerdict, LineHasNameVerdictCodesAndBytes) {
     const SurveyKey& key = key_named("Ctrl+Backspace");
-    EXPECT_EQ(result_line(key, judge_press(key, events_for("\x7f"))),
+    EXPECT_EQ(result_line(key, judge_press(key, key_events_for("\x7f"))),
               "Ctrl+Backspace         arrives as Backspace  8    DEL");
     const SurveyKey& f1 = key_named("F1");
-    EXPECT_EQ(result_line(f1, judge_press(f1, events_for("\x1b[99x"))),
+    EXPECT_EQ(result_line(f1, judge_press(f1, key_events_for("\x1b[99x"))),
               "F1                     gives nothing   (nothing)  ESC [ 9 9 x  (unknown sequence)");
     EXPECT_EQ(result_line(f1, judge_press(f1, {})), "F1                     not sent        (nothing)");
     EXPECT_EQ(result_line(f1, skipped_result()), "F1                     skipped");
     const SurveyKey& bracket = key_named("Ctrl+[");
-    EXPECT_EQ(result_line(bracket, judge_press(bracket, events_for("\x1b[27;5u"))),
+    EXPECT_EQ(result_line(bracket, judge_press(bracket, key_events_for("\x1b[27;5u"))),
               "Ctrl+[                 exact           27         ESC [ 2 7 ; 5 u  told as Ctrl+Escape");
 }
 
@@ -115,7 +119,7 @@ TEST(SurveyVerdict, LinesWithinTheTerminalsWidth) {
     };
     for (const Case& c : cases) {
         const SurveyKey& key = key_named(c.key);
-        const PressResult result = judge_press(key, events_for(c.bytes));
+        const PressResult result = judge_press(key, key_events_for(c.bytes));
         EXPECT_EQ(result_lines_within(key, result, c.columns), c.lines) << c.key << " in " << c.columns;
         EXPECT_EQ(result_line(key, result).find('\n'), std::string::npos);
     }
@@ -124,10 +128,10 @@ TEST(SurveyVerdict, LinesWithinTheTerminalsWidth) {
 // A character of several bytes is named as the inspector names it.
 TEST(SurveyVerdict, CharactersNamedAsTheInspectorNamesThem) {
     const SurveyKey& alt_a = key_named("Alt+A");
-    EXPECT_EQ(verdict_text(judge_press(alt_a, events_for("\xc3\xa1"))), "arrives as \xc3\xa1");
+    EXPECT_EQ(verdict_text(judge_press(alt_a, key_events_for("\xc3\xa1"))), "arrives as \xc3\xa1");
     const SurveyKey& alt_tab = key_named("Alt+Tab");
-    EXPECT_EQ(verdict_text(judge_press(alt_tab, events_for("\xc2\x89"))), "arrives as U+0089");
-    EXPECT_EQ(verdict_text(judge_press(alt_a, events_for("\xe1"))), "arrives as byte 0xE1");
+    EXPECT_EQ(verdict_text(judge_press(alt_tab, key_events_for("\xc2\x89"))), "arrives as U+0089");
+    EXPECT_EQ(verdict_text(judge_press(alt_a, key_events_for("\xe1"))), "arrives as byte 0xE1");
 }
 
 TEST(SurveyVerdict, SpaceSkipsAndCtrlCStops) {
@@ -140,18 +144,30 @@ TEST(SurveyVerdict, SpaceSkipsAndCtrlCStops) {
         {"\x1b[99;5u", PressRole::STOP}, {"\x1b[32;5u", PressRole::ANSWER}, {"\x1b ", PressRole::ANSWER},
         {"  ", PressRole::ANSWER},       {"a", PressRole::ANSWER},
     };
-    for (const Case& c : cases) EXPECT_EQ(press_role(events_for(c.bytes)), c.role) << ::testing::PrintToString(c.bytes);
+    for (const Case& c : cases)
+        EXPECT_EQ(press_role(key_events_for(c.bytes)), c.role) << ::testing::PrintToString(c.bytes);
 }
 
 // A console of records: its releases and modifier keys alone are no part of
-// a press.
+// a press; an unknown sequence is.
 TEST(SurveyVerdict, ReleasesAndModifiersAloneAreNoPress) {
-    EXPECT_TRUE(is_press_event({{true, true, 59, 0, LEFT_CTRL_PRESSED}, {}}));
-    EXPECT_FALSE(is_press_event({{true, false, 59, 0, LEFT_CTRL_PRESSED}, {}}));
-    EXPECT_FALSE(is_press_event({{true, true, 29, 0, LEFT_CTRL_PRESSED}, {}}));
-    EXPECT_FALSE(is_press_event({{true, true, 42, 0, SHIFT_PRESSED}, {}}));
-    EXPECT_FALSE(is_press_event({{false, false, 0, 0, 0}, {}}));
-    EXPECT_TRUE(is_press_event(events_for("\x1b[99x")[0]));
+    struct Case {
+        KeyRecord record;
+        bool press = false;
+    };
+    const Case cases[] = {
+        {{true, true, 59, 0, LEFT_CTRL_PRESSED}, true},   // Ctrl+F1
+        {{true, false, 59, 0, LEFT_CTRL_PRESSED}, false}, // ...released
+        {{true, true, 29, 0, LEFT_CTRL_PRESSED}, false},  // Ctrl alone
+        {{true, true, 42, 0, SHIFT_PRESSED}, false},      // Shift alone
+    };
+    for (const Case& c : cases) {
+        const ConsoleEvent record{c.record, {}};
+        const std::vector<keyecho_event> events = testing::key_events_of({&record, 1});
+        ASSERT_EQ(events.size(), 1U);
+        EXPECT_EQ(is_press_event(events[0]), c.press) << c.record.scan_code << (c.record.key_down ? "" : " released");
+    }
+    EXPECT_TRUE(is_press_event(key_events_for("\x1b[99x")[0]));
 }
 } // namespace
 } // namespace keyecho
