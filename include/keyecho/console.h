@@ -242,7 +242,9 @@ struct keyecho_event {
     int columns, rows;       /* KEYECHO_EVENT_RESIZE: the window's size */
     unsigned char bytes[32]; /* POSIX: the bytes the terminal sent for it, cut to fit */
     size_t byte_count;       /* ...all of them, however many were kept */
-    /* Windows: the console record's fields (0 on POSIX). */
+    /* Windows: the console record's fields. POSIX: the scan code and
+     * control-key state a Windows console gives for the key the bytes name
+     * (0 where they name none); no virtual-key code, a repeat count of 1. */
     unsigned long control_state;
     int virtual_key;
     int scan_code;
