@@ -107,8 +107,8 @@ constexpr auto SHORTCUTS = std::to_array<Shortcut>({
 
 // Keys a terminal keeps for itself, before any shortcut of the application
 // around it, with no setting known to give them to a program: VTE's
-// context-menu key (GTK's Shift+F10, which a key-binding theme does not
-// reach), its scrolling, its pasting and copying and its font size.
+// context-menu key (GTK's Shift+F10, which a GTK key-binding theme did not
+// free), its scrolling, its pasting and copying and its font size.
 struct KeptKey {
     std::string_view terminal;
     std::string_view key;
@@ -197,7 +197,8 @@ Cause arrives_as_cause(const SurveyedKey& k, std::span<const SurveyedKey> keys, 
     return Cause::ENCODING;
 }
 
-// A shortcut first: xterm keeps Alt+Enter whether it sends Alt as ESC or not.
+// What the terminal keeps, or a shortcut, first: xterm keeps Alt+Enter
+// whether it sends Alt as ESC or not.
 Cause not_sent_cause(const SurveyedKey& k, std::span<const SurveyedKey> keys, const TerminalFacts& facts) {
     if (kept_by_terminal(k, terminal_name(facts))) return Cause::KEPT_BY_TERMINAL;
     if (known_shortcut(k, facts)) return Cause::SHORTCUT;
