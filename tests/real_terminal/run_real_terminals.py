@@ -136,7 +136,9 @@ KEYPAD_PROMPTS = [f"{modifier}keypad {key}" for modifier in ("", "Ctrl+")
                   for key in ("Insert", "Delete", "Home", "End", "Page Up", "Page Down", "Up", "Down", "Left",
                               "Right", "5", "Enter", "/", "*", "-", "+")]
 KITTY_SHORTCUT_PROMPTS = ["Shift+Insert", "Ctrl+Tab"]
+CTRL_KEYSYM_PROMPTS = ["Ctrl+Enter", "Ctrl+Tab", "Ctrl+Backspace"] + [f"Ctrl+{key}" for key in "1234567890-=[]\\;'`,./"]
 SURVEY_VARIANT_MARKS = {
+    "urxvt-keysyms": dict.fromkeys(CTRL_KEYSYM_PROMPTS, "y"),
     "urxvt-keypad-keysyms": dict.fromkeys(KEYPAD_PROMPTS, "y"),
     "urxvt-shortcuts-freed": dict.fromkeys(["Shift+Insert", "Shift+Page Up", "Shift+Page Down"], "y"),
     "kitty-shortcuts": dict.fromkeys(KITTY_SHORTCUT_PROMPTS, "k"),
