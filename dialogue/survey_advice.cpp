@@ -23,6 +23,7 @@ constexpr auto GROUP_CAUSES = std::to_array<Cause>({
     Cause::EIGHT_BIT_META_DROPPED,
     Cause::CANNOT_SEND_APART,
     Cause::ENCODING,
+    Cause::KEPT_BY_TERMINAL,
     Cause::SHORTCUT,
     Cause::SENDS_NOTHING,
     Cause::UNKNOWN_SEQUENCE,
@@ -118,12 +119,31 @@ std::string encoding_help(SurveyGroup group, const TerminalFacts& facts) {
     return same + " (the legacy encoding): " + legacy_help(group, facts);
 }
 
+// How to free a terminal's own shortcut, where one way was measured: a
+// keysym resource comes before rxvt-unicode's scrolling and pasting keys,
+// and kitty's no_op gives a key back to the program.
+std::string freeing_help(const TerminalFacts& facts) {
+    const std::string_view terminal = inside_tmux(facts) ? std::string_view{} : terminal_name(facts);
+    if (terminal == "rxvt-unicode")
+        return "; in rxvt-unicode a keysym resource comes before its own shortcut: URxvt.keysym.S-Prior: "
+               "\\033[5;2~ sends Shift+Page Up (S-Next \\033[6;2~, S-Insert \\033[2;2~)";
+    if (terminal == "kitty") return "; in kitty's kitty.conf, map with no_op gives the key back (map ctrl+tab no_op)";
+    return {};
+}
+
 std::string shortcut_help(const TerminalFacts& facts) {
     const std::string whose =
         inside_tmux(facts) ? "of the terminal tmux runs in" : "of this terminal or of the desktop";
     return "nothing came in time: these keys are shortcuts " + whose +
            " (scrolling, pasting, full screen, tabs, switching windows), which keep them; freeing the shortcut "
-           "lets the key through";
+           "lets the key through" +
+           freeing_help(facts);
+}
+
+std::string kept_help(const TerminalFacts& facts) {
+    return "nothing came in time: " + std::string(terminal_name(facts)) +
+           " keeps these keys for itself (its context menu, scrolling, pasting and copying, the font size), and "
+           "keyecho knows of no setting that gives them to a program";
 }
 
 std::string help(Cause cause, SurveyGroup group, const TerminalFacts& facts) {
@@ -136,6 +156,8 @@ std::string help(Cause cause, SurveyGroup group, const TerminalFacts& facts) {
         return cannot_send_apart_help(facts);
     case Cause::ENCODING:
         return encoding_help(group, facts);
+    case Cause::KEPT_BY_TERMINAL:
+        return kept_help(facts);
     case Cause::SHORTCUT:
         return shortcut_help(facts);
     case Cause::SENDS_NOTHING:

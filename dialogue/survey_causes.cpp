@@ -91,7 +91,6 @@ constexpr auto SHORTCUTS = std::to_array<Shortcut>({
     {"kitty", "Ctrl+Tab"},   // the next tab
     {"VTE", "F10"},          // the menu
     {"VTE", "F11"},          // full screen
-    {"VTE", "Shift+F10"},    // the context menu
     {"VTE", "Ctrl+Page Up"}, // the tabs
     {"VTE", "Ctrl+Page Down"},
     {DESKTOP, "Alt+Tab"}, // switching windows
@@ -104,6 +103,28 @@ constexpr auto SHORTCUTS = std::to_array<Shortcut>({
     {DESKTOP, "Alt+F7"}, // moving, sizing, maximizing it
     {DESKTOP, "Alt+F8"},
     {DESKTOP, "Alt+F10"},
+});
+
+// Keys a terminal keeps for itself, before any shortcut of the application
+// around it, with no setting known to give them to a program: VTE's
+// context-menu key (GTK's Shift+F10, which a GTK key-binding theme did not
+// free), its scrolling, its pasting and copying and its font size.
+struct KeptKey {
+    std::string_view terminal;
+    std::string_view key;
+};
+
+constexpr auto KEPT_KEYS = std::to_array<KeptKey>({
+    {"VTE", "Shift+F10"},
+    {"VTE", "Shift+Page Up"},
+    {"VTE", "Shift+Page Down"},
+    {"VTE", "Shift+Home"},
+    {"VTE", "Shift+End"},
+    {"VTE", "Shift+Insert"},
+    {"VTE", "Ctrl+Insert"},
+    {"VTE", "Ctrl+keypad Insert"},
+    {"VTE", "Ctrl+keypad +"},
+    {"VTE", "Ctrl+keypad -"},
 });
 
 bool same_key(const KeyRecord& record, NamedKey key, std::uint32_t modifiers) {
@@ -154,6 +175,11 @@ bool unsendable(const SurveyedKey& k, std::string_view terminal) {
     });
 }
 
+bool kept_by_terminal(const SurveyedKey& k, std::string_view terminal) {
+    return std::any_of(KEPT_KEYS.begin(), KEPT_KEYS.end(),
+                       [&](const KeptKey& row) { return row.terminal == terminal && row.key == k.key->name; });
+}
+
 bool known_shortcut(const SurveyedKey& k, const TerminalFacts& facts) {
     const std::string_view terminal = terminal_name(facts);
     const bool tmux = inside_tmux(facts);
@@ -171,8 +197,10 @@ Cause arrives_as_cause(const SurveyedKey& k, std::span<const SurveyedKey> keys, 
     return Cause::ENCODING;
 }
 
-// A shortcut first: xterm keeps Alt+Enter whether it sends Alt as ESC or not.
+// What the terminal keeps, or a shortcut, first: xterm keeps Alt+Enter
+// whether it sends Alt as ESC or not.
 Cause not_sent_cause(const SurveyedKey& k, std::span<const SurveyedKey> keys, const TerminalFacts& facts) {
+    if (kept_by_terminal(k, terminal_name(facts))) return Cause::KEPT_BY_TERMINAL;
     if (known_shortcut(k, facts)) return Cause::SHORTCUT;
     if (with_alt(k) && inside_tmux(facts) && std::any_of(keys.begin(), keys.end(), eight_bit_meta))
         return Cause::EIGHT_BIT_META_DROPPED;

@@ -49,6 +49,9 @@ enum class Cause : std::uint8_t {
     // Nothing came, and the key is a known shortcut of the terminal or, outside
     // a multiplexer, of the desktop.
     SHORTCUT,
+    // Nothing came, and the terminal keeps the key for itself with no setting
+    // known to give it to a program.
+    KEPT_BY_TERMINAL,
     // Nothing came, and nothing known keeps the key.
     SENDS_NOTHING,
     // Bytes came that keyecho knows no key for.

@@ -6,18 +6,22 @@
 # the codes a Windows console gives and how many read as another key, and
 # fails if a press marked as exact for a terminal is not, if any stray code
 # reaches the recorder, or if anything shows on rxvt-unicode's screen. In
-# every terminal but xfce4-terminal it also runs keyecho --check, answering every prompt with an
-# X key press, and fails if the report disagrees with the table; then again
-# in xterm with meta-sends-escape, in tmux, and in tmux with its extended
-# keys, printing each summary. In xterm and kitty it also runs the C host of
-# the event API (tests/e2e/event_host.c) and types the table again: every
-# press marked exact there must give events with the table's codes and, where
-# the terminal tells the key, the press's name, matched by the library as
-# the press's binding and no other's (kitty: every modifier exact,
-# Super included; xterm, modifyOtherKeys: without Super; a press sent as
-# another key's bytes by codes only), printing "N of M key presses give the
-# events the table expects". Builds the recorder and the host into their own
-# directory, build-real-terminals.
+# every terminal it also runs keyecho --check, answering every prompt with
+# an X key press (but a key the terminal keeps), and fails if the report
+# disagrees with the table; then again in the settings its remedies name
+# (xterm with meta-sends-escape, tmux with and without its extended keys,
+# rxvt-unicode with keysym resources for Ctrl keys, for the keypad and in
+# place of its own shortcuts, kitty with its shortcuts and with them
+# unmapped), printing each summary and failing where a setting leaves a key
+# it is measured by otherwise than its remedy says. In xterm and kitty it
+# also runs the C host of the event API (tests/e2e/event_host.c) and types
+# the table again: every press marked exact there must give events with the
+# table's codes and, where the terminal tells the key, the press's name,
+# matched by the library as the press's binding and no other's (kitty: every
+# modifier exact, Super included; xterm, modifyOtherKeys: without Super; a
+# press sent as another key's bytes by codes only), printing "N of M key
+# presses give the events the table expects". Builds the recorder and the
+# host into their own directory, build-real-terminals.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -33,11 +37,11 @@ cmake --build "${build_dir}" -j2 --target code_recorder real_terminal_event_host
 
 # The driver ends the X server and the terminals it started on every path,
 # SIGTERM included; the deadline only catches a hang (a normal run takes
-# under twenty minutes: the table and a survey in each terminal, then the
-# survey in each of the settings that measure its remedies, about a minute
-# each, and the event host in xterm and kitty, half a minute each), and
-# timeout's process group reaches every
-# process the driver started.
+# about nine minutes on two shared cores: the table, the dialogue and a
+# survey in each of the six terminals, about a minute each, then the survey
+# in each of the twelve settings that measure its remedies, under half a
+# minute each, and the event host in xterm and kitty, half a minute each),
+# and timeout's process group reaches every process the driver started.
 timeout --kill-after=15 1500 python3 tests/real_terminal/run_real_terminals.py \
   --recorder "${build_dir}/tests/real_terminal/code_recorder" --keyecho "${build_dir}/keyecho" \
   --event-host "${build_dir}/tests/real_terminal/event_host"

@@ -13,14 +13,17 @@ Then, in a second window, runs keyecho's whole dialogue with its output
 redirected to a file and types a few keys that read the same in every
 terminal: the file must hold exactly the dialogue's bytes.
 
-Last, in each terminal but xfce4-terminal (SURVEY_TERMINALS), runs keyecho
---check with its report to a file and answers every prompt with an X key
-press (survey_run.py): the report's verdicts must agree with the table's
-marks for that terminal. Then the survey runs again in xterm and
-rxvt-unicode with the settings its remedies name (meta-sends-escape, tmux,
-tmux's extended keys, keysym resources: SURVEY_VARIANTS), each report
-checked for a line per prompt and a summary that counts them, and its
-summary printed beside the terminal's own.
+Last, in each terminal (SURVEY_TERMINALS), runs keyecho --check with its
+report to a file and answers every prompt with an X key press
+(survey_run.py): the report's verdicts must agree with the table's marks for
+that terminal. Then the survey runs again in xterm, rxvt-unicode and kitty
+with the settings its remedies name (meta-sends-escape, tmux, tmux's
+extended keys, keysym resources for Ctrl keys, for the keypad and in place
+of rxvt-unicode's own shortcuts, kitty with its shortcuts and with them
+unmapped: SURVEY_VARIANTS), each report checked for a line per prompt, a
+summary that counts them and the keys the setting must make exact or must
+leave to the terminal (SURVEY_VARIANT_MARKS), and its summary printed beside
+the terminal's own.
 
 In xterm and kitty (--event-terminals), with --event-host, the C host of the
 event API reads the table's presses as events in a window of its own, each
@@ -71,16 +74,16 @@ LOST_SENTINELS_ALLOWED = 10
 POLL_S = 0.01  # the recorder's file is polled: a plain file has no wake-up to wait for
 SCREEN_DUMP_KEY = "F35"  # read by tests/real_terminal/screen_dump in rxvt-unicode
 # keyecho --check runs in these terminals of the table, its report checked
-# against that terminal's column. Not yet in xfce4-terminal: there every key
-# from Shift+F11 (after Shift+F10, which VTE keeps and is not pressed) to
-# Enter came to nothing, as if a menu had taken them, where the recorder
-# gets them all.
-SURVEY_TERMINALS = ("xterm", "kitty", "urxvt", "st", "mlterm")
-# keyecho --check also runs in these settings of xterm and rxvt-unicode, each
-# the remedy the survey gives for a cause (meta-sends-escape for Alt as an
-# 8-bit character, tmux's extended keys, rxvt-unicode's keysym resources), so
-# that each remedy's effect is measured:
-# name -> (terminal, its resources, tmux's configuration or None).
+# against that terminal's column. A key the table marks as kept ("x") is
+# not pressed there: xfce4-terminal's Shift+F10 opens its context menu,
+# which takes every key after it.
+SURVEY_TERMINALS = ("xterm", "kitty", "urxvt", "st", "mlterm", "xfce4")
+# keyecho --check also runs in these settings of xterm, rxvt-unicode and
+# kitty, each the remedy the survey gives for a cause (meta-sends-escape for
+# Alt as an 8-bit character, tmux's extended keys, rxvt-unicode's keysym
+# resources, freeing a terminal's own shortcut) or the terminal as it comes
+# before it, so that each remedy's effect is measured:
+# name -> (terminal, its resources or options, tmux's configuration or None).
 TMUX_PLAIN = "set -g default-terminal tmux-256color\n"
 TMUX_EXTENDED_KEYS = TMUX_PLAIN + "set -s extended-keys always\nset -as terminal-features 'xterm*:extkeys'\n"
 META_SENDS_ESCAPE = ["-xrm", "*metaSendsEscape: true"]
@@ -96,6 +99,26 @@ RXVT_CTRL_KEYSYMS = [
                          ("slash", 47))
     for argument in ("-xrm", f"URxvt.keysym.C-{keysym}: \\033[27;5;{code}~")
 ]
+# ...and its keysym resources sending the keypad's keys (Num Lock off),
+# alone and with Ctrl, in the kitty keyboard protocol's form, by the
+# protocol's number for each keypad key.
+RXVT_KEYPAD_KEYSYMS = [
+    argument
+    for keysym, number in (("KP_Insert", 57425), ("KP_Delete", 57426), ("KP_Home", 57423), ("KP_End", 57424),
+                           ("KP_Prior", 57421), ("KP_Next", 57422), ("KP_Up", 57419), ("KP_Down", 57420),
+                           ("KP_Left", 57417), ("KP_Right", 57418), ("KP_Begin", 57427), ("KP_Enter", 57414),
+                           ("KP_Divide", 57410), ("KP_Multiply", 57411), ("KP_Subtract", 57412), ("KP_Add", 57413))
+    for prefix, modifier in (("", ""), ("C-", ";5"))
+    for argument in ("-xrm", f"URxvt.keysym.{prefix}{keysym}: \\033[{number}{modifier}u")
+]
+# ...and with its own Shift+Page Up, Shift+Page Down (scrolling back) and
+# Shift+Insert (pasting) given back to the program: a keysym resource comes
+# before them, here sending xterm's form of each.
+RXVT_SHORTCUTS_FREED = ["-xrm", "URxvt.keysym.S-Prior: \\033[5;2~", "-xrm", "URxvt.keysym.S-Next: \\033[6;2~",
+                        "-xrm", "URxvt.keysym.S-Insert: \\033[2;2~"]
+# kitty with its own shortcuts, as it comes, and with those the survey names
+# as kitty's given back to the program (no_op passes the key on).
+KITTY_SHORTCUTS_UNMAPPED = ["-o", "map shift+insert no_op", "-o", "map ctrl+tab no_op"]
 SURVEY_VARIANTS = {
     "xterm-metaSendsEscape": ("xterm", META_SENDS_ESCAPE, None),
     "tmux": ("xterm", [], TMUX_PLAIN),
@@ -105,6 +128,26 @@ SURVEY_VARIANTS = {
     "tmux-extended-keys-modifyOtherKeys": ("xterm", META_SENDS_ESCAPE + ["-xrm", "*modifyOtherKeys: 2"],
                                            TMUX_EXTENDED_KEYS),
     "urxvt-keysyms": ("urxvt", RXVT_CTRL_KEYSYMS, None),
+    "urxvt-keypad-keysyms": ("urxvt", RXVT_KEYPAD_KEYSYMS, None),
+    "urxvt-shortcuts-freed": ("urxvt", RXVT_SHORTCUTS_FREED, None),
+    "kitty-shortcuts": ("kitty", [], None),
+    "kitty-shortcuts-unmapped": ("kitty", KITTY_SHORTCUTS_UNMAPPED, None),
+}
+
+# What each remedy is measured by, beyond a line per prompt and a summary
+# that counts them: keys that must be exact with it ("y"), and keys the
+# terminal must keep without it ("k": pressed, and not sent).
+KEYPAD_PROMPTS = [f"{modifier}keypad {key}" for modifier in ("", "Ctrl+")
+                  for key in ("Insert", "Delete", "Home", "End", "Page Up", "Page Down", "Up", "Down", "Left",
+                              "Right", "5", "Enter", "/", "*", "-", "+")]
+KITTY_SHORTCUT_PROMPTS = ["Shift+Insert", "Ctrl+Tab"]
+CTRL_KEYSYM_PROMPTS = ["Ctrl+Enter", "Ctrl+Tab", "Ctrl+Backspace"] + [f"Ctrl+{key}" for key in "1234567890-=[]\\;'`,./"]
+SURVEY_VARIANT_MARKS = {
+    "urxvt-keysyms": dict.fromkeys(CTRL_KEYSYM_PROMPTS, "y"),
+    "urxvt-keypad-keysyms": dict.fromkeys(KEYPAD_PROMPTS, "y"),
+    "urxvt-shortcuts-freed": dict.fromkeys(["Shift+Insert", "Shift+Page Up", "Shift+Page Down"], "y"),
+    "kitty-shortcuts": dict.fromkeys(KITTY_SHORTCUT_PROMPTS, "k"),
+    "kitty-shortcuts-unmapped": dict.fromkeys(KITTY_SHORTCUT_PROMPTS, "y"),
 }
 
 
@@ -153,15 +196,19 @@ def table_terminals(path: Path) -> list[str]:
     raise SystemExit(f"{path}: no '# group key codes TERMINAL...' header line")
 
 
+KITTY_ENVIRONMENT = {"LIBGL_ALWAYS_SOFTWARE": "1"}  # software OpenGL for Xvfb
+
+
 # How each terminal is started around a command: stock, no resources or
 # configuration of the user's. The title is how the driver finds the window.
 def terminal_command(name: str, title: str, command: list[str], work: Path) -> tuple[list[str], dict[str, str]]:
     if name == "xterm":
         return ["xterm", "-T", title, "-e", *command], {}
     if name in SURVEY_VARIANTS:
-        # The terminal with the variant's resources, running the command in a
-        # tmux of its own where it has one (its own server, no configuration
-        # but the variant's).
+        # The terminal with the variant's resources or options (kitty with
+        # its own shortcuts but those the variant unmaps), running the
+        # command in a tmux of its own where it has one (its own server, no
+        # configuration but the variant's).
         terminal, resources, tmux_configuration = SURVEY_VARIANTS[name]
         if tmux_configuration is not None:
             configuration = work / f"{name}.tmux.conf"
@@ -169,12 +216,14 @@ def terminal_command(name: str, title: str, command: list[str], work: Path) -> t
             command = ["tmux", "-L", f"keyecho-{name}", "-f", str(configuration), "new-session", *command]
         if terminal == "urxvt":
             return ["urxvt", "-pe", URXVT_EXTENSIONS, *resources, "-title", title, "-e", *command], {}
+        if terminal == "kitty":
+            return ["kitty", "--config", "NONE", *resources, "--title", title, *command], KITTY_ENVIRONMENT
         return [terminal, *resources, "-T", title, "-e", *command], {}
     if name == "kitty":
         # No configuration file, and none of kitty's own shortcuts, so that
         # keys like Ctrl+Tab reach the program; software OpenGL for Xvfb.
         return (["kitty", "--config", "NONE", "-o", "clear_all_shortcuts=yes", "--title", title, *command],
-                {"LIBGL_ALWAYS_SOFTWARE": "1"})
+                KITTY_ENVIRONMENT)
     if name == "urxvt":
         # -hold keeps the window after the command ends, so that the screen
         # can be read then (screen_dump, a read-only extension).
@@ -373,13 +422,13 @@ GIVE_UP_ON = (Hang, RuntimeError, OSError, subprocess.TimeoutExpired)
 def run_terminal(desktop: Desktop, name: str, presses: list[KeyPress], programs: argparse.Namespace,
                  work: Path, prompts: list[str]) -> TerminalRun:
     kept = [press.key for press in presses if name in press.kept_by]
-    presses = [press for press in presses if name not in press.kept_by]
-    run = TerminalRun(name, len(presses), kept)
+    typed = [press for press in presses if name not in press.kept_by]
+    run = TerminalRun(name, len(typed), kept)
     code_file = CodeFile(work / f"{name}.codes")
     window = Window(desktop, name, "recorder", [str(programs.recorder), str(code_file.path)], work)
     try:
         with window:
-            type_table(window, presses, code_file, run)
+            type_table(window, typed, code_file, run)
     except GIVE_UP_ON as error:
         run.problems.append(f"run given up after {len(run.results)} key presses: {error}{window.output()}")
     window = Window(desktop, name, "dialogue", dialogue_command(programs.keyecho, work / f"{name}.dialogue"), work)
@@ -388,6 +437,9 @@ def run_terminal(desktop: Desktop, name: str, presses: list[KeyPress], programs:
             check_dialogue(window, work / f"{name}.dialogue", run)
     except GIVE_UP_ON as error:
         run.problems.append(f"keyecho's dialogue given up: {error}{window.output()}")
+    # The survey gets the whole table: a key the terminal keeps is marked so
+    # that it is not pressed (xfce4-terminal's Shift+F10 would open its
+    # context menu, which takes every key after it).
     if name in SURVEY_TERMINALS:
         run_survey_window(desktop, name, name, presses, programs, work, prompts, run)
     return run
@@ -395,16 +447,18 @@ def run_terminal(desktop: Desktop, name: str, presses: list[KeyPress], programs:
 
 def run_survey_variant(desktop: Desktop, name: str, presses: list[KeyPress], programs: argparse.Namespace,
                        work: Path, prompts: list[str]) -> TerminalRun:
-    """keyecho --check alone in a variant of xterm. No column of the table is
-    that variant's: the report is checked for a line per prompt and a summary
-    that counts them, and the summary is printed to compare with xterm's."""
+    """keyecho --check alone in a setting of a terminal. No column of the
+    table is that setting's: the report is checked for a line per prompt, a
+    summary that counts them and the setting's own marks, and the summary is
+    printed to compare with the terminal's."""
     run = TerminalRun(name, 0, [])
-    run_survey_window(desktop, name, None, presses, programs, work, prompts, run)
+    run_survey_window(desktop, name, None, presses, programs, work, prompts, run, SURVEY_VARIANT_MARKS.get(name))
     return run
 
 
 def run_survey_window(desktop: Desktop, name: str, column: str | None, presses: list[KeyPress],
-                      programs: argparse.Namespace, work: Path, prompts: list[str], run: TerminalRun):
+                      programs: argparse.Namespace, work: Path, prompts: list[str], run: TerminalRun,
+                      own_marks: dict[str, str] | None = None):
     # A press that gives no codes is exact in the recorder whether the
     # terminal sent bytes that make no key or nothing at all; the survey tells
     # the two apart ("exact" or "not sent"), and either agrees with the mark.
@@ -412,6 +466,7 @@ def run_survey_window(desktop: Desktop, name: str, column: str | None, presses: 
                    else "x" if column in press.kept_by else "-" for press in presses}
     marks = {prompt: table_marks[survey_run.xdotool_key(prompt)] for prompt in prompts
              if survey_run.xdotool_key(prompt) in table_marks}
+    marks.update(own_marks or {})
     output = work / f"{name}.survey"
     window = Window(desktop, name, "survey", survey_run.survey_command(programs.keyecho, output), work)
     try:
@@ -611,7 +666,7 @@ def main() -> int:
     parser.add_argument("--terminals", help="comma-separated (empty: none); default: every terminal column of the table")
     parser.add_argument("--results", type=Path, help="also write every press's codes here: terminal, key, exact, got")
     parser.add_argument("--survey-variants", default=",".join(SURVEY_VARIANTS),
-                        help="comma-separated settings of xterm to run keyecho --check in as well (empty: none); "
+                        help="comma-separated settings of terminals to run keyecho --check in as well (empty: none); "
                              f"default: all of {', '.join(SURVEY_VARIANTS)}")
     parser.add_argument("--reports", type=Path, help="also keep each keyecho --check report here, one file each")
     parser.add_argument("--mark-exact", action="store_true",

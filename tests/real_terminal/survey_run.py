@@ -12,7 +12,9 @@ keyecho's wait for a kept key.
 Checked: the report has a line for every prompt, in order, naming the key
 prompted; every key the table marks "y" for the terminal is exact (or, where
 the key gives no codes, "not sent": the recorder cannot tell the two apart)
-and every one marked "x" is "not sent"; the summary line counts the lines.
+and every one marked "x" is "not sent", as is every one marked "k" (a
+shortcut the terminal keeps in a setting that measures freeing it: pressed,
+and must not come through); the summary line counts the lines.
 """
 
 import os
@@ -136,7 +138,8 @@ def run_survey(window, output: Path, prompts: list[str], marks: dict[str, str], 
         verdicts.append(verdict)
         if named != name:
             problems.append(f"--check: line {number} is for {named!r}, the prompt asked for {name!r}")
-        expected = {"y": ("exact",), "n": ("exact", "not sent"), "x": ("not sent",)}.get(marks.get(name, ""))
+        expected = {"y": ("exact",), "n": ("exact", "not sent"), "x": ("not sent",),
+                    "k": ("not sent",)}.get(marks.get(name, ""))
         if expected and verdict not in expected:
             problems.append(f"--check: {name}: {verdict!r}, the table's mark says {' or '.join(expected)!r}")
     text = output.read_text()
