@@ -5,7 +5,10 @@
 // its keys from the terminal itself a byte at a time does, and one reading
 // 4 KiB at a time, the floor for any reader. The byte read goes through the
 // events too, so these show what the events cost a program that never asks
-// for one.
+// for one. Where the build was given an earlier version's source, the byte
+// read is also timed on that version's library, the same host on the same
+// keys, round by round with the others: what the events cost the byte read
+// against the version before them.
 #include <array>
 #include <string>
 #include <string_view>
@@ -59,14 +62,35 @@ EventBurst make_event_burst(int keys) {
     return burst;
 }
 
-enum Reader : std::size_t { EVENT_READ, BYTE_READ, BYTE_BY_BYTE, FLOOR, READERS };
+enum Reader : std::size_t { EVENT_READ, BYTE_READ, BYTE_BY_BYTE, FLOOR, PREVIOUS_BYTE_READ, READERS };
 
 // What each reader prints once it has read the whole burst.
 std::array<std::string, READERS> expected_lines(const EventBurst& burst, int keys) {
     return {std::to_string(keys) + " events, " + std::to_string(burst.codes) + " codes, " +
                 std::to_string(burst.characters) + " characters",
             std::to_string(burst.codes) + " codes", std::to_string(burst.bytes.size() - 1) + " bytes",
-            std::to_string(burst.bytes.size() - 1) + " bytes"};
+            std::to_string(burst.bytes.size() - 1) + " bytes", std::to_string(burst.codes) + " codes"};
+}
+
+// Each round's ratio of one reader's keys/s to another's, for the median:
+// the two ran in the same round, so under the same load.
+std::vector<double> round_ratios(const std::vector<double>& readers, const std::vector<double>& others) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < readers.size() && i < others.size(); ++i) ratios.push_back(readers[i] / others[i]);
+    return ratios;
+}
+
+// The byte read against the earlier version's, or a row saying that was
+// not measured.
+Row previous_version_row(const Settings& settings, const std::vector<double>& bytes,
+                         const std::vector<double>& previous) {
+    const std::string name = "  byte read against " +
+                             (settings.previous_version.empty() ? "the previous version" : settings.previous_version) +
+                             "'s, the same keys (keys/s; ratio the median of the rounds')";
+    if (previous.empty()) return {name, "-", "-", "-", ">= 0.95x", "not measured: no KEYECHO_BENCH_PREVIOUS_SOURCE"};
+    const double ratio = median(round_ratios(bytes, previous));
+    return {name,       fixed(median(bytes), 0), fixed(median(previous), 0), fixed(ratio, 2) + "x",
+            ">= 0.95x", verdict(ratio >= 0.95)};
 }
 
 } // namespace
@@ -81,11 +105,14 @@ Figure measure_event_burst(const Bench& bench) {
         Program{"byte read", settings.burst_read_host_path, true, "", "", "", "keys"},
         Program{"reader without keyecho, a byte per read()", settings.reference_reader_path, false, "", "", "", "one"},
         Program{"reader without keyecho, 4 KiB per read()", settings.reference_reader_path, false, "", "", ""},
+        Program{"byte read, the previous version", settings.previous_burst_read_host_path, true, "", "", "", "keys"},
     };
+    const bool previous = !settings.previous_burst_read_host_path.empty();
     const std::array<std::string, READERS> expected = expected_lines(burst, keys);
     std::array<std::vector<double>, READERS> keys_per_s;
     for (int run = 0; run < settings.burst_runs; ++run) {
         for (std::size_t r = 0; r < READERS; ++r) {
+            if (r == PREVIOUS_BYTE_READ && !previous) continue;
             Session session(readers[r]);
             session.wait_until_ready();
             std::string line;
@@ -111,6 +138,7 @@ Figure measure_event_burst(const Bench& bench) {
     // For scale: what reading the terminal costs with nothing decoded.
     figure.rows.push_back({"  byte read, the same keys (keys/s; beside it read() 4 KiB at a time)", fixed(bytes, 0),
                            fixed(floor, 0), ratio_text(bytes, floor), "-", "-"});
+    figure.rows.push_back(previous_version_row(settings, keys_per_s[BYTE_READ], keys_per_s[PREVIOUS_BYTE_READ]));
     return figure;
 }
 
