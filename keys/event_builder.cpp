@@ -121,10 +121,9 @@ void EventBuilder::add(const ConsoleEvent& event, std::vector<keyecho_event>& ev
         return;
     }
     flush(events);
-    if (std::optional<keyecho_event> made = record_event(event)) {
-        event_codes(*made, event.record, current_code_page());
-        events.push_back(*made);
-    }
+    // Made where it stays: an event is copied nowhere on its way to a read.
+    keyecho_event& made = events.emplace_back(blank_event());
+    if (!made_.fill(made, event, current_code_page())) events.pop_back();
 }
 
 std::vector<keyecho_event> EventBuilder::flush() {
@@ -164,7 +163,9 @@ void EventBuilder::start(const ConsoleEvent& event, std::size_t length) {
     held_[0] = event.record.character;
     held_count_ = 1;
     expected_ = length;
-    held_event_ = record_event(event).value_or(blank_event());
+    // The lead byte's own codes go: the character's replace them.
+    held_event_ = blank_event();
+    if (!made_.fill(held_event_, event, current_code_page())) held_event_ = blank_event();
 }
 
 // U+FFFD for text; the codes are the bytes as the byte read gives them, so

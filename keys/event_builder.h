@@ -9,6 +9,7 @@
 
 #include "keyecho/console.h"
 #include "keys/console_device.h"
+#include "keys/record_event.h"
 
 namespace keyecho {
 
@@ -36,6 +37,7 @@ private:
     std::size_t held_count_ = 0;
     std::size_t expected_ = 0; // the whole character's length in bytes
     keyecho_event held_event_{};
+    RecordEvents made_;
 };
 
 // Fills the event's codes: those read_key() gives for the record, or, with a
