@@ -30,8 +30,8 @@ public:
 private:
     void add_byte(const ConsoleEvent& event, std::vector<keyecho_event>& events);
     void start(const ConsoleEvent& event, std::size_t length);
-    keyecho_event held_as_broken() const;
-    keyecho_event held_as_character() const;
+    void append_held_as_broken(std::vector<keyecho_event>& events) const;
+    void append_held_as_character(std::vector<keyecho_event>& events) const;
 
     std::array<unsigned char, 4> held_{};
     std::size_t held_count_ = 0;

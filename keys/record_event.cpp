@@ -235,17 +235,18 @@ bool RecordEvents::fill(keyecho_event& event, const ConsoleEvent& from, int code
         add_source_bytes(event, from.source);
         return true;
     }
-    const keyecho_event blank = event;
-    made.filled = fill_record_event(event, from);
-    if (made.filled) event_codes(event, record, code_page);
+    made.event = blank_event();
+    made.filled = fill_record_event(made.event, from);
+    if (made.filled) event_codes(made.event, record, code_page);
     made.record = record;
     made.code_page = code_page;
     made.from_bytes = from_bytes;
     made.known = true;
-    made.event = made.filled ? event : blank;
+    if (!made.filled) return false;
+    event = made.event;
     std::fill(std::begin(made.event.bytes), std::end(made.event.bytes), 0);
     made.event.byte_count = 0;
-    return made.filled;
+    return true;
 }
 
 } // namespace keyecho

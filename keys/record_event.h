@@ -30,6 +30,9 @@ bool fill_record_event(keyecho_event& event, const ConsoleEvent& from);
 // making the event afresh; what it gives is the same.
 class RecordEvents {
 public:
+    // Replaces event with the record's, as a blank event filled by
+    // fill_record_event() and given its codes; false, and event left as it
+    // was, for a record that tells of nothing.
     bool fill(keyecho_event& event, const ConsoleEvent& from, int code_page);
 
 private:
