@@ -56,11 +56,10 @@ static int read_keys(void) {
 
 int main(int argc, char** argv) {
     const int events = argc > 1 && strcmp(argv[1], "events") == 0;
-    int status;
     printf("reading %s up to ~\n", events ? "events" : "keys");
     fflush(stdout);
     (void)keyecho_key_waiting(); /* opens the console: raw mode, and keyecho's questions */
-    status = events ? read_events() : read_keys();
+    const int status = events ? read_events() : read_keys();
     fflush(stdout);
     return status;
 }
