@@ -8,12 +8,16 @@
  * line the benchmark checks against the burst it typed: the events, the
  * byte codes they carry and the characters they type; or the codes. Like the
  * other hosts, it prints a line first and then opens the console, so that the
- * benchmark sees it ready and answers keyecho's questions before typing. */
+ * benchmark sees it ready and answers keyecho's questions before typing.
+ *
+ * It builds against an earlier library too, one without key events, for the
+ * benchmark's byte read against that version's: then it reads keys alone. */
 #include <keyecho/console.h>
 
 #include <stdio.h>
 #include <string.h>
 
+#ifdef KEYECHO_EVENT_KEY
 static int read_events(void) {
     struct keyecho_event event;
     long events = 0;
@@ -31,6 +35,12 @@ static int read_events(void) {
     printf("%ld events, %ld codes, %ld characters\n", events, codes, characters);
     return 0;
 }
+#else
+static int read_events(void) {
+    printf("this library has no key events\n");
+    return 1;
+}
+#endif
 
 static int read_keys(void) {
     long codes = 0;
@@ -46,11 +56,10 @@ static int read_keys(void) {
 
 int main(int argc, char** argv) {
     const int events = argc > 1 && strcmp(argv[1], "events") == 0;
-    int status;
     printf("reading %s up to ~\n", events ? "events" : "keys");
     fflush(stdout);
     (void)keyecho_key_waiting(); /* opens the console: raw mode, and keyecho's questions */
-    status = events ? read_events() : read_keys();
+    const int status = events ? read_events() : read_keys();
     fflush(stdout);
     return status;
 }

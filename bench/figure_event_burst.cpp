@@ -5,8 +5,12 @@
 // its keys from the terminal itself a byte at a time does, and one reading
 // 4 KiB at a time, the floor for any reader. The byte read goes through the
 // events too, so these show what the events cost a program that never asks
-// for one.
+// for one. Where the build was given an earlier version's source, the byte
+// read is also timed on that version's library, the same host on the same
+// keys, round by round with the others: what the events cost the byte read
+// against the version before them.
 #include <array>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,14 +63,50 @@ EventBurst make_event_burst(int keys) {
     return burst;
 }
 
-enum Reader : std::size_t { EVENT_READ, BYTE_READ, BYTE_BY_BYTE, FLOOR, READERS };
+enum Reader : std::size_t { EVENT_READ, BYTE_READ, BYTE_BY_BYTE, FLOOR, PREVIOUS_BYTE_READ, READERS };
 
 // What each reader prints once it has read the whole burst.
 std::array<std::string, READERS> expected_lines(const EventBurst& burst, int keys) {
     return {std::to_string(keys) + " events, " + std::to_string(burst.codes) + " codes, " +
                 std::to_string(burst.characters) + " characters",
             std::to_string(burst.codes) + " codes", std::to_string(burst.bytes.size() - 1) + " bytes",
-            std::to_string(burst.bytes.size() - 1) + " bytes"};
+            std::to_string(burst.bytes.size() - 1) + " bytes", std::to_string(burst.codes) + " codes"};
+}
+
+// Whether the event read's line tells the burst: every code, and every key
+// one event, except that a character whose bytes the terminal handed over
+// in two reads is two broken ones (each U+FFFD): the library gives a
+// character's first bytes as they are when the rest is not there to read
+// yet, and a pseudo-terminal can cut a burst anywhere.
+bool event_read_tells(const std::string& line, const EventBurst& burst, int keys) {
+    long events = 0;
+    long codes = 0;
+    long characters = 0;
+    if (std::sscanf(line.c_str(), "%ld events, %ld codes, %ld characters", &events, &codes, &characters) != 3)
+        return false;
+    const long split = events - keys;
+    return codes == burst.codes && split >= 0 && characters - burst.characters == split;
+}
+
+// Each round's ratio of one reader's keys/s to another's, for the median:
+// the two ran in the same round, so under the same load.
+std::vector<double> round_ratios(const std::vector<double>& readers, const std::vector<double>& others) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < readers.size() && i < others.size(); ++i) ratios.push_back(readers[i] / others[i]);
+    return ratios;
+}
+
+// The byte read against the earlier version's, or a row saying that was
+// not measured.
+Row previous_version_row(const Settings& settings, const std::vector<double>& bytes,
+                         const std::vector<double>& previous) {
+    const std::string name = "  byte read against " +
+                             (settings.previous_version.empty() ? "the previous version" : settings.previous_version) +
+                             "'s, the same keys (keys/s; ratio the median of the rounds')";
+    if (previous.empty()) return {name, "-", "-", "-", ">= 0.95x", "not measured: no KEYECHO_BENCH_PREVIOUS_SOURCE"};
+    const double ratio = median(round_ratios(bytes, previous));
+    return {name,       fixed(median(bytes), 0), fixed(median(previous), 0), fixed(ratio, 2) + "x",
+            ">= 0.95x", verdict(ratio >= 0.95)};
 }
 
 } // namespace
@@ -81,17 +121,20 @@ Figure measure_event_burst(const Bench& bench) {
         Program{"byte read", settings.burst_read_host_path, true, "", "", "", "keys"},
         Program{"reader without keyecho, a byte per read()", settings.reference_reader_path, false, "", "", "", "one"},
         Program{"reader without keyecho, 4 KiB per read()", settings.reference_reader_path, false, "", "", ""},
+        Program{"byte read, the previous version", settings.previous_burst_read_host_path, true, "", "", "", "keys"},
     };
+    const bool previous = !settings.previous_burst_read_host_path.empty();
     const std::array<std::string, READERS> expected = expected_lines(burst, keys);
     std::array<std::vector<double>, READERS> keys_per_s;
     for (int run = 0; run < settings.burst_runs; ++run) {
         for (std::size_t r = 0; r < READERS; ++r) {
+            if (r == PREVIOUS_BYTE_READ && !previous) continue;
             Session session(readers[r]);
             session.wait_until_ready();
             std::string line;
             keys_per_s[r].push_back(type_burst_to_line(session, burst.bytes, keys, line));
-            if (line != expected[r])
-                fail(std::string(readers[r].name) + ": read \"" + line + "\", not \"" + expected[r] + "\"");
+            const bool told = r == EVENT_READ ? event_read_tells(line, burst, keys) : line == expected[r];
+            if (!told) fail(std::string(readers[r].name) + ": read \"" + line + "\", not \"" + expected[r] + "\"");
             session.time_to_exit({});
         }
     }
@@ -111,6 +154,7 @@ Figure measure_event_burst(const Bench& bench) {
     // For scale: what reading the terminal costs with nothing decoded.
     figure.rows.push_back({"  byte read, the same keys (keys/s; beside it read() 4 KiB at a time)", fixed(bytes, 0),
                            fixed(floor, 0), ratio_text(bytes, floor), "-", "-"});
+    figure.rows.push_back(previous_version_row(settings, keys_per_s[BYTE_READ], keys_per_s[PREVIOUS_BYTE_READ]));
     return figure;
 }
 

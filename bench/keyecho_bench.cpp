@@ -2,7 +2,8 @@
 // side by side on pseudo-terminals, the same way and in the same run, and
 // prints one table of figures with the ratio keyecho/reference.
 //
-//   keyecho_bench [--quick] [--exits] [--keyecho PATH] [--reference PATH] [--baseline PATH] [--quick-host PATH]
+//   keyecho_bench [--quick] [--exits] [--events] [--keyecho PATH] [--reference PATH] [--baseline PATH] [--quick-host
+//   PATH]
 //
 // --keyecho and --quick-host name another build's program and library host,
 // for figures of two builds with the same benchmark (A/B); --baseline times
@@ -11,7 +12,7 @@
 // The figures are printed, never asserted: the exit status says only whether
 // both programs could be driven to the end. --quick uses small counts, to
 // show the benchmark still works; --exits measures the ends of library hosts
-// alone. --baseline PATH measures the echo latency
+// alone, --events the reads of a burst through the events alone. --baseline PATH measures the echo latency
 // alone, of keyecho and of another build of it (PATH) beside the reference,
 // the three taking turns key by key: a before-and-after comparison in one run.
 //
@@ -65,6 +66,11 @@ int main(int argc, char** argv) {
                 settings.quick ? " --quick" : "");
     print_machine();
 
+    if (settings.events_only) {
+        const Figure event_burst = measure_event_burst(bench);
+        print_table({&event_burst});
+        return 0;
+    }
     // Measured in this order, each figure on its own; printed in the table's.
     const Figure start_up = settings.exits_only ? Figure{} : measure_start_up(bench);
     const Figure quick_exits = measure_quick_exits(bench);

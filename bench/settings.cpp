@@ -24,6 +24,8 @@ Settings parse_settings(int argc, char** argv) {
             s.syscall_burst_keys = {1, 100, 20000};
         } else if (arg == "--exits") {
             s.exits_only = true;
+        } else if (arg == "--events") {
+            s.events_only = true;
         } else if (arg == "--keyecho" && i + 1 < argc) {
             s.keyecho_path = argv[++i];
         } else if (arg == "--reference" && i + 1 < argc) {
@@ -33,13 +35,15 @@ Settings parse_settings(int argc, char** argv) {
         } else if (arg == "--quick-host" && i + 1 < argc) {
             s.quick_host_path = argv[++i];
         } else {
-            std::fprintf(
-                stderr,
-                "usage: keyecho_bench [--quick] [--exits] [--keyecho PATH] [--reference PATH] [--baseline PATH] "
-                "[--quick-host PATH]\n");
+            std::fprintf(stderr, "usage: keyecho_bench [--quick] [--exits] [--events] [--keyecho PATH] [--reference "
+                                 "PATH] [--baseline PATH] "
+                                 "[--quick-host PATH]\n");
             std::exit(2);
         }
     }
+    // Alone, the event burst can afford more rounds: its ratio against an
+    // earlier version is the median of the rounds'.
+    if (s.events_only && !s.quick) s.burst_runs = 15;
     return s;
 }
 

@@ -9,7 +9,8 @@ namespace keyecho_bench {
 
 struct Settings {
     bool quick = false;
-    bool exits_only = false; // the exit figures alone, for A/B runs
+    bool exits_only = false;  // the exit figures alone, for A/B runs
+    bool events_only = false; // the event burst figure alone, for A/B runs
     std::string keyecho_path = KEYECHO_BENCH_KEYECHO;
     std::string reference_path = KEYECHO_BENCH_REFERENCE;
     std::string waiter_path = KEYECHO_BENCH_WAITER;
@@ -25,6 +26,15 @@ struct Settings {
     std::string raw_key_host_path = KEYECHO_BENCH_RAW_KEY_HOST;
     std::string burst_read_host_path = KEYECHO_BENCH_BURST_READ_HOST;
     std::string reference_reader_path = KEYECHO_BENCH_REFERENCE_READER;
+    // The burst host on an earlier version's library, and that version's
+    // name, when the build was given one (KEYECHO_BENCH_PREVIOUS_SOURCE).
+#ifdef KEYECHO_BENCH_PREVIOUS_BURST_READ_HOST
+    std::string previous_burst_read_host_path = KEYECHO_BENCH_PREVIOUS_BURST_READ_HOST;
+    std::string previous_version = KEYECHO_BENCH_PREVIOUS_VERSION;
+#else
+    std::string previous_burst_read_host_path;
+    std::string previous_version;
+#endif
     std::string baseline_path; // another build of keyecho, for --baseline
     // Bursts whose system calls are counted, one run each per program.
     std::vector<int> syscall_burst_keys{1, 10, 100, 1000, 20000, 100000};

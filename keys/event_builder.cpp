@@ -121,10 +121,9 @@ void EventBuilder::add(const ConsoleEvent& event, std::vector<keyecho_event>& ev
         return;
     }
     flush(events);
-    if (std::optional<keyecho_event> made = record_event(event)) {
-        event_codes(*made, event.record, current_code_page());
-        events.push_back(*made);
-    }
+    // Made where it stays: an event is copied nowhere on its way to a read.
+    keyecho_event& made = events.emplace_back();
+    if (!made_.fill(made, event, current_code_page())) events.pop_back();
 }
 
 std::vector<keyecho_event> EventBuilder::flush() {
@@ -135,7 +134,7 @@ std::vector<keyecho_event> EventBuilder::flush() {
 
 void EventBuilder::flush(std::vector<keyecho_event>& events) {
     if (!holding()) return;
-    events.push_back(held_as_broken());
+    append_held_as_broken(events);
     held_count_ = 0;
 }
 
@@ -149,7 +148,7 @@ void EventBuilder::add_byte(const ConsoleEvent& event, std::vector<keyecho_event
             held_[held_count_++] = byte;
             add_source_bytes(held_event_, event.source);
             if (held_count_ == expected_) {
-                events.push_back(held_as_character());
+                append_held_as_character(events);
                 held_count_ = 0;
             }
             return;
@@ -164,28 +163,27 @@ void EventBuilder::start(const ConsoleEvent& event, std::size_t length) {
     held_[0] = event.record.character;
     held_count_ = 1;
     expected_ = length;
-    held_event_ = record_event(event).value_or(blank_event());
+    // The lead byte's own codes go: the character's replace them.
+    if (!made_.fill(held_event_, event, current_code_page())) held_event_ = blank_event();
 }
 
 // U+FFFD for text; the codes are the bytes as the byte read gives them, so
 // that none is lost, or with a code page the one byte any character is.
-keyecho_event EventBuilder::held_as_broken() const {
-    keyecho_event event = held_event_;
+void EventBuilder::append_held_as_broken(std::vector<keyecho_event>& events) const {
+    keyecho_event& event = events.emplace_back(held_event_);
     event.key = REPLACEMENT_CHARACTER;
     event.text[0] = REPLACEMENT_CHARACTER;
     event.text_count = 1;
     set_character_codes(event, REPLACEMENT_CHARACTER, held_.data(), held_count_);
-    return event;
 }
 
-keyecho_event EventBuilder::held_as_character() const {
-    keyecho_event event = held_event_;
+void EventBuilder::append_held_as_character(std::vector<keyecho_event>& events) const {
+    keyecho_event& event = events.emplace_back(held_event_);
     const char32_t character = decode_utf8(held_.data(), held_count_);
     event.key = character_key(character, 0, event.modifiers);
     event.text[0] = character;
     event.text_count = 1;
     set_character_codes(event, character, held_.data(), held_count_);
-    return event;
 }
 
 } // namespace keyecho

@@ -9,6 +9,7 @@
 
 #include "keyecho/console.h"
 #include "keys/console_device.h"
+#include "keys/record_event.h"
 
 namespace keyecho {
 
@@ -29,13 +30,14 @@ public:
 private:
     void add_byte(const ConsoleEvent& event, std::vector<keyecho_event>& events);
     void start(const ConsoleEvent& event, std::size_t length);
-    keyecho_event held_as_broken() const;
-    keyecho_event held_as_character() const;
+    void append_held_as_broken(std::vector<keyecho_event>& events) const;
+    void append_held_as_character(std::vector<keyecho_event>& events) const;
 
     std::array<unsigned char, 4> held_{};
     std::size_t held_count_ = 0;
     std::size_t expected_ = 0; // the whole character's length in bytes
     keyecho_event held_event_{};
+    RecordEvents made_;
 };
 
 // Fills the event's codes: those read_key() gives for the record, or, with a

@@ -98,7 +98,7 @@ int KeyInput::read_event(keyecho_event& event, int timeout_ms) {
 
 // What was read before comes first, without touching the console; then the
 // console is read in raw mode for the call.
-KeyInput::Outcome KeyInput::read_until(const Take& take, int timeout_ms) {
+template <class Take> KeyInput::Outcome KeyInput::read_until(const Take& take, int timeout_ms) {
     if (take()) return Outcome::TAKEN;
     // The clock is asked only for a read with a time limit: a burst read
     // with read_key() costs no call to it per key.
@@ -111,7 +111,7 @@ KeyInput::Outcome KeyInput::read_until(const Take& take, int timeout_ms) {
     return outcome;
 }
 
-KeyInput::Outcome KeyInput::read_blocking(const Take& take) {
+template <class Take> KeyInput::Outcome KeyInput::read_blocking(const Take& take) {
     for (;;) {
         if (!read_record_events()) return Outcome::FAILED;
         if (take()) return Outcome::TAKEN;
@@ -119,6 +119,7 @@ KeyInput::Outcome KeyInput::read_blocking(const Take& take) {
 }
 
 // Releases and other events that give nothing use up part of the time too.
+template <class Take>
 KeyInput::Outcome KeyInput::read_before(std::chrono::steady_clock::time_point deadline, const Take& take) {
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -144,13 +145,21 @@ bool KeyInput::read_record_events() {
     if (!device_.read_event(event)) return false;
     builder_.add(event, queue_.back());
     while (builder_.holding()) {
-        if (device_.wait_for_record(0) != ConsoleDevice::Wait::RECORD || !device_.read_event(event)) {
+        if (!record_at_hand() || !device_.read_event(event)) {
             builder_.flush(queue_.back());
             break;
         }
         builder_.add(event, queue_.back());
     }
     return true;
+}
+
+// A record the device holds decoded is at hand without a look at the
+// console, nor at the clock.
+bool KeyInput::record_at_hand() {
+    std::size_t held = 0;
+    if (device_.count_held(held) && held > 0) return true;
+    return device_.wait_for_record(0) == ConsoleDevice::Wait::RECORD;
 }
 
 int KeyInput::key_waiting() {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 #include "keyecho/console.h"
@@ -66,13 +65,16 @@ public:
 private:
     enum class DeviceState { NOT_OPENED, OPEN, UNAVAILABLE };
     enum class Outcome { TAKEN, TIMED_OUT, FAILED };
-    using Take = std::function<bool()>;
 
     bool ensure_open();
-    Outcome read_until(const Take& take, int timeout_ms);
-    Outcome read_blocking(const Take& take);
-    Outcome read_before(std::chrono::steady_clock::time_point deadline, const Take& take);
+    // Take is a callable giving true once it has taken what the read wants
+    // from the queue; a template, so that a burst's keys cost no indirect
+    // call each.
+    template <class Take> Outcome read_until(const Take& take, int timeout_ms);
+    template <class Take> Outcome read_blocking(const Take& take);
+    template <class Take> Outcome read_before(std::chrono::steady_clock::time_point deadline, const Take& take);
     bool read_record_events();
+    bool record_at_hand();
     bool device_holds_a_code();
 
     ConsoleDevice& device_;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "keys/event_builder.h"
 #include "keys/named_keys.h"
 #include "keys/us_keyboard.h"
 
@@ -47,6 +48,8 @@ constexpr auto CAPITALS = std::to_array<CaseRange>({
 });
 
 char32_t small_letter(char32_t c) {
+    // Most keys are ASCII, where only A to Z have small letters.
+    if (c < CAPITALS[1].first) return c >= CAPITALS[0].first && c <= CAPITALS[0].last ? c + CAPITALS[0].to_small : c;
     for (const CaseRange& range : CAPITALS)
         if (c >= range.first && c <= range.last) return c + range.to_small;
     return c;
@@ -111,6 +114,7 @@ NamedKey named_key(const KeyRecord& record, char32_t character) {
 
 unsigned long modifiers_of(const KeyRecord& record) {
     unsigned long modifiers = record.told_modifiers;
+    if (record.control_state == 0) return modifiers;
     for (const ModifierFlag& flag : MODIFIER_FLAGS)
         if (record.control_state & flag.flags) modifiers |= flag.modifier;
     return modifiers;
@@ -179,10 +183,9 @@ keyecho_event blank_event() {
 
 unsigned long character_key(char32_t character, std::uint16_t scan_code, unsigned long modifiers) {
     const char32_t small = small_letter(character);
-    if (small != character) return small;
+    if (small != character || !(modifiers & KEYECHO_MOD_SHIFT)) return small;
     const char32_t unshifted = unshifted_character(scan_code);
-    if ((modifiers & KEYECHO_MOD_SHIFT) && unshifted != 0) return small_letter(unshifted);
-    return character;
+    return unshifted != 0 ? small_letter(unshifted) : character;
 }
 
 void add_source_bytes(keyecho_event& event, const SourceBytes& source) {
@@ -192,28 +195,58 @@ void add_source_bytes(keyecho_event& event, const SourceBytes& source) {
     event.byte_count += source.total;
 }
 
-std::optional<keyecho_event> record_event(const ConsoleEvent& from) {
+bool fill_record_event(keyecho_event& event, const ConsoleEvent& from) {
     const KeyRecord& record = from.record;
-    keyecho_event event = blank_event();
     add_source_bytes(event, from.source);
     if (record.is_key_event) {
         fill_key(event, record);
         // A key known by no scan code or character, from a terminal: its
         // bytes are all that is known of it.
         if (event.key == 0 && record.character == 0 && from.source.total > 0) event.type = KEYECHO_EVENT_UNKNOWN;
-        if (event.type == KEYECHO_EVENT_KEY) return event;
+        if (event.type == KEYECHO_EVENT_KEY) return true;
     } else if (record.is_resize) {
         event.type = KEYECHO_EVENT_RESIZE;
         event.columns = record.columns;
         event.rows = record.rows;
-        return event;
+        return true;
     } else if (from.source.total == 0) {
-        return std::nullopt;
+        return false;
     }
-    keyecho_event unknown = blank_event();
-    unknown.type = KEYECHO_EVENT_UNKNOWN;
-    add_source_bytes(unknown, from.source);
-    return unknown;
+    // Only the bytes are known: nothing the key's fields were given above.
+    event = blank_event();
+    event.type = KEYECHO_EVENT_UNKNOWN;
+    add_source_bytes(event, from.source);
+    return true;
+}
+
+std::optional<keyecho_event> record_event(const ConsoleEvent& from) {
+    keyecho_event event = blank_event();
+    if (!fill_record_event(event, from)) return std::nullopt;
+    return event;
+}
+
+bool RecordEvents::fill(keyecho_event& event, const ConsoleEvent& from, int code_page) {
+    const KeyRecord& record = from.record;
+    const bool from_bytes = from.source.total > 0;
+    Made& made = made_[(record.character ^ record.scan_code) % made_.size()];
+    if (made.known && made.code_page == code_page && made.from_bytes == from_bytes && made.record == record) {
+        if (!made.filled) return false;
+        event = made.event;
+        add_source_bytes(event, from.source);
+        return true;
+    }
+    made.event = blank_event();
+    made.filled = fill_record_event(made.event, from);
+    if (made.filled) event_codes(made.event, record, code_page);
+    made.record = record;
+    made.code_page = code_page;
+    made.from_bytes = from_bytes;
+    made.known = true;
+    if (!made.filled) return false;
+    event = made.event;
+    std::fill(std::begin(made.event.bytes), std::end(made.event.bytes), 0);
+    made.event.byte_count = 0;
+    return true;
 }
 
 } // namespace keyecho

@@ -4,6 +4,7 @@
 // page and joins a character's UTF-8 bytes.
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "keyecho/console.h"
@@ -18,6 +19,33 @@ keyecho_event blank_event();
 // a resize, or the bytes of an unknown sequence. Nothing for a record that
 // tells of no key and brought no bytes (a console's mouse or focus record).
 std::optional<keyecho_event> record_event(const ConsoleEvent& from);
+// The same, filled into a blank event where it is to stay (a queue's):
+// false, and event left as it was given, for a record that tells of nothing.
+bool fill_record_event(keyecho_event& event, const ConsoleEvent& from);
+
+// fill_record_event() and its codes (event_codes()) through a burst: the
+// events of the records met last, kept by record, made again by a copy of
+// what the same record from the same kind of source made before in the same
+// code page. A burst repeats a few keys, and the copy costs a fraction of
+// making the event afresh; what it gives is the same.
+class RecordEvents {
+public:
+    // Replaces event with the record's, as a blank event filled by
+    // fill_record_event() and given its codes; false, and event left as it
+    // was, for a record that tells of nothing.
+    bool fill(keyecho_event& event, const ConsoleEvent& from, int code_page);
+
+private:
+    struct Made {
+        KeyRecord record;
+        int code_page = 0;
+        bool from_bytes = false; // an unknown key is told by its bytes
+        bool filled = false;     // fill_record_event()'s answer
+        bool known = false;      // the entry holds a record met before
+        keyecho_event event{};   // without its bytes
+    };
+    std::array<Made, 32> made_{};
+};
 
 // The key a character typed with these modifiers is: its unshifted
 // character, found from the letter's case or, with Shift, from the key

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -374,6 +376,79 @@ TEST(EventBuilder, ACodePageGivesTerminalCharactersOneByte) {
     };
     const testing::CodePageScope page(437);
     for (const auto& c : cases) expect_events(events_for_bytes(c.bytes, "xterm"), c.events, c.name);
+}
+
+// --- The same records again.
+
+ConsoleEvent from_bytes(KeyRecord record, const std::string& bytes) {
+    ConsoleEvent event{record, {}};
+    event.source.kept = event.source.total = bytes.size();
+    std::copy(bytes.begin(), bytes.end(), event.source.bytes.begin());
+    return event;
+}
+
+KeyRecord resize(int columns, int rows) {
+    KeyRecord record{false, false, 0, 0, 0};
+    record.is_resize = true;
+    record.columns = columns;
+    record.rows = rows;
+    return record;
+}
+
+// A builder remembers the events of the records it has met, for a burst of
+// the same keys: a record met again, with other bytes, from another kind of
+// source or in another code page, gives the event a builder that never met
+// it gives, every field of it. Each group of records is one key.
+TEST(EventBuilder, ARecordMetAgainGivesTheSameEvent) {
+    struct Key {
+        std::vector<ConsoleEvent> records;
+        int page;
+    };
+    const KeyRecord a{true, true, 30, 'a', 0};
+    const KeyRecord up{true, true, 72, 0, ENHANCED_KEY};
+    const KeyRecord nothing{false, false, 0, 0, 0};
+    const KeyRecord e_acute = console_record(0, 0xE9, 0xE9, 0, 0); // a console in code page 1252
+    const std::vector<ConsoleEvent> e_acute_bytes = {from_bytes({true, true, 0, 0xC3, 0}, "\xc3"),
+                                                     from_bytes({true, true, 0, 0xA9, 0}, "\xa9")};
+    const std::vector<Key> keys = {
+        {{from_bytes(a, "a")}, 0},
+        {{from_bytes(a, "\x1b[97u")}, 0},
+        {{ConsoleEvent{a, {}}}, 0},
+        {{from_bytes(up, "\x1b[A")}, 0},
+        {{from_bytes(up, "\x1bOA")}, 0},
+        {e_acute_bytes, 0},
+        {e_acute_bytes, 437},
+        {{ConsoleEvent{e_acute, {}}}, 437},
+        {{ConsoleEvent{e_acute, {}}}, 0},
+        {{from_bytes(nothing, "\x1b[99~")}, 0},
+        {{from_bytes(nothing, "\x1b[98~")}, 0},
+        {{ConsoleEvent{nothing, {}}}, 0},
+        {{ConsoleEvent{resize(80, 24), {}}}, 0},
+        {{ConsoleEvent{resize(100, 30), {}}}, 0},
+    };
+    const auto add = [](EventBuilder& builder, const Key& key, std::vector<keyecho_event>& events) {
+        const testing::CodePageScope page(key.page);
+        for (const ConsoleEvent& record : key.records) builder.add(record, events);
+        builder.flush(events);
+    };
+    EventBuilder met_them;
+    std::vector<keyecho_event> first_time;
+    for (const Key& key : keys) add(met_them, key, first_time);
+    std::vector<keyecho_event> again;
+    for (const Key& key : keys) add(met_them, key, again);
+    std::vector<keyecho_event> never_met;
+    for (const Key& key : keys) {
+        EventBuilder fresh;
+        add(fresh, key, never_met);
+    }
+    ASSERT_EQ(again.size(), never_met.size());
+    ASSERT_EQ(first_time.size(), never_met.size());
+    // Every field, up to the last; nothing lies between them.
+    const std::size_t fields = offsetof(keyecho_event, repeat_count) + sizeof(int);
+    for (std::size_t i = 0; i < never_met.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&first_time[i], &never_met[i], fields), 0) << "event " << i;
+        EXPECT_EQ(std::memcmp(&again[i], &never_met[i], fields), 0) << "event " << i;
+    }
 }
 
 } // namespace
