@@ -11,17 +11,19 @@
 # disagrees with the table; then again in the settings its remedies name
 # (xterm with meta-sends-escape, tmux with and without its extended keys,
 # rxvt-unicode with keysym resources for Ctrl keys, for the keypad and in
-# place of its own shortcuts, kitty with its shortcuts and with them
-# unmapped), printing each summary and failing where a setting leaves a key
-# it is measured by otherwise than its remedy says. In xterm and kitty it
-# also runs the C host of the event API (tests/e2e/event_host.c) and types
-# the table again: every press marked exact there must give events with the
-# table's codes and, where the terminal tells the key, the press's name,
-# matched by the library as the press's binding and no other's (kitty: every
-# modifier exact, Super included; xterm, modifyOtherKeys: without Super; a
-# press sent as another key's bytes by codes only), printing "N of M key
-# presses give the events the table expects". Builds the recorder and the
-# host into their own directory, build-real-terminals.
+# place of its own shortcuts, xterm with its own shortcuts given back to
+# the program, kitty with its shortcuts and with them unmapped), printing
+# each summary and failing where a setting leaves a key it is measured by
+# otherwise than its remedy says (stock xterm must keep those shortcuts).
+# In xterm and kitty it also runs the C host of the event API
+# (tests/e2e/event_host.c) and types the table again: every press marked
+# exact there must give events with the table's codes and, where the
+# terminal tells the key, the press's name, matched by the library as the
+# press's binding and no other's (kitty: every modifier exact, Super
+# included; xterm, modifyOtherKeys: without Super; a press sent as another
+# key's bytes by codes only), printing "N of M key presses give the events
+# the table expects". Builds the recorder and the host into their own
+# directory, build-real-terminals.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

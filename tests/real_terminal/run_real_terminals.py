@@ -19,11 +19,12 @@ report to a file and answers every prompt with an X key press
 that terminal. Then the survey runs again in xterm, rxvt-unicode and kitty
 with the settings its remedies name (meta-sends-escape, tmux, tmux's
 extended keys, keysym resources for Ctrl keys, for the keypad and in place
-of rxvt-unicode's own shortcuts, kitty with its shortcuts and with them
-unmapped: SURVEY_VARIANTS), each report checked for a line per prompt, a
-summary that counts them and the keys the setting must make exact or must
-leave to the terminal (SURVEY_VARIANT_MARKS), and its summary printed beside
-the terminal's own.
+of rxvt-unicode's own shortcuts, xterm with its own shortcuts given back to
+the program, kitty with its shortcuts and with them unmapped:
+SURVEY_VARIANTS), each report checked for a line per prompt, a summary that
+counts them and the keys the setting must make exact or must leave to the
+terminal (SURVEY_VARIANT_MARKS, which also holds the shortcuts stock xterm
+must keep), and its summary printed beside the terminal's own.
 
 In xterm and kitty (--event-terminals), with --event-host, the C host of the
 event API reads the table's presses as events in a window of its own, each
@@ -116,6 +117,14 @@ RXVT_KEYPAD_KEYSYMS = [
 # before them, here sending xterm's form of each.
 RXVT_SHORTCUTS_FREED = ["-xrm", "URxvt.keysym.S-Prior: \\033[5;2~", "-xrm", "URxvt.keysym.S-Next: \\033[6;2~",
                         "-xrm", "URxvt.keysym.S-Insert: \\033[2;2~"]
+# xterm with its own Shift+Page Up, Shift+Page Down (scrolling back),
+# Shift+Insert (pasting) and Alt+Enter (full screen) given back to the
+# program: its default translations for scrolling and full screen left out
+# (omitTranslation), and one of the user's in place of pasting, sending
+# Shift+Insert as any other key (insert-seven-bit, the default action for a
+# key press).
+XTERM_SHORTCUTS_FREED = ["-xrm", "*omitTranslation: fullscreen,paging",
+                         "-xrm", "*VT100.translations: #override Shift <Key>Insert: insert-seven-bit()"]
 # kitty with its own shortcuts, as it comes, and with those the survey names
 # as kitty's given back to the program (no_op passes the key on).
 KITTY_SHORTCUTS_UNMAPPED = ["-o", "map shift+insert no_op", "-o", "map ctrl+tab no_op"]
@@ -130,22 +139,28 @@ SURVEY_VARIANTS = {
     "urxvt-keysyms": ("urxvt", RXVT_CTRL_KEYSYMS, None),
     "urxvt-keypad-keysyms": ("urxvt", RXVT_KEYPAD_KEYSYMS, None),
     "urxvt-shortcuts-freed": ("urxvt", RXVT_SHORTCUTS_FREED, None),
+    "xterm-shortcuts-freed": ("xterm", XTERM_SHORTCUTS_FREED, None),
     "kitty-shortcuts": ("kitty", [], None),
     "kitty-shortcuts-unmapped": ("kitty", KITTY_SHORTCUTS_UNMAPPED, None),
 }
 
 # What each remedy is measured by, beyond a line per prompt and a summary
 # that counts them: keys that must be exact with it ("y"), and keys the
-# terminal must keep without it ("k": pressed, and not sent).
+# terminal must keep without it ("k": pressed, and not sent). A terminal's
+# own name marks its survey as the table's column runs it: xterm as it
+# comes.
 KEYPAD_PROMPTS = [f"{modifier}keypad {key}" for modifier in ("", "Ctrl+")
                   for key in ("Insert", "Delete", "Home", "End", "Page Up", "Page Down", "Up", "Down", "Left",
                               "Right", "5", "Enter", "/", "*", "-", "+")]
 KITTY_SHORTCUT_PROMPTS = ["Shift+Insert", "Ctrl+Tab"]
+XTERM_SHORTCUT_PROMPTS = ["Shift+Page Up", "Shift+Page Down", "Shift+Insert", "Alt+Enter"]
 CTRL_KEYSYM_PROMPTS = ["Ctrl+Enter", "Ctrl+Tab", "Ctrl+Backspace"] + [f"Ctrl+{key}" for key in "1234567890-=[]\\;'`,./"]
 SURVEY_VARIANT_MARKS = {
     "urxvt-keysyms": dict.fromkeys(CTRL_KEYSYM_PROMPTS, "y"),
     "urxvt-keypad-keysyms": dict.fromkeys(KEYPAD_PROMPTS, "y"),
     "urxvt-shortcuts-freed": dict.fromkeys(["Shift+Insert", "Shift+Page Up", "Shift+Page Down"], "y"),
+    "xterm": dict.fromkeys(XTERM_SHORTCUT_PROMPTS, "k"),
+    "xterm-shortcuts-freed": dict.fromkeys(XTERM_SHORTCUT_PROMPTS, "y"),
     "kitty-shortcuts": dict.fromkeys(KITTY_SHORTCUT_PROMPTS, "k"),
     "kitty-shortcuts-unmapped": dict.fromkeys(KITTY_SHORTCUT_PROMPTS, "y"),
 }
@@ -441,7 +456,8 @@ def run_terminal(desktop: Desktop, name: str, presses: list[KeyPress], programs:
     # that it is not pressed (xfce4-terminal's Shift+F10 would open its
     # context menu, which takes every key after it).
     if name in SURVEY_TERMINALS:
-        run_survey_window(desktop, name, name, presses, programs, work, prompts, run)
+        run_survey_window(desktop, name, name, presses, programs, work, prompts, run,
+                          SURVEY_VARIANT_MARKS.get(name))
     return run
 
 
