@@ -119,11 +119,18 @@ std::string encoding_help(SurveyGroup group, const TerminalFacts& facts) {
     return same + " (the legacy encoding): " + legacy_help(group, facts);
 }
 
-// How to free a terminal's own shortcut, where one way was measured: a
-// keysym resource comes before rxvt-unicode's scrolling and pasting keys,
-// and kitty's no_op gives a key back to the program.
+// How to free a terminal's own shortcut, where one way was measured: xterm
+// leaves out its translations for full screen and scrolling on request, and
+// one of the user's comes before its pasting; a keysym resource comes before
+// rxvt-unicode's scrolling and pasting keys; kitty's no_op gives a key back
+// to the program.
 std::string freeing_help(const TerminalFacts& facts) {
     const std::string_view terminal = inside_tmux(facts) ? std::string_view{} : terminal_name(facts);
+    if (terminal == "xterm")
+        return "; in xterm its omitTranslation resource leaves out its own for full screen and scrolling (xterm "
+               "-xrm '*omitTranslation: fullscreen,paging' frees Alt+Enter, Shift+Page Up and Shift+Page Down) "
+               "and a translation of yours sends Shift+Insert as a key instead of pasting (-xrm "
+               "'*VT100.translations: #override Shift <Key>Insert: insert-seven-bit()')";
     if (terminal == "rxvt-unicode")
         return "; in rxvt-unicode a keysym resource comes before its own shortcut: URxvt.keysym.S-Prior: "
                "\\033[5;2~ sends Shift+Page Up (S-Next \\033[6;2~, S-Insert \\033[2;2~)";
