@@ -225,6 +225,18 @@ std::optional<keyecho_event> record_event(const ConsoleEvent& from) {
     return event;
 }
 
+namespace {
+
+// The bytes of an event that has none yet, as one made before is kept: a
+// key's few bytes copied one by one, cheaper than a call to copy them.
+void give_source_bytes(keyecho_event& event, const SourceBytes& source) {
+    const std::size_t kept = std::min(source.kept, sizeof event.bytes);
+    for (std::size_t i = 0; i < kept; ++i) event.bytes[i] = source.bytes[i];
+    event.byte_count = source.total;
+}
+
+} // namespace
+
 const RecordEvents::Made& RecordEvents::made_for(const ConsoleEvent& from, int code_page) {
     const KeyRecord& record = from.record;
     const bool from_bytes = from.source.total > 0;
@@ -248,14 +260,14 @@ bool RecordEvents::fill(keyecho_event& event, const ConsoleEvent& from, int code
     const Made& made = made_for(from, code_page);
     if (!made.filled) return false;
     event = made.event;
-    add_source_bytes(event, from.source);
+    give_source_bytes(event, from.source);
     return true;
 }
 
 bool RecordEvents::append(std::vector<keyecho_event>& events, const ConsoleEvent& from, int code_page) {
     const Made& made = made_for(from, code_page);
     if (!made.filled) return false;
-    add_source_bytes(events.emplace_back(made.event), from.source);
+    give_source_bytes(events.emplace_back(made.event), from.source);
     return true;
 }
 
