@@ -7,15 +7,17 @@
 #include <cstddef>
 #include <span>
 
+#include "keyecho/console.h"
 #include "keys/key_record.h"
 #include "keys/terminal_modes.h"
 
 namespace keyecho {
 
-// The bytes a terminal sent for one record, as many as fit: every key
-// sequence fits; only an overlong sequence being dropped is cut short.
+// The bytes a terminal sent for one record, as many as a key event holds:
+// every key sequence fits; only an overlong sequence being dropped is cut
+// short. More would be copied with each record only to be cut off there.
 struct SourceBytes {
-    static constexpr std::size_t CAPACITY = 40;
+    static constexpr std::size_t CAPACITY = sizeof keyecho_event{}.bytes;
     std::array<unsigned char, CAPACITY> bytes{};
     std::size_t kept = 0;  // bytes held, at most CAPACITY
     std::size_t total = 0; // bytes the record was decoded from

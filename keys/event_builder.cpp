@@ -122,8 +122,7 @@ void EventBuilder::add(const ConsoleEvent& event, std::vector<keyecho_event>& ev
     }
     flush(events);
     // Made where it stays: an event is copied nowhere on its way to a read.
-    keyecho_event& made = events.emplace_back();
-    if (!made_.fill(made, event, current_code_page())) events.pop_back();
+    made_.append(events, event, current_code_page());
 }
 
 std::vector<keyecho_event> EventBuilder::flush() {

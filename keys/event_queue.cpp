@@ -12,31 +12,10 @@ void EventQueue::clear() {
     codes_taken_ = text_taken_ = 0;
 }
 
-void EventQueue::drop_front() {
-    if (++head_ == events_.size()) {
-        events_.clear();
-        head_ = 0;
-    }
-    codes_taken_ = text_taken_ = 0;
-}
-
 bool EventQueue::has_code() const {
     // The rest of an event whose text a code-point read has begun gives none.
     const auto from = events_.begin() + static_cast<std::ptrdiff_t>(head_ + (text_taken_ > 0 && !empty() ? 1 : 0));
     return std::any_of(from, events_.end(), [](const keyecho_event& e) { return e.code_count > 0; });
-}
-
-std::optional<int> EventQueue::next_code() {
-    while (!empty()) {
-        const keyecho_event& first = events_[head_];
-        if (codes_taken_ < first.code_count && text_taken_ == 0) {
-            const int code = first.codes[codes_taken_++];
-            if (codes_taken_ == first.code_count) drop_front();
-            return code;
-        }
-        drop_front();
-    }
-    return std::nullopt;
 }
 
 std::optional<long> EventQueue::next_char() {

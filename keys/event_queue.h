@@ -23,8 +23,20 @@ public:
     bool has_code() const;
 
     // The next byte code, dropping events that give none (releases,
-    // resizes, unknown sequences).
-    std::optional<int> next_code();
+    // resizes, unknown sequences). Inline: the byte read asks here for
+    // each code, and once more before each record it reads.
+    std::optional<int> next_code() {
+        while (!empty()) {
+            const keyecho_event& first = events_[head_];
+            if (codes_taken_ < first.code_count && text_taken_ == 0) {
+                const int code = first.codes[codes_taken_++];
+                if (codes_taken_ == first.code_count) drop_front();
+                return code;
+            }
+            drop_front();
+        }
+        return std::nullopt;
+    }
 
     // The next code point of an event's text, or, for an event without
     // text, its next code; an event the byte read has begun goes on with
@@ -37,7 +49,13 @@ public:
     std::optional<keyecho_event> next_event(unsigned long wanted);
 
 private:
-    void drop_front();
+    void drop_front() {
+        if (++head_ == events_.size()) {
+            events_.clear();
+            head_ = 0;
+        }
+        codes_taken_ = text_taken_ = 0;
+    }
 
     // The events from head_ on are the queue's; the ones before it were
     // handed out. Emptied, it starts again at the front, so that a burst of

@@ -44,7 +44,7 @@ int KeyInput::read_key_timeout(int timeout_ms) {
     // A key typed ahead is at hand: the common case of a burst, taken first.
     if (const std::optional<int> next = queue_.next_code()) return *next & 0xFF;
     int code = -1;
-    const Outcome outcome = read_until(
+    const Outcome outcome = read_from_console(
         [&] {
             const std::optional<int> next = queue_.next_code();
             if (next) code = *next & 0xFF;
@@ -100,6 +100,10 @@ int KeyInput::read_event(keyecho_event& event, int timeout_ms) {
 // console is read in raw mode for the call.
 template <class Take> KeyInput::Outcome KeyInput::read_until(const Take& take, int timeout_ms) {
     if (take()) return Outcome::TAKEN;
+    return read_from_console(take, timeout_ms);
+}
+
+template <class Take> KeyInput::Outcome KeyInput::read_from_console(const Take& take, int timeout_ms) {
     // The clock is asked only for a read with a time limit: a burst read
     // with read_key() costs no call to it per key.
     const auto deadline = timeout_ms < 0 ? std::chrono::steady_clock::time_point{}
@@ -141,15 +145,14 @@ KeyInput::Outcome KeyInput::read_before(std::chrono::steady_clock::time_point de
 // the rest only while it is already there to read: a start with nothing
 // after it is given as the bytes it is, at once.
 bool KeyInput::read_record_events() {
-    ConsoleEvent event;
-    if (!device_.read_event(event)) return false;
-    builder_.add(event, queue_.back());
+    if (!device_.read_event(record_read_)) return false;
+    builder_.add(record_read_, queue_.back());
     while (builder_.holding()) {
-        if (!record_at_hand() || !device_.read_event(event)) {
+        if (!record_at_hand() || !device_.read_event(record_read_)) {
             builder_.flush(queue_.back());
             break;
         }
-        builder_.add(event, queue_.back());
+        builder_.add(record_read_, queue_.back());
     }
     return true;
 }

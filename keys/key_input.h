@@ -71,6 +71,8 @@ private:
     // from the queue; a template, so that a burst's keys cost no indirect
     // call each.
     template <class Take> Outcome read_until(const Take& take, int timeout_ms);
+    // read_until() for a read that has found nothing to take already.
+    template <class Take> Outcome read_from_console(const Take& take, int timeout_ms);
     template <class Take> Outcome read_blocking(const Take& take);
     template <class Take> Outcome read_before(std::chrono::steady_clock::time_point deadline, const Take& take);
     bool read_record_events();
@@ -80,6 +82,9 @@ private:
     ConsoleDevice& device_;
     EventBuilder builder_;
     EventQueue queue_;
+    // Where each record is read, overwritten whole by the next: kept here,
+    // not made (and cleared) afresh for every record.
+    ConsoleEvent record_read_;
     DeviceState console_input = DeviceState::NOT_OPENED;
 };
 

@@ -225,27 +225,49 @@ std::optional<keyecho_event> record_event(const ConsoleEvent& from) {
     return event;
 }
 
-bool RecordEvents::fill(keyecho_event& event, const ConsoleEvent& from, int code_page) {
+namespace {
+
+// The bytes of an event that has none yet, as one made before is kept: a
+// key's few bytes copied one by one, cheaper than a call to copy them.
+void give_source_bytes(keyecho_event& event, const SourceBytes& source) {
+    const std::size_t kept = std::min(source.kept, sizeof event.bytes);
+    for (std::size_t i = 0; i < kept; ++i) event.bytes[i] = source.bytes[i];
+    event.byte_count = source.total;
+}
+
+} // namespace
+
+const RecordEvents::Made& RecordEvents::made_for(const ConsoleEvent& from, int code_page) {
     const KeyRecord& record = from.record;
     const bool from_bytes = from.source.total > 0;
     Made& made = made_[(record.character ^ record.scan_code) % made_.size()];
-    if (made.known && made.code_page == code_page && made.from_bytes == from_bytes && made.record == record) {
-        if (!made.filled) return false;
-        event = made.event;
-        add_source_bytes(event, from.source);
-        return true;
-    }
+    if (made.known && made.code_page == code_page && made.from_bytes == from_bytes && made.record == record)
+        return made;
     made.event = blank_event();
     made.filled = fill_record_event(made.event, from);
     if (made.filled) event_codes(made.event, record, code_page);
+    // Kept without this record's bytes: each use adds its own.
+    std::fill(std::begin(made.event.bytes), std::end(made.event.bytes), 0);
+    made.event.byte_count = 0;
     made.record = record;
     made.code_page = code_page;
     made.from_bytes = from_bytes;
     made.known = true;
+    return made;
+}
+
+bool RecordEvents::fill(keyecho_event& event, const ConsoleEvent& from, int code_page) {
+    const Made& made = made_for(from, code_page);
     if (!made.filled) return false;
     event = made.event;
-    std::fill(std::begin(made.event.bytes), std::end(made.event.bytes), 0);
-    made.event.byte_count = 0;
+    give_source_bytes(event, from.source);
+    return true;
+}
+
+bool RecordEvents::append(std::vector<keyecho_event>& events, const ConsoleEvent& from, int code_page) {
+    const Made& made = made_for(from, code_page);
+    if (!made.filled) return false;
+    give_source_bytes(events.emplace_back(made.event), from.source);
     return true;
 }
 

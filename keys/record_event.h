@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "keyecho/console.h"
 #include "keys/console_device.h"
@@ -34,6 +35,9 @@ public:
     // fill_record_event() and given its codes; false, and event left as it
     // was, for a record that tells of nothing.
     bool fill(keyecho_event& event, const ConsoleEvent& from, int code_page);
+    // The same event appended to events: copied there whole, not cleared
+    // first. False, and nothing appended, for a record that tells of nothing.
+    bool append(std::vector<keyecho_event>& events, const ConsoleEvent& from, int code_page);
 
 private:
     struct Made {
@@ -44,6 +48,9 @@ private:
         bool known = false;      // the entry holds a record met before
         keyecho_event event{};   // without its bytes
     };
+    // The entry for the record, made afresh unless it was met before.
+    const Made& made_for(const ConsoleEvent& from, int code_page);
+
     std::array<Made, 32> made_{};
 };
 

@@ -188,9 +188,9 @@ public:
     KeyProtocol key_protocol() override { return conversation::protocol(); }
     TerminalIdentity terminal_identity() override { return conversation::identity(); }
 
+    // Both parts are overwritten: nothing is cleared first.
     bool read_event(ConsoleEvent& event) override {
         records_.report_sources();
-        event = {};
         if (!read_record(event.record)) return false;
         event.source = records_.last_source();
         return true;

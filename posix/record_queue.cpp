@@ -128,10 +128,11 @@ std::optional<RecordQueue::Clock::duration> RecordQueue::delay_left() const {
     return std::max(*settles_at - Clock::now(), Clock::duration::zero());
 }
 
+// A key's few bytes copied one by one, cheaper than a call to copy them.
 void RecordQueue::keep_source(SourceBytes& source, std::span<const unsigned char> bytes) {
     source.kept = std::min(bytes.size(), source.bytes.size());
     source.total = bytes.size();
-    std::copy_n(bytes.begin(), source.kept, source.bytes.begin());
+    for (std::size_t i = 0; i < source.kept; ++i) source.bytes[i] = bytes[i];
 }
 
 } // namespace keyecho
