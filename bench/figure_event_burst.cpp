@@ -10,7 +10,6 @@
 // keys, round by round with the others: what the events cost the byte read
 // against the version before them.
 #include <array>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,21 +72,6 @@ std::array<std::string, READERS> expected_lines(const EventBurst& burst, int key
             std::to_string(burst.bytes.size() - 1) + " bytes", std::to_string(burst.codes) + " codes"};
 }
 
-// Whether the event read's line tells the burst: every code, and every key
-// one event, except that a character whose bytes the terminal handed over
-// in two reads is two broken ones (each U+FFFD): the library gives a
-// character's first bytes as they are when the rest is not there to read
-// yet, and a pseudo-terminal can cut a burst anywhere.
-bool event_read_tells(const std::string& line, const EventBurst& burst, int keys) {
-    long events = 0;
-    long codes = 0;
-    long characters = 0;
-    if (std::sscanf(line.c_str(), "%ld events, %ld codes, %ld characters", &events, &codes, &characters) != 3)
-        return false;
-    const long split = events - keys;
-    return codes == burst.codes && split >= 0 && characters - burst.characters == split;
-}
-
 // Each round's ratio of one reader's keys/s to another's, for the median:
 // the two ran in the same round, so under the same load.
 std::vector<double> round_ratios(const std::vector<double>& readers, const std::vector<double>& others) {
@@ -133,8 +117,8 @@ Figure measure_event_burst(const Bench& bench) {
             session.wait_until_ready();
             std::string line;
             keys_per_s[r].push_back(type_burst_to_line(session, burst.bytes, keys, line));
-            const bool told = r == EVENT_READ ? event_read_tells(line, burst, keys) : line == expected[r];
-            if (!told) fail(std::string(readers[r].name) + ": read \"" + line + "\", not \"" + expected[r] + "\"");
+            if (line != expected[r])
+                fail(std::string(readers[r].name) + ": read \"" + line + "\", not \"" + expected[r] + "\"");
             session.time_to_exit({});
         }
     }

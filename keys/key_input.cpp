@@ -11,6 +11,7 @@
 
 #include "keys/code_pair.h"
 #include "keys/event_wants.h"
+#include "keys/key_decoder.h"
 
 namespace keyecho {
 
@@ -142,13 +143,15 @@ KeyInput::Outcome KeyInput::read_before(std::chrono::steady_clock::time_point de
 }
 
 // Reads one record into events. A character's first UTF-8 bytes wait for
-// the rest only while it is already there to read: a start with nothing
-// after it is given as the bytes it is, at once.
+// the rest: a terminal sends a character's bytes together, but its reads
+// may still cut them apart, and a character cut in two would be two broken
+// ones. A start with nothing after it within the Escape delay is given as
+// the bytes it is.
 bool KeyInput::read_record_events() {
     if (!device_.read_event(record_read_)) return false;
     builder_.add(record_read_, queue_.back());
     while (builder_.holding()) {
-        if (!record_at_hand() || !device_.read_event(record_read_)) {
+        if (!rest_of_character_comes() || !device_.read_event(record_read_)) {
             builder_.flush(queue_.back());
             break;
         }
@@ -158,11 +161,11 @@ bool KeyInput::read_record_events() {
 }
 
 // A record the device holds decoded is at hand without a look at the
-// console, nor at the clock.
-bool KeyInput::record_at_hand() {
+// console, nor at the clock; otherwise the next may be on its way.
+bool KeyInput::rest_of_character_comes() {
     std::size_t held = 0;
     if (device_.count_held(held) && held > 0) return true;
-    return device_.wait_for_record(0) == ConsoleDevice::Wait::RECORD;
+    return device_.wait_for_record(ESC_DELAY_MS) == ConsoleDevice::Wait::RECORD;
 }
 
 int KeyInput::key_waiting() {

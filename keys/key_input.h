@@ -76,7 +76,7 @@ private:
     template <class Take> Outcome read_blocking(const Take& take);
     template <class Take> Outcome read_before(std::chrono::steady_clock::time_point deadline, const Take& take);
     bool read_record_events();
-    bool record_at_hand();
+    bool rest_of_character_comes();
     bool device_holds_a_code();
 
     ConsoleDevice& device_;

@@ -7,8 +7,10 @@
 
 #include <keyecho/console.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "e2e/pty_session.h"
@@ -221,6 +223,21 @@ TEST_P(EventOnTerminal, KeyechoKeysShowsTheSameEvent) {
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EventOnTerminal, ::testing::ValuesIn(KEY_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal writes a character's bytes together, but they may still come
+// in two reads (a long paste is cut where the terminal's buffer fills): the
+// character is one event all the same, never two broken ones.
+TEST(EventHostSplitCharacter, ACharacterInTwoWritesIsOneEvent) {
+    PtySession session({.answers = Answers::SCRIPTED, .command = event_host({})});
+    ASSERT_NO_FATAL_FAILURE(play(session, PLAIN));
+    std::size_t from = 0;
+    ASSERT_TRUE(session.type("\xc3"));
+    // Well inside the time the rest of a character is waited for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(session.type("\xa9"));
+    EXPECT_EQ(next_line(session, from), line_of({"\xc3\xa9", 0xE9, 0, {0xE9}, {0xC3, 0xA9}}));
+    quit_and_check_terminal(session, PLAIN, from);
+}
 
 // --- The byte reads beside the event read.
 

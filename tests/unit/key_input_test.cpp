@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "keys/event_wants.h"
+#include "keys/key_decoder.h"
 #include "keys/key_input.h"
 #include "support/scripted_console.h"
 
@@ -429,11 +430,29 @@ TEST_F(EventReadTest, CodePointReadGoesOnWithACharacterTheByteReadBegan) {
     EXPECT_EQ(keys.read_char_timeout(0), 'a');
 }
 
-// A character's start with nothing after it is not held for bytes that may
-// never come: each read gives it at once, as the bytes it is.
-TEST_F(EventReadTest, AStartWithNothingAfterItComesAtOnce) {
+// A character's start waits for its other bytes within the Escape delay,
+// whether or not the device already holds them: a terminal's read may cut a
+// character apart. With nothing after it in that time, each read gives it
+// as the bytes it is.
+TEST_F(EventReadTest, AStartWaitsForTheRestOfItsCharacterWithinTheEscapeDelay) {
+    const struct {
+        const char* what;
+        bool rest_held; // the device holds the rest, or it is still to come
+    } cases[] = {{"the rest held", true}, {"the rest still to come", false}};
+    for (const auto& c : cases) {
+        console.holds_records = c.rest_held;
+        console.records = {press(0xC3), press(0xA9)};
+        keyecho_event event = fresh_event();
+        ASSERT_EQ(keys.read_event(event, -1), KEYECHO_EVENT_KEY) << c.what;
+        EXPECT_EQ(std::vector<unsigned long>(event.text, event.text + event.text_count),
+                  (std::vector<unsigned long>{0xE9}))
+            << c.what;
+    }
+    console.holds_records = false;
+    console.wait_timeouts_ms.clear();
     console.records = {press(0xC3)};
     EXPECT_EQ(keys.read_key(), 0xC3);
+    EXPECT_EQ(console.wait_timeouts_ms, (std::vector<int>{ESC_DELAY_MS}));
     EXPECT_EQ(keys.read_key(), -1); // the script is over: the read fails
     console.records = {press(0xC3)};
     keyecho_event event = fresh_event();
