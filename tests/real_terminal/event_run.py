@@ -33,18 +33,14 @@ from pathlib import Path
 from typing import Protocol
 
 import survey_run
+from sentinels import HANG_DEADLINE_S, SENTINEL_DEADLINE_S, SENTINEL_KEY, settle, type_presses
 
 # The terminals the event phase runs in by default: one that tells every
 # modifier (kitty's protocol) and one that tells them with modifyOtherKeys.
 EVENT_TERMINALS = ("xterm", "kitty")
-SENTINEL_KEY = "z"  # xdotool's name for it, and the event's
 SENTINEL_CODES = [122]
 QUIT_KEY = "ctrl+q"  # the host's binding that ends it
-GAP_BEFORE_SENTINEL_S = 0.1  # as the code recorder's: longer than keyecho's wait after a lone Escape
-SENTINEL_DEADLINE_S = 2.0
-LOST_SENTINELS_ALLOWED = 10
 POLL_S = 0.01
-HANG_DEADLINE_S = 20.0  # for anything to happen at all; only a hang takes this long
 END_DEADLINE_S = 5.0  # the host's end after Ctrl+Q, the terminal's mode put back
 
 EVENT_LINE = re.compile(r"(\w+) (\w+) \[(.*)\] key (\d+) modifiers (\d+) text \[([\d,]*)\] codes \[([-\d,]*)\]"
@@ -161,6 +157,9 @@ class EventFile:
         self.consumed += used
         return events
 
+    def skip_to_end(self):
+        self.consumed = len(self.lines())
+
 
 def poll_until(condition, deadline_s: float):
     """condition()'s first true result, or None when there is none by the
@@ -246,7 +245,7 @@ def events_text(events: list[Event] | None) -> str:
     return "; ".join(f"{e.type} {e.kind} [{e.name}] codes {e.codes}" for e in events) or "nothing"
 
 
-def type_presses(window, presses: list[TablePress], event_file: EventFile, run: EventRun):
+def type_table(window, presses: list[TablePress], event_file: EventFile, run: EventRun):
     """Types every press, each followed by the sentinel, then Ctrl+Q, which
     ends the host."""
     desktop = window.desktop
@@ -254,24 +253,8 @@ def type_presses(window, presses: list[TablePress], event_file: EventFile, run: 
     if first != ["ready"]:
         raise RuntimeError(f"the event host's first line is {first}, not ready")
     event_file.consumed = 1
-    # Two sentinels first, a gap apart, as for the code recorder: the
-    # terminal's answers to keyecho's questions are in and acted on.
-    for _ in range(2):
-        time.sleep(GAP_BEFORE_SENTINEL_S)
-        desktop.xdotool("key", SENTINEL_KEY)
-        before = event_file.take_until_sentinel(HANG_DEADLINE_S)
-        if before is None:
-            raise RuntimeError("a sentinel typed before the table never reached the event host")
-        if before:
-            run.problems.append(f"events before any key of the table was pressed: {events_text(before)}")
-    for press in presses:
-        desktop.xdotool("key", press.key, "sleep", str(GAP_BEFORE_SENTINEL_S), "key", SENTINEL_KEY)
-        events = event_file.take_until_sentinel()
-        run.results.append((press, events))
-        if events is None:
-            if sum(got is None for _, got in run.results) > LOST_SENTINELS_ALLOWED:
-                raise RuntimeError(f"more than {LOST_SENTINELS_ALLOWED} sentinels lost")
-            resynchronise(desktop, event_file)
+    settle(desktop, event_file, "event host", run.problems, events_text)
+    type_presses(desktop, event_file, presses, run.results)
     end_host(desktop, event_file, run)
 
 
@@ -288,20 +271,9 @@ def end_host(desktop, event_file: EventFile, run: EventRun):
         run.problems.append(f"after the last key press, not Ctrl+Q's event and the end: {ending}")
 
 
-def resynchronise(desktop, event_file: EventFile):
-    """After a lost sentinel: sentinels until one comes through alone."""
-    for _ in range(3):
-        time.sleep(GAP_BEFORE_SENTINEL_S)
-        desktop.xdotool("key", SENTINEL_KEY)
-        if event_file.take_until_sentinel() is not None:
-            event_file.consumed = len(event_file.lines())
-            return
-    raise RuntimeError("the event host no longer reports the sentinel")
-
-
 def run_events(window, presses: list[TablePress], output: Path, run: EventRun):
     """Types the table into window, which runs host_command(output, ...)."""
-    type_presses(window, presses, EventFile(output), run)
+    type_table(window, presses, EventFile(output), run)
 
 
 def reports_text(reports: int) -> str:

@@ -57,21 +57,17 @@ from pathlib import Path
 
 import event_run
 import survey_run
+from sentinels import GAP_BEFORE_SENTINEL_S, HANG_DEADLINE_S, SENTINEL_DEADLINE_S, settle, type_presses
 
 HERE = Path(__file__).resolve().parent
-SENTINEL_KEY = "z"
 SENTINEL_CODE = 122
 LEAD_CODES = (0, 224)  # the first code of a two-code key
 # Between a key press and its sentinel: longer than keyecho's wait for the
 # rest of an escape sequence (25 ms), so that a lone Escape is not read as
 # Alt with the sentinel, as it would be if a person typed them that fast.
-GAP_BEFORE_SENTINEL_S = 0.1
-HANG_DEADLINE_S = 20.0  # for anything to happen at all; only a hang takes this long
 # A sentinel comes within milliseconds; one not here by then was taken in by
 # the key press before it (read as part of a sequence). After this many of
 # those a terminal's run is given up, so a broken decoder cannot stretch it.
-SENTINEL_DEADLINE_S = 2.0
-LOST_SENTINELS_ALLOWED = 10
 POLL_S = 0.01  # the recorder's file is polled: a plain file has no wake-up to wait for
 SCREEN_DUMP_KEY = "F35"  # read by tests/real_terminal/screen_dump in rxvt-unicode
 # keyecho --check runs in these terminals of the table, its report checked
@@ -355,6 +351,9 @@ class CodeFile:
     def codes(self) -> list[int]:
         return [int(line) for line in self.lines()[1:]]
 
+    def skip_to_end(self):
+        self.consumed = len(self.codes())
+
     def take_until_sentinel(self, deadline_s: float = SENTINEL_DEADLINE_S) -> list[int] | None:
         """The codes before the next sentinel, consumed with it; None when no
         sentinel comes (a decoder waiting on the press took it in)."""
@@ -375,22 +374,6 @@ class CodeFile:
             return None
         self.consumed += used
         return before
-
-
-def press_and_read(desktop: Desktop, code_file: CodeFile, key: str) -> list[int] | None:
-    desktop.xdotool("key", key, "sleep", str(GAP_BEFORE_SENTINEL_S), "key", SENTINEL_KEY)
-    return code_file.take_until_sentinel()
-
-
-def resynchronise(desktop: Desktop, code_file: CodeFile):
-    """After a lost sentinel: sentinels until one comes through alone."""
-    for _ in range(3):
-        time.sleep(GAP_BEFORE_SENTINEL_S)
-        desktop.xdotool("key", SENTINEL_KEY)
-        if code_file.take_until_sentinel() is not None:
-            code_file.consumed = len(code_file.codes())
-            return
-    raise Hang("the recorder no longer reports the sentinel")
 
 
 class Window:
@@ -499,24 +482,8 @@ def run_survey_window(desktop: Desktop, name: str, column: str | None, presses: 
 def type_table(window: Window, presses: list[KeyPress], code_file: CodeFile, run: TerminalRun):
     desktop = window.desktop
     recorder_pid = code_file.recorder_pid()
-    # Two sentinels before the table, a gap apart: the recorder reads keys,
-    # and whatever keyecho asks the terminal at its start has been answered
-    # and acted on. (The table starts with keys that read the same either way.)
-    for _ in range(2):
-        time.sleep(GAP_BEFORE_SENTINEL_S)
-        desktop.xdotool("key", SENTINEL_KEY)
-        before_sentinel = code_file.take_until_sentinel(HANG_DEADLINE_S)
-        if before_sentinel is None:
-            raise Hang("a sentinel typed before the table never reached the recorder")
-        if before_sentinel:
-            run.problems.append(f"codes before any key of the table was pressed: {before_sentinel}")
-    for press in presses:
-        got = press_and_read(desktop, code_file, press.key)
-        run.results.append((press, got))
-        if got is None:
-            if sum(codes is None for _, codes in run.results) > LOST_SENTINELS_ALLOWED:
-                raise Hang(f"more than {LOST_SENTINELS_ALLOWED} sentinels lost")
-            resynchronise(desktop, code_file)
+    settle(desktop, code_file, "recorder", run.problems)
+    type_presses(desktop, code_file, presses, run.results)
     os.kill(recorder_pid, signal.SIGTERM)
     wait_until(lambda: not Path(f"/proc/{recorder_pid}").exists(), "end of the recorder after SIGTERM")
     leftover = code_file.codes()[code_file.consumed:]
