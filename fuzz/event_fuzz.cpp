@@ -16,11 +16,13 @@
 // For every input:
 //  - the events' codes, in order, are the codes the records give one by one
 //    (a character told only as a code point gives its UTF-8 bytes), and the
-//    codes the event queue hands out; with code
-//    page 437 the events are the same but for their codes: a text event's
-//    codes are one byte, and a record of ASCII gives the codes it gives
+//    codes the event queue hands out; with code page 437 the events are
+//    the same but for their codes: a text event's codes are one byte (or
+//    its key's code pair), and a record of ASCII gives the codes it gives
 //    without a code page;
 //  - an event's text is Unicode, and a key typed with Ctrl or Alt types none;
+//  - added the byte read's way (its read's first event as its codes
+//    alone), the records give the same codes and the other events whole;
 //  - no record is lost or made up: a record's codes lie within one event,
 //    and the events' bytes are the records' bytes, in order, every one
 //    counted; an unknown sequence has neither codes nor text.
@@ -167,6 +169,10 @@ bool same_but_codes(const keyecho_event& a, const keyecho_event& b) {
            a.rows == b.rows;
 }
 
+bool is_code_pair(const keyecho_event& event) {
+    return event.code_count == 2 && (event.codes[0] == 0 || event.codes[0] == 224);
+}
+
 bool is_ascii(const KeyRecord& record) { return record.character < 0x80 && record.unicode < 0x80; }
 
 // The same records through two builders, one without a code page and one
@@ -184,8 +190,10 @@ public:
             require_well_formed(plain[i], at);
             require_well_formed(paged[i], at);
             require(same_but_codes(plain[i], paged[i]), "a code page changes more than the codes", at);
-            require(paged[i].text_count == 0 || paged[i].code_count == 1, "a text event not one byte in a code page",
-                    at);
+            // A key with a code pair keeps it, whatever text the terminal
+            // told beside it (kitty's text for a keypad key without Num Lock).
+            require(paged[i].text_count == 0 || paged[i].code_count == 1 || is_code_pair(paged[i]),
+                    "a text event not one byte in a code page", at);
         }
         // A record's own event comes last: a character broken off comes before it.
         if (record && is_ascii(*record) && !plain.empty())
@@ -276,6 +284,47 @@ void require_bytes_kept(const std::vector<keyecho_event>& events, const std::vec
     require(offset == sources.size(), "bytes of records that made no event", events.size());
 }
 
+// The byte read's way through the same records, flushed where the others
+// were: each record that starts a read (nothing held) goes as the byte read
+// adds it, whose first event is made as its codes alone. Those are the
+// whole event's codes, and every other event is the whole event.
+void require_byte_read_events(const std::vector<ConsoleEvent>& records, std::size_t flush_every,
+                              const std::vector<keyecho_event>& whole) {
+    EventBuilder builder;
+    std::vector<keyecho_event> events;
+    std::vector<bool> first_of_read;
+    bool awaiting_first = false;
+    const auto mark_from = [&](std::size_t from) {
+        for (std::size_t i = from; i < events.size(); ++i) {
+            first_of_read.push_back(awaiting_first);
+            awaiting_first = false;
+        }
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (flush_every != 0 && i % flush_every == 0) {
+            const std::size_t from = events.size();
+            builder.flush(events);
+            mark_from(from);
+        }
+        const std::size_t from = events.size();
+        if (!builder.holding()) {
+            awaiting_first = true;
+            builder.add_for_codes(records[i], events);
+        } else {
+            builder.add(records[i], events);
+        }
+        mark_from(from);
+    }
+    const std::size_t from = events.size();
+    builder.flush(events);
+    mark_from(from);
+    require(events.size() == whole.size(), "the byte read's way makes other events", events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        require(codes_of(events[i]) == codes_of(whole[i]), "the byte read's way gives other codes", i);
+        require(first_of_read[i] || same_but_codes(events[i], whole[i]), "the byte read's way changes an event", i);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -296,6 +345,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pages.step([](EventBuilder& builder) { return builder.flush(); }, nullptr, records.size());
 
     require_codes_kept(pages.events(), records);
+    require_byte_read_events(records, flush_every, pages.events());
     require_bytes_kept(pages.events(), device.sources());
     return 0;
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "keys/code_pages.h"
-#include "keys/key_input.h"
+#include "keys/record_codes.h"
 #include "keys/record_event.h"
 #include "keys/utf8_code_points.h"
 
@@ -17,14 +17,6 @@ namespace keyecho {
 namespace {
 
 constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
-
-// A byte above ASCII as a terminal sends it: a record of that byte alone,
-// with no key and no code point of its own. A console's records give the
-// code point or the key, and are never joined.
-bool is_terminal_byte(const KeyRecord& record) {
-    return record.is_key_event && record.key_down && !record.repeat && record.character >= 0x80 &&
-           record.unicode == 0 && record.scan_code == 0 && record.virtual_key == 0;
-}
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -88,20 +80,13 @@ void set_text_codes(keyecho_event& event, char32_t character, int code_page) {
 void event_codes(keyecho_event& event, const KeyRecord& record, int code_page) {
     std::fill(std::begin(event.codes), std::end(event.codes), -1);
     event.code_count = 0;
-    // The code point, where the console gave it, is the character whatever
-    // byte its own code page made of it.
-    const bool pressed = record.is_key_event && record.key_down;
-    if (code_page != 0 && pressed && record.unicode >= 0x80) {
-        const unsigned char byte = code_page_byte(code_page, record.unicode).value_or(CODE_PAGE_SUBSTITUTE);
-        set_codes(event, &byte, 1);
-        return;
-    }
-    const std::optional<KeyCodes> codes = codes_for_record(record);
+    const std::optional<KeyCodes> codes = codes_in_code_page(record, code_page);
     if (!codes) {
         // A character the record carries only as a code point (kitty's
         // number for a key no US key types, a console reading UTF-8) still
         // reaches the byte read: as its UTF-8 bytes, or its code-page byte.
-        if (pressed && event.text_count == 1) set_text_codes(event, event.text[0], code_page);
+        if (record.is_key_event && record.key_down && event.text_count == 1)
+            set_text_codes(event, event.text[0], code_page);
         return;
     }
     event.codes[0] = codes->first;
@@ -116,13 +101,29 @@ std::vector<keyecho_event> EventBuilder::add(const ConsoleEvent& event) {
 }
 
 void EventBuilder::add(const ConsoleEvent& event, std::vector<keyecho_event>& events) {
-    if (is_terminal_byte(event.record)) {
-        add_byte(event, events);
+    if (joins_as_byte(event.record)) {
+        add_byte(event, events, false);
         return;
     }
     flush(events);
     // Made where it stays: an event is copied nowhere on its way to a read.
     made_.append(events, event, current_code_page());
+}
+
+void EventBuilder::add_for_codes(const ConsoleEvent& event, std::vector<keyecho_event>& events) {
+    if (const std::optional<KeyCodes> codes = codes_alone(event.record)) {
+        keyecho_event& made = events.emplace_back();
+        made.codes[0] = codes->first;
+        made.codes[1] = codes->second;
+        made.codes[2] = made.codes[3] = -1;
+        made.code_count = codes->second == -1 ? 1 : 2;
+        return;
+    }
+    if (joins_as_byte(event.record) && !holding()) {
+        add_byte(event, events, true);
+        return;
+    }
+    add(event, events);
 }
 
 std::vector<keyecho_event> EventBuilder::flush() {
@@ -139,7 +140,7 @@ void EventBuilder::flush(std::vector<keyecho_event>& events) {
 
 // Each byte that cannot go on the character held breaks it off: the held
 // bytes become one broken character, and the byte is looked at afresh.
-void EventBuilder::add_byte(const ConsoleEvent& event, std::vector<keyecho_event>& events) {
+void EventBuilder::add_byte(const ConsoleEvent& event, std::vector<keyecho_event>& events, bool codes_only) {
     const unsigned char byte = event.record.character;
     if (holding()) {
         const bool goes_on = held_count_ == 1 ? fits_as_second(held_[0], byte) : is_continuation(byte);
@@ -154,22 +155,27 @@ void EventBuilder::add_byte(const ConsoleEvent& event, std::vector<keyecho_event
         }
         flush(events);
     }
-    start(event, utf8_length(byte));
+    start(event, utf8_length(byte), codes_only);
     if (expected_ == 0) flush(events);
 }
 
-void EventBuilder::start(const ConsoleEvent& event, std::size_t length) {
+void EventBuilder::start(const ConsoleEvent& event, std::size_t length, bool codes_only) {
     held_[0] = event.record.character;
     held_count_ = 1;
     expected_ = length;
+    held_codes_only_ = codes_only;
     // The lead byte's own codes go: the character's replace them.
-    if (!made_.fill(held_event_, event, current_code_page())) held_event_ = blank_event();
+    if (codes_only || !made_.fill(held_event_, event, current_code_page())) held_event_ = blank_event();
 }
 
 // U+FFFD for text; the codes are the bytes as the byte read gives them, so
 // that none is lost, or with a code page the one byte any character is.
 void EventBuilder::append_held_as_broken(std::vector<keyecho_event>& events) const {
     keyecho_event& event = events.emplace_back(held_event_);
+    if (held_codes_only_) {
+        set_character_codes(event, REPLACEMENT_CHARACTER, held_.data(), held_count_);
+        return;
+    }
     event.key = REPLACEMENT_CHARACTER;
     event.text[0] = REPLACEMENT_CHARACTER;
     event.text_count = 1;
@@ -179,6 +185,10 @@ void EventBuilder::append_held_as_broken(std::vector<keyecho_event>& events) con
 void EventBuilder::append_held_as_character(std::vector<keyecho_event>& events) const {
     keyecho_event& event = events.emplace_back(held_event_);
     const char32_t character = decode_utf8(held_.data(), held_count_);
+    if (held_codes_only_) {
+        set_character_codes(event, character, held_.data(), held_count_);
+        return;
+    }
     event.key = character_key(character, 0, event.modifiers);
     event.text[0] = character;
     event.text_count = 1;

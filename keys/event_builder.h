@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "keyecho/console.h"
+#include "keys/code_pages.h"
 #include "keys/console_device.h"
+#include "keys/record_codes.h"
 #include "keys/record_event.h"
 
 namespace keyecho {
@@ -21,15 +24,36 @@ public:
     // The same, appended to events: the key input's way, which allocates
     // nothing per key once events has grown.
     void add(const ConsoleEvent& event, std::vector<keyecho_event>& events);
+    // As add(), for a byte read, which takes the first code of the first
+    // event at once; an event it has begun is never read whole, so that
+    // event is made as its codes alone (see EventQueue::push_codes()). The
+    // events after it are whole. Nothing may be held when it is called.
+    void add_for_codes(const ConsoleEvent& event, std::vector<keyecho_event>& events);
     // The start of a character that never finished, as one event of its own.
     std::vector<keyecho_event> flush();
     void flush(std::vector<keyecho_event>& events);
     // A character's first bytes are held, waiting for the rest.
     bool holding() const { return held_count_ > 0; }
+    // The codes of the one event the record would complete, where they are
+    // all a byte read needs: the record joins no character and gives its
+    // codes itself (not as text told only as a code point). Nothing else.
+    // Inline: the byte read asks it for every record.
+    std::optional<KeyCodes> codes_alone(const KeyRecord& record) const {
+        if (holding() || joins_as_byte(record)) return std::nullopt;
+        return codes_in_code_page(record, current_code_page());
+    }
+    // A byte above ASCII as a terminal sends it: a record of that byte alone,
+    // with no key and no code point of its own, to be joined with the other
+    // bytes of its character. A console's records give the code point or
+    // the key, and are never joined.
+    static bool joins_as_byte(const KeyRecord& record) {
+        return record.is_key_event && record.key_down && !record.repeat && record.character >= 0x80 &&
+               record.unicode == 0 && record.scan_code == 0 && record.virtual_key == 0;
+    }
 
 private:
-    void add_byte(const ConsoleEvent& event, std::vector<keyecho_event>& events);
-    void start(const ConsoleEvent& event, std::size_t length);
+    void add_byte(const ConsoleEvent& event, std::vector<keyecho_event>& events, bool codes_only);
+    void start(const ConsoleEvent& event, std::size_t length, bool codes_only);
     void append_held_as_broken(std::vector<keyecho_event>& events) const;
     void append_held_as_character(std::vector<keyecho_event>& events) const;
 
@@ -37,6 +61,7 @@ private:
     std::size_t held_count_ = 0;
     std::size_t expected_ = 0; // the whole character's length in bytes
     keyecho_event held_event_{};
+    bool held_codes_only_ = false; // the character held is to be made as its codes alone
     RecordEvents made_;
 };
 

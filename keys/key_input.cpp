@@ -9,19 +9,10 @@
 #include <span>
 #include <vector>
 
-#include "keys/code_pair.h"
 #include "keys/event_wants.h"
 #include "keys/key_decoder.h"
 
 namespace keyecho {
-
-std::optional<KeyCodes> codes_for_record(const KeyRecord& record) {
-    if (!record.is_key_event || !record.key_down) return std::nullopt;
-    if (record.character != 0) return KeyCodes{record.character, -1};
-    const std::optional<CodePair> pair = lookup_code_pair(record.scan_code, record.control_state);
-    if (!pair) return std::nullopt;
-    return KeyCodes{pair->lead, pair->second};
-}
 
 // A forked child's first use opens the console as its own: what its parent
 // had read and not returned stays the parent's.
@@ -51,7 +42,7 @@ int KeyInput::read_key_timeout(int timeout_ms) {
             if (next) code = *next & 0xFF;
             return next.has_value();
         },
-        timeout_ms);
+        timeout_ms, Taking::CODES);
     return outcome == Outcome::TAKEN ? code : outcome == Outcome::TIMED_OUT ? TIMED_OUT : -1;
 }
 
@@ -101,31 +92,32 @@ int KeyInput::read_event(keyecho_event& event, int timeout_ms) {
 // console is read in raw mode for the call.
 template <class Take> KeyInput::Outcome KeyInput::read_until(const Take& take, int timeout_ms) {
     if (take()) return Outcome::TAKEN;
-    return read_from_console(take, timeout_ms);
+    return read_from_console(take, timeout_ms, Taking::EVENTS);
 }
 
-template <class Take> KeyInput::Outcome KeyInput::read_from_console(const Take& take, int timeout_ms) {
+template <class Take> KeyInput::Outcome KeyInput::read_from_console(const Take& take, int timeout_ms, Taking taking) {
     // The clock is asked only for a read with a time limit: a burst read
     // with read_key() costs no call to it per key.
     const auto deadline = timeout_ms < 0 ? std::chrono::steady_clock::time_point{}
                                          : std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     if (!ensure_open()) return Outcome::FAILED;
     const bool mode_saved = device_.save_mode_and_set_raw();
-    const Outcome outcome = timeout_ms < 0 ? read_blocking(take) : read_before(deadline, take);
+    const Outcome outcome = timeout_ms < 0 ? read_blocking(take, taking) : read_before(deadline, take, taking);
     if (mode_saved) device_.restore_mode();
     return outcome;
 }
 
-template <class Take> KeyInput::Outcome KeyInput::read_blocking(const Take& take) {
+template <class Take> KeyInput::Outcome KeyInput::read_blocking(const Take& take, Taking taking) {
     for (;;) {
-        if (!read_record_events()) return Outcome::FAILED;
+        if (!read_record(taking)) return Outcome::FAILED;
         if (take()) return Outcome::TAKEN;
     }
 }
 
 // Releases and other events that give nothing use up part of the time too.
 template <class Take>
-KeyInput::Outcome KeyInput::read_before(std::chrono::steady_clock::time_point deadline, const Take& take) {
+KeyInput::Outcome KeyInput::read_before(std::chrono::steady_clock::time_point deadline, const Take& take,
+                                        Taking taking) {
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         const int left_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
@@ -137,19 +129,24 @@ KeyInput::Outcome KeyInput::read_before(std::chrono::steady_clock::time_point de
         case ConsoleDevice::Wait::RECORD:
             break;
         }
-        if (!read_record_events()) return Outcome::FAILED;
+        if (!read_record(taking)) return Outcome::FAILED;
         if (take()) return Outcome::TAKEN;
     }
 }
 
-// Reads one record into events. A character's first UTF-8 bytes wait for
-// the rest: a terminal sends a character's bytes together, but its reads
-// may still cut them apart, and a character cut in two would be two broken
-// ones. A start with nothing after it within the Escape delay is given as
-// the bytes it is.
-bool KeyInput::read_record_events() {
+// Reads one record into events. The byte read finds the queue empty and
+// takes the first code of the first event at once, and an event it has
+// begun is never read whole: that event is made as its codes alone.
+// A character's first UTF-8 bytes wait for the rest: a terminal sends a
+// character's bytes together, but its reads may still cut them apart, and
+// a character cut in two would be two broken ones. A start with nothing
+// after it within the Escape delay is given as the bytes it is.
+bool KeyInput::read_record(Taking taking) {
     if (!device_.read_event(record_read_)) return false;
-    builder_.add(record_read_, queue_.back());
+    if (taking == Taking::CODES)
+        builder_.add_for_codes(record_read_, queue_.back());
+    else
+        builder_.add(record_read_, queue_.back());
     while (builder_.holding()) {
         if (!rest_of_character_comes() || !device_.read_event(record_read_)) {
             builder_.flush(queue_.back());

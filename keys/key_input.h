@@ -11,6 +11,7 @@
 #include "keys/event_builder.h"
 #include "keys/event_queue.h"
 #include "keys/key_source.h"
+#include "keys/record_codes.h"
 
 namespace keyecho {
 
@@ -65,6 +66,9 @@ public:
 private:
     enum class DeviceState { NOT_OPENED, OPEN, UNAVAILABLE };
     enum class Outcome { TAKEN, TIMED_OUT, FAILED };
+    // What the read takes: the byte read's codes, or whole events (the
+    // code-point read takes text, which only an event holds).
+    enum class Taking { CODES, EVENTS };
 
     bool ensure_open();
     // Take is a callable giving true once it has taken what the read wants
@@ -72,10 +76,11 @@ private:
     // call each.
     template <class Take> Outcome read_until(const Take& take, int timeout_ms);
     // read_until() for a read that has found nothing to take already.
-    template <class Take> Outcome read_from_console(const Take& take, int timeout_ms);
-    template <class Take> Outcome read_blocking(const Take& take);
-    template <class Take> Outcome read_before(std::chrono::steady_clock::time_point deadline, const Take& take);
-    bool read_record_events();
+    template <class Take> Outcome read_from_console(const Take& take, int timeout_ms, Taking taking);
+    template <class Take> Outcome read_blocking(const Take& take, Taking taking);
+    template <class Take>
+    Outcome read_before(std::chrono::steady_clock::time_point deadline, const Take& take, Taking taking);
+    bool read_record(Taking taking);
     bool rest_of_character_comes();
     bool device_holds_a_code();
 
@@ -87,15 +92,6 @@ private:
     ConsoleEvent record_read_;
     DeviceState console_input = DeviceState::NOT_OPENED;
 };
-
-// The codes a record gives: the character byte alone, or a code pair for a
-// key press without a character. Nothing for releases, other events and keys
-// without a pair.
-struct KeyCodes {
-    int first;
-    int second; // -1 for a key with a character
-};
-std::optional<KeyCodes> codes_for_record(const KeyRecord& record);
 
 // The key input of this process, on the platform's console device.
 KeyInput& process_key_input();

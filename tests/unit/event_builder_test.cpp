@@ -61,11 +61,22 @@ void expect_events(const std::vector<keyecho_event>& events, const std::vector<E
 // The events for bytes that all arrived at once, followed by nothing: what
 // the terminal device makes of them (records with their bytes), then what
 // the builder makes of those.
-std::vector<keyecho_event> events_for_bytes(const std::string& bytes, const char* term) {
+// With taken_whole, each record that starts a new read (nothing held) goes
+// as a byte read hands it over, whose first event is its codes alone: each
+// event's place says whether it is whole (any other).
+std::vector<keyecho_event> events_for_bytes(const std::string& bytes, const char* term,
+                                            std::vector<bool>* taken_whole = nullptr) {
     KeyStream stream(KeyDecoder(127, ESC_DELAY_MS, family_sequences(term)));
     stream.push({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, KeyStream::Clock::time_point{});
     EventBuilder builder;
     std::vector<keyecho_event> events;
+    bool first_of_read = false; // the next event is the first of a read's
+    const auto mark = [&](std::size_t from) {
+        for (std::size_t i = from; taken_whole != nullptr && i < events.size(); ++i) {
+            taken_whole->push_back(!first_of_read);
+            first_of_read = false;
+        }
+    };
     for (;;) {
         const std::span<const unsigned char> pending = stream.pending();
         const DecodeResult result = stream.next_settled();
@@ -75,11 +86,18 @@ std::vector<keyecho_event> events_for_bytes(const std::string& bytes, const char
         event.source.kept = std::min(result.consumed, event.source.bytes.size());
         event.source.total = result.consumed;
         std::copy_n(pending.begin(), event.source.kept, event.source.bytes.begin());
-        const std::vector<keyecho_event> made = builder.add(event);
-        events.insert(events.end(), made.begin(), made.end());
+        const std::size_t before = events.size();
+        if (taken_whole != nullptr && !builder.holding()) {
+            first_of_read = true;
+            builder.add_for_codes(event, events);
+        } else {
+            builder.add(event, events);
+        }
+        mark(before);
     }
-    const std::vector<keyecho_event> rest = builder.flush();
-    events.insert(events.end(), rest.begin(), rest.end());
+    const std::size_t before = events.size();
+    builder.flush(events);
+    mark(before);
     return events;
 }
 
@@ -294,6 +312,47 @@ TEST(EventBuilder, ConsoleRecordsGiveTheWholeKey) {
         ConsoleEvent event;
         event.record = c.record;
         expect_events(builder.add(event), c.events, c.name);
+    }
+}
+
+// The byte read takes the first code of the first event a read completes at
+// once, so that event is made as its codes alone: they are the whole event's
+// codes, for every source above, with and without a code page, and the
+// events after it are the same whole events.
+TEST(EventBuilder, AByteReadsEventHasTheWholeEventsCodes) {
+    const auto expect_same_codes = [](const std::vector<keyecho_event>& for_byte_read,
+                                      const std::vector<bool>& taken_whole, const std::vector<keyecho_event>& whole,
+                                      const std::string& name) {
+        ASSERT_EQ(for_byte_read.size(), whole.size()) << name;
+        const std::size_t fields = offsetof(keyecho_event, repeat_count) + sizeof(int);
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            const std::string which = name + ", event " + std::to_string(i);
+            EXPECT_EQ(std::vector<int>(for_byte_read[i].codes, std::end(for_byte_read[i].codes)),
+                      std::vector<int>(whole[i].codes, std::end(whole[i].codes)))
+                << which;
+            EXPECT_EQ(for_byte_read[i].code_count, whole[i].code_count) << which;
+            if (taken_whole[i]) {
+                EXPECT_EQ(std::memcmp(&for_byte_read[i], &whole[i], fields), 0) << which;
+            }
+        }
+    };
+    for (const int page : {0, 437}) {
+        const testing::CodePageScope scope(page);
+        const std::string in_page = " (code page " + std::to_string(page) + ")";
+        for (const BytesCase& c : BYTES_CASES) {
+            std::vector<bool> taken_whole;
+            const std::vector<keyecho_event> for_byte_read = events_for_bytes(c.bytes, c.term, &taken_whole);
+            expect_same_codes(for_byte_read, taken_whole, events_for_bytes(c.bytes, c.term), c.name + in_page);
+        }
+        for (const RecordCase& c : RECORD_CASES) {
+            ConsoleEvent event;
+            event.record = c.record;
+            EventBuilder for_codes;
+            std::vector<keyecho_event> for_byte_read;
+            for_codes.add_for_codes(event, for_byte_read);
+            expect_same_codes(for_byte_read, std::vector<bool>(for_byte_read.size(), false), EventBuilder{}.add(event),
+                              c.name + in_page);
+        }
     }
 }
 
