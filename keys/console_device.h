@@ -88,6 +88,21 @@ public:
         event = {};
         return read_record(event.record);
     }
+    // Removes and copies up to events.size() of the records the device holds
+    // (count_held()), oldest first, each as read_event() gives it, stopping
+    // before a resize, which is measured as it is read; returns how many.
+    // Never waits, nor asks the console: a burst typed ahead is taken in one
+    // call, not one record a call. A device that holds none takes none.
+    virtual std::size_t read_held(std::span<ConsoleEvent> events) {
+        std::size_t taken = 0;
+        std::size_t held = 0;
+        std::array<KeyRecord, 1> next{};
+        std::size_t copied = 0;
+        while (taken < events.size() && count_held(held) && held > 0 && peek_waiting(next, copied) && copied == 1 &&
+               !next[0].is_resize && read_event(events[taken]))
+            ++taken;
+        return taken;
+    }
     // Makes records decoded from now on keep their bytes, as read_event()
     // does, for a caller that waits (wait_for_record()) before its first
     // read_event(): without this the records decoded by that wait would come

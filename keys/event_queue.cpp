@@ -10,6 +10,18 @@ void EventQueue::clear() {
     events_.clear();
     head_ = 0;
     codes_taken_ = text_taken_ = 0;
+    unmade_.clear();
+    unmade_head_ = 0;
+}
+
+bool EventQueue::make_front() {
+    keyecho_event& first = events_[head_];
+    if (first.type != UNMADE) return true;
+    const Unmade& unmade = unmade_[unmade_head_++];
+    if (made_.fill(first, unmade.from, unmade.code_page)) return true;
+    first = blank_event(); // dropped: no longer the next unmade
+    drop_front();
+    return false;
 }
 
 bool EventQueue::has_code() const {
@@ -20,6 +32,7 @@ bool EventQueue::has_code() const {
 
 std::optional<long> EventQueue::next_char() {
     while (!empty()) {
+        if (codes_taken_ == 0 && !make_front()) continue;
         const keyecho_event& first = events_[head_];
         if (first.text_count > 0 && codes_taken_ == 0) {
             const long character = static_cast<long>(first.text[text_taken_++]);
@@ -35,6 +48,7 @@ std::optional<long> EventQueue::next_char() {
 std::optional<keyecho_event> EventQueue::next_event(unsigned long wanted) {
     if (codes_taken_ > 0 || text_taken_ > 0) drop_front();
     while (!empty()) {
+        if (!make_front()) continue;
         keyecho_event event = events_[head_];
         drop_front();
         const bool releases = (wanted & KEYECHO_WANT_RELEASES) != 0;

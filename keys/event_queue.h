@@ -1,7 +1,8 @@
 // The events read from the console and not yet handed out, and how far into
 // the first one the byte read or the code-point read has got. Every read
 // takes from this one queue, so a key taken by one read is not taken again
-// by another.
+// by another. An event the byte read queued ahead is made whole only when
+// a read asks for it whole: until then it is its codes and its record.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "keyecho/console.h"
+#include "keys/console_device.h"
+#include "keys/record_codes.h"
+#include "keys/record_event.h"
 
 namespace keyecho {
 
@@ -16,6 +20,18 @@ class EventQueue {
 public:
     // Where the reads add events: at the end of the queue.
     std::vector<keyecho_event>& back() { return events_; }
+    // Adds the event of a record whose codes it gives alone (see
+    // EventBuilder::codes_alone()), as those codes, to be made from the
+    // record in the same code page if a read asks for it whole.
+    void push_unmade(const KeyCodes& codes, const ConsoleEvent& from, int code_page) {
+        keyecho_event& event = events_.emplace_back();
+        event.type = UNMADE;
+        event.codes[0] = codes.first;
+        event.codes[1] = codes.second;
+        event.codes[2] = event.codes[3] = -1;
+        event.code_count = codes.second == -1 ? 1 : 2;
+        unmade_.push_back({from, code_page});
+    }
     void clear();
     bool empty() const { return head_ == events_.size(); }
 
@@ -49,13 +65,26 @@ public:
     std::optional<keyecho_event> next_event(unsigned long wanted);
 
 private:
+    // An event not yet made: its record is the next of unmade_.
+    static constexpr int UNMADE = -1;
+    struct Unmade {
+        ConsoleEvent from;
+        int code_page;
+    };
+
     void drop_front() {
+        if (events_[head_].type == UNMADE) ++unmade_head_;
         if (++head_ == events_.size()) {
             events_.clear();
             head_ = 0;
+            unmade_.clear();
+            unmade_head_ = 0;
         }
         codes_taken_ = text_taken_ = 0;
     }
+    // Makes the first event whole if it is not yet: false for a record
+    // that tells of nothing, which is then dropped.
+    bool make_front();
 
     // The events from head_ on are the queue's; the ones before it were
     // handed out. Emptied, it starts again at the front, so that a burst of
@@ -64,6 +93,9 @@ private:
     std::size_t head_ = 0;
     int codes_taken_ = 0; // of the first event
     int text_taken_ = 0;
+    std::vector<Unmade> unmade_; // from unmade_head_ on, in the order of their events
+    std::size_t unmade_head_ = 0;
+    RecordEvents made_;
 };
 
 } // namespace keyecho

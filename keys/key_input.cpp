@@ -136,17 +136,24 @@ KeyInput::Outcome KeyInput::read_before(std::chrono::steady_clock::time_point de
 
 // Reads one record into events. The byte read finds the queue empty and
 // takes the first code of the first event at once, and an event it has
-// begun is never read whole: that event is made as its codes alone.
-// A character's first UTF-8 bytes wait for the rest: a terminal sends a
-// character's bytes together, but its reads may still cut them apart, and
-// a character cut in two would be two broken ones. A start with nothing
-// after it within the Escape delay is given as the bytes it is.
+// begun is never read whole: that event is made as its codes alone. It
+// then takes the records the device holds too (read_ahead()).
 bool KeyInput::read_record(Taking taking) {
     if (!device_.read_event(record_read_)) return false;
     if (taking == Taking::CODES)
         builder_.add_for_codes(record_read_, queue_.back());
     else
         builder_.add(record_read_, queue_.back());
+    finish_character();
+    if (taking == Taking::CODES) read_ahead();
+    return true;
+}
+
+// A character's first UTF-8 bytes wait for the rest: a terminal sends a
+// character's bytes together, but its reads may still cut them apart, and
+// a character cut in two would be two broken ones. A start with nothing
+// after it within the Escape delay is given as the bytes it is.
+void KeyInput::finish_character() {
     while (builder_.holding()) {
         if (!rest_of_character_comes() || !device_.read_event(record_read_)) {
             builder_.flush(queue_.back());
@@ -154,7 +161,23 @@ bool KeyInput::read_record(Taking taking) {
         }
         builder_.add(record_read_, queue_.back());
     }
-    return true;
+}
+
+// A burst typed ahead is taken from the device many records a trip, so the
+// byte read's next keys are in the queue; each record that gives its codes
+// alone is queued as those, its event made only if a read asks for it
+// whole. Resizes stay in the device, measured when they are read.
+void KeyInput::read_ahead() {
+    const std::size_t count = device_.read_held(read_ahead_);
+    const int code_page = current_code_page();
+    for (std::size_t i = 0; i < count; ++i) {
+        const ConsoleEvent& from = read_ahead_[i];
+        if (const std::optional<KeyCodes> codes = builder_.codes_alone(from.record))
+            queue_.push_unmade(*codes, from, code_page);
+        else
+            builder_.add(from, queue_.back());
+    }
+    finish_character();
 }
 
 // A record the device holds decoded is at hand without a look at the

@@ -3,6 +3,7 @@
 // calls. Every read takes from one queue of events.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <optional>
 
@@ -81,6 +82,8 @@ private:
     template <class Take>
     Outcome read_before(std::chrono::steady_clock::time_point deadline, const Take& take, Taking taking);
     bool read_record(Taking taking);
+    void finish_character();
+    void read_ahead();
     bool rest_of_character_comes();
     bool device_holds_a_code();
 
@@ -90,6 +93,8 @@ private:
     // Where each record is read, overwritten whole by the next: kept here,
     // not made (and cleared) afresh for every record.
     ConsoleEvent record_read_;
+    // Where the byte read takes the records the device holds.
+    std::array<ConsoleEvent, 64> read_ahead_{};
     DeviceState console_input = DeviceState::NOT_OPENED;
 };
 

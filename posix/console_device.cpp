@@ -183,6 +183,20 @@ public:
         return true;
     }
 
+    // What is decoded from bytes already read, decoding more as room is made.
+    std::size_t read_held(std::span<ConsoleEvent> events) override {
+        records_.report_sources();
+        std::size_t taken = 0;
+        for (;;) {
+            records_.decode(false);
+            queue_resize_noted();
+            const std::size_t now = records_.take(events.subspan(taken));
+            taken += now;
+            // Stopped by a resize, by the room given, or by nothing more decoded.
+            if (now == 0 || taken == events.size() || records_.size() > 0) return taken;
+        }
+    }
+
     void report_sources() override { records_.report_sources(); }
 
     KeyProtocol key_protocol() override { return conversation::protocol(); }

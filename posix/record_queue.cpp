@@ -116,6 +116,18 @@ KeyRecord RecordQueue::pop() {
     return record;
 }
 
+std::size_t RecordQueue::take(std::span<ConsoleEvent> events) {
+    std::size_t taken = 0;
+    while (taken < events.size() && queued_ > 0 && !queue_[head_].is_resize) {
+        events[taken].record = queue_[head_];
+        events[taken].source = sources_[head_];
+        head_ = (head_ + 1) % CAPACITY;
+        --queued_;
+        ++taken;
+    }
+    return taken;
+}
+
 std::size_t RecordQueue::peek(std::span<KeyRecord> records) const {
     const std::size_t copied = std::min(records.size(), queued_);
     for (std::size_t i = 0; i < copied; ++i) records[i] = queue_[(head_ + i) % CAPACITY];

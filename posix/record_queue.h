@@ -50,6 +50,9 @@ public:
     std::size_t size() const { return queued_; }
     // The oldest record, taken out.
     KeyRecord pop();
+    // Takes out up to events.size() records with their bytes, oldest first,
+    // stopping before a resize record; returns how many.
+    std::size_t take(std::span<ConsoleEvent> events);
     // Copies up to records.size() records, oldest first; returns how many.
     std::size_t peek(std::span<KeyRecord> records) const;
 

@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "keys/event_wants.h"
 #include "keys/key_decoder.h"
 #include "keys/key_input.h"
+#include "support/code_page_scope.h"
 #include "support/scripted_console.h"
 
 namespace keyecho {
@@ -546,6 +548,101 @@ TEST_F(EventReadTest, HeldEventsAreWaitedForAndDroppedOnClose) {
     keys.close();
     EXPECT_EQ(keys.key_waiting(), 0);
     EXPECT_EQ(read_events(), (std::vector<std::pair<int, unsigned long>>{}));
+}
+
+// What a program sees of a script of reads: each read's answer, an event
+// with every field a program reads.
+std::vector<std::string> reads_seen(KeyInput& keys, const std::string& reads) {
+    std::vector<std::string> seen;
+    for (const char read : reads) {
+        if (read == 'k') {
+            seen.push_back("key " + std::to_string(keys.read_key_timeout(0)));
+        } else if (read == 'c') {
+            seen.push_back("char " + std::to_string(keys.read_char_timeout(0)));
+        } else {
+            keyecho_event e = fresh_event();
+            const int type = keys.read_event(e, 0);
+            std::string line = "event " + std::to_string(type);
+            if (type > 0) {
+                line += " kind " + std::to_string(e.kind) + " key " + std::to_string(e.key) + " modifiers " +
+                        std::to_string(e.modifiers) + " size " + std::to_string(e.columns) + "x" +
+                        std::to_string(e.rows) + " control " + std::to_string(e.control_state) + " scan " +
+                        std::to_string(e.scan_code) + " text";
+                for (int i = 0; i < e.text_count; ++i) line += " " + std::to_string(e.text[i]);
+                line += " codes";
+                for (int i = 0; i < e.code_count; ++i) line += " " + std::to_string(e.codes[i]);
+            }
+            seen.push_back(line);
+        }
+    }
+    return seen;
+}
+
+// A device that holds its records decoded (a terminal's) lets the byte read
+// take a burst typed ahead many records at a time, their events made only
+// when a read asks for one whole. A program sees nothing of it: every mix of
+// reads sees what it sees from a device that hands over one record a read.
+TEST_F(EventReadTest, ReadingAheadChangesNothingAReadSees) {
+    const KeyRecord up = press_key(72, ENHANCED_KEY);
+    const KeyRecord down = press_key(80, ENHANCED_KEY);
+    const struct {
+        const char* name;
+        std::vector<KeyRecord> records;
+        std::string reads; // k: read_key(), e: read_event(), c: read_char()
+        unsigned long wanted;
+        int code_page;
+    } cases[] = {
+        {"keys and events in turn", {press('a', 30), up, press('b', 48), down, press('c', 46)}, "kekkekk", 0, 0},
+        {"characters joined",
+         {press(0xC3), press(0xA9), press('a', 30), press(0xE2), press(0x82), press(0xAC), up, press(0xC3)},
+         "kekcccck",
+         0,
+         0},
+        {"a code page", {press(0xC3), press(0xA9), pressed_with(press(130, 3), 0xE9), press('x', 45)}, "kekc", 0, 437},
+        {"a character told only as a code point",
+         {press('a', 30), pressed_with(press_key(3), 0xE9), press('b', 48)},
+         "kck",
+         0,
+         0},
+        {"releases and resizes wanted",
+         {press('a', 30), release('a', 30), window_size(100, 30), press('b', 48), up, release('b', 48)},
+         "keekeek",
+         KEYECHO_WANT_RELEASES | KEYECHO_WANT_RESIZE,
+         0},
+        {"releases and resizes not wanted",
+         {press('a', 30), release('a', 30), window_size(100, 30), press('b', 48), up},
+         "keke",
+         0,
+         0},
+        {"Ctrl and Alt",
+         {press('a', 30), press(3, 46, LEFT_CTRL_PRESSED), press_key(30, LEFT_ALT_PRESSED)},
+         "kee",
+         0,
+         0},
+    };
+    for (const auto& c : cases) {
+        set_wanted_events(c.wanted);
+        const testing::CodePageScope page(c.code_page);
+        std::vector<std::string> seen[2];
+        for (const bool holds : {false, true}) {
+            ScriptedConsole device;
+            device.holds_records = holds;
+            device.records.assign(c.records.begin(), c.records.end());
+            KeyInput input(device);
+            seen[holds] = reads_seen(input, c.reads + "k");
+        }
+        EXPECT_EQ(seen[true], seen[false]) << c.name;
+    }
+}
+
+// A resize is read alone, measured as it is read: the byte read takes the
+// records in front of it and leaves it and the rest to the device.
+TEST_F(EventReadTest, ReadingAheadStopsAtAResize) {
+    console.holds_records = true;
+    console.records = {press('a', 30), press('b', 48), window_size(80, 24), press('c', 46)};
+    EXPECT_EQ(keys.read_key(), 'a');
+    EXPECT_EQ(console.records.size(), 2U);
+    EXPECT_EQ(read_all(), (std::vector<int>{'b', 'c'}));
 }
 
 } // namespace
