@@ -52,18 +52,6 @@ void set_codes(keyecho_event& event, const unsigned char* bytes, std::size_t cou
     for (int i = 0; i < event.code_count; ++i) event.codes[i] = bytes[i];
 }
 
-// A character a terminal sent: its bytes as they came, or, with a code page,
-// its one byte there (the substitute for one the page lacks, U+FFFD too).
-void set_character_codes(keyecho_event& event, char32_t character, const unsigned char* bytes, std::size_t count) {
-    const int code_page = current_code_page();
-    if (code_page == 0) {
-        set_codes(event, bytes, count);
-        return;
-    }
-    const unsigned char byte = code_page_byte(code_page, character).value_or(CODE_PAGE_SUBSTITUTE);
-    set_codes(event, &byte, 1);
-}
-
 void set_text_codes(keyecho_event& event, char32_t character, int code_page) {
     if (code_page != 0) {
         const unsigned char byte = code_page_byte(code_page, character).value_or(CODE_PAGE_SUBSTITUTE);
@@ -111,7 +99,7 @@ void EventBuilder::add(const ConsoleEvent& event, std::vector<keyecho_event>& ev
 }
 
 void EventBuilder::add_for_codes(const ConsoleEvent& event, std::vector<keyecho_event>& events) {
-    if (const std::optional<KeyCodes> codes = codes_alone(event.record)) {
+    if (const std::optional<KeyCodes> codes = codes_alone(event.record, current_code_page())) {
         keyecho_event& made = events.emplace_back();
         made.codes[0] = codes->first;
         made.codes[1] = codes->second;
@@ -173,26 +161,59 @@ void EventBuilder::start(const ConsoleEvent& event, std::size_t length, bool cod
 void EventBuilder::append_held_as_broken(std::vector<keyecho_event>& events) const {
     keyecho_event& event = events.emplace_back(held_event_);
     if (held_codes_only_) {
-        set_character_codes(event, REPLACEMENT_CHARACTER, held_.data(), held_count_);
+        set_character_codes(event, REPLACEMENT_CHARACTER, held_.data(), held_count_, current_code_page());
         return;
     }
     event.key = REPLACEMENT_CHARACTER;
     event.text[0] = REPLACEMENT_CHARACTER;
     event.text_count = 1;
-    set_character_codes(event, REPLACEMENT_CHARACTER, held_.data(), held_count_);
+    set_character_codes(event, REPLACEMENT_CHARACTER, held_.data(), held_count_, current_code_page());
 }
 
 void EventBuilder::append_held_as_character(std::vector<keyecho_event>& events) const {
     keyecho_event& event = events.emplace_back(held_event_);
-    const char32_t character = decode_utf8(held_.data(), held_count_);
     if (held_codes_only_) {
-        set_character_codes(event, character, held_.data(), held_count_);
+        set_character_codes(event, decode_utf8(held_.data(), held_count_), held_.data(), held_count_,
+                            current_code_page());
         return;
     }
+    make_character(event, held_.data(), held_count_, current_code_page());
+}
+
+void EventBuilder::make_character(keyecho_event& event, const unsigned char* bytes, std::size_t count, int code_page) {
+    const char32_t character = decode_utf8(bytes, count);
     event.key = character_key(character, 0, event.modifiers);
     event.text[0] = character;
     event.text_count = 1;
-    set_character_codes(event, character, held_.data(), held_count_);
+    set_character_codes(event, character, bytes, count, code_page);
+}
+
+void EventBuilder::character_codes(keyecho_event& event, const unsigned char* bytes, std::size_t count, int code_page) {
+    set_character_codes(event, decode_utf8(bytes, count), bytes, count, code_page);
+}
+
+void EventBuilder::set_character_codes(keyecho_event& event, char32_t character, const unsigned char* bytes,
+                                       std::size_t count, int code_page) {
+    if (code_page == 0) {
+        set_codes(event, bytes, count);
+        return;
+    }
+    const unsigned char byte = code_page_byte(code_page, character).value_or(CODE_PAGE_SUBSTITUTE);
+    set_codes(event, &byte, 1);
+}
+
+std::size_t EventBuilder::whole_character(std::span<const ConsoleEvent> records, std::array<unsigned char, 4>& bytes) {
+    if (records.empty() || !joins_as_byte(records[0].record)) return 0;
+    bytes[0] = records[0].record.character;
+    const std::size_t length = utf8_length(bytes[0]);
+    if (length == 0 || records.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const KeyRecord& next = records[i].record;
+        bytes[i] = next.character;
+        const bool goes_on = i == 1 ? fits_as_second(bytes[0], bytes[1]) : is_continuation(bytes[i]);
+        if (!joins_as_byte(next) || !goes_on) return 0;
+    }
+    return length;
 }
 
 } // namespace keyecho

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "keyecho/console.h"
@@ -36,12 +37,25 @@ public:
     bool holding() const { return held_count_ > 0; }
     // The codes of the one event the record would complete, where they are
     // all a byte read needs: the record joins no character and gives its
-    // codes itself (not as text told only as a code point). Nothing else.
-    // Inline: the byte read asks it for every record.
-    std::optional<KeyCodes> codes_alone(const KeyRecord& record) const {
+    // codes itself (not as text told only as a code point), in the code
+    // page given. Nothing else. Inline: the byte read asks it for every
+    // record.
+    std::optional<KeyCodes> codes_alone(const KeyRecord& record, int code_page) const {
         if (holding() || joins_as_byte(record)) return std::nullopt;
-        return codes_in_code_page(record, current_code_page());
+        return codes_in_code_page(record, code_page);
     }
+    // The length of the whole character a terminal sent as the first of
+    // records (each a byte that joins, see joins_as_byte()), its bytes put
+    // in bytes; 0 where they start no character or only part of one.
+    static std::size_t whole_character(std::span<const ConsoleEvent> records, std::array<unsigned char, 4>& bytes);
+    // Makes the event of a character's first byte, given the bytes of the
+    // whole character, the character's event: its key, its text, and its
+    // codes in the code page.
+    static void make_character(keyecho_event& event, const unsigned char* bytes, std::size_t count, int code_page);
+    // A whole character's codes: its bytes as they came, or, with a code
+    // page, its one byte there (the substitute for one the page lacks).
+    static void character_codes(keyecho_event& event, const unsigned char* bytes, std::size_t count, int code_page);
+
     // A byte above ASCII as a terminal sends it: a record of that byte alone,
     // with no key and no code point of its own, to be joined with the other
     // bytes of its character. A console's records give the code point or
@@ -56,6 +70,9 @@ private:
     void start(const ConsoleEvent& event, std::size_t length, bool codes_only);
     void append_held_as_broken(std::vector<keyecho_event>& events) const;
     void append_held_as_character(std::vector<keyecho_event>& events) const;
+    // The codes of a character, U+FFFD too (then bytes are the broken ones).
+    static void set_character_codes(keyecho_event& event, char32_t character, const unsigned char* bytes,
+                                    std::size_t count, int code_page);
 
     std::array<unsigned char, 4> held_{};
     std::size_t held_count_ = 0;

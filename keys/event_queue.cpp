@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+
+#include "keys/event_builder.h"
 
 namespace keyecho {
 
@@ -14,11 +17,31 @@ void EventQueue::clear() {
     unmade_head_ = 0;
 }
 
+void EventQueue::push_unmade_character(std::span<const ConsoleEvent> records, const std::array<unsigned char, 4>& bytes,
+                                       int code_page) {
+    keyecho_event& event = events_.emplace_back();
+    event.type = UNMADE;
+    std::fill(std::begin(event.codes), std::end(event.codes), -1);
+    EventBuilder::character_codes(event, bytes.data(), records.size(), code_page);
+    Unmade& unmade = unmade_.emplace_back(Unmade{records[0], code_page, bytes, records.size()});
+    for (const ConsoleEvent& next : records.subspan(1)) {
+        SourceBytes& source = unmade.from.source;
+        const std::size_t fits = std::min(next.source.kept, source.bytes.size() - source.kept);
+        std::copy_n(next.source.bytes.begin(), fits, source.bytes.begin() + static_cast<std::ptrdiff_t>(source.kept));
+        source.kept += fits;
+        source.total += next.source.total;
+    }
+}
+
 bool EventQueue::make_front() {
     keyecho_event& first = events_[head_];
     if (first.type != UNMADE) return true;
     const Unmade& unmade = unmade_[unmade_head_++];
-    if (made_.fill(first, unmade.from, unmade.code_page)) return true;
+    if (made_.fill(first, unmade.from, unmade.code_page)) {
+        if (unmade.character_length > 0)
+            EventBuilder::make_character(first, unmade.character.data(), unmade.character_length, unmade.code_page);
+        return true;
+    }
     first = blank_event(); // dropped: no longer the next unmade
     drop_front();
     return false;

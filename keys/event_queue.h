@@ -5,8 +5,10 @@
 // a read asks for it whole: until then it is its codes and its record.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "keyecho/console.h"
@@ -32,6 +34,10 @@ public:
         event.code_count = codes.second == -1 ? 1 : 2;
         unmade_.push_back({from, code_page});
     }
+    // The same for a whole character a terminal sent as records of its
+    // bytes (EventBuilder::whole_character()), made as the builder makes it.
+    void push_unmade_character(std::span<const ConsoleEvent> records, const std::array<unsigned char, 4>& bytes,
+                               int code_page);
     void clear();
     bool empty() const { return head_ == events_.size(); }
 
@@ -68,8 +74,10 @@ private:
     // An event not yet made: its record is the next of unmade_.
     static constexpr int UNMADE = -1;
     struct Unmade {
-        ConsoleEvent from;
+        ConsoleEvent from; // for a character, its first byte's, with all its bytes
         int code_page;
+        std::array<unsigned char, 4> character{};
+        std::size_t character_length = 0; // 0: no character joined
     };
 
     void drop_front() {
