@@ -41,7 +41,12 @@ public:
     // page given. Nothing else. Inline: the byte read asks it for every
     // record.
     std::optional<KeyCodes> codes_alone(const KeyRecord& record, int code_page) const {
-        if (holding() || joins_as_byte(record)) return std::nullopt;
+        if (holding()) return std::nullopt;
+        // Most keys of a burst: an ASCII character, its byte whatever the page.
+        const bool ascii = record.character != 0 && record.character < 0x80;
+        if (ascii && record.is_key_event && record.key_down && (code_page == 0 || record.unicode < 0x80))
+            return KeyCodes{record.character, -1};
+        if (joins_as_byte(record)) return std::nullopt;
         return codes_in_code_page(record, code_page);
     }
     // The length of the whole character a terminal sent as the first of

@@ -17,18 +17,17 @@ void EventQueue::clear() {
     unmade_head_ = 0;
 }
 
-void EventQueue::push_unmade_character(std::span<const ConsoleEvent> records, const std::array<unsigned char, 4>& bytes,
+void EventQueue::push_unmade_character(std::size_t index, const std::array<unsigned char, 4>& bytes, std::size_t length,
                                        int code_page) {
-    keyecho_event& event = events_.emplace_back();
-    event.type = UNMADE;
-    std::fill(std::begin(event.codes), std::end(event.codes), -1);
-    EventBuilder::character_codes(event, bytes.data(), records.size(), code_page);
-    Unmade& unmade = unmade_.emplace_back(Unmade{records[0], code_page, bytes, records.size()});
-    for (const ConsoleEvent& next : records.subspan(1)) {
-        SourceBytes& source = unmade.from.source;
-        const std::size_t fits = std::min(next.source.kept, source.bytes.size() - source.kept);
-        std::copy_n(next.source.bytes.begin(), fits, source.bytes.begin() + static_cast<std::ptrdiff_t>(source.kept));
-        source.kept += fits;
+    keyecho_event& event = events_.emplace_back(UNMADE_EVENT);
+    EventBuilder::character_codes(event, bytes.data(), length, code_page);
+    unmade_.push_back({index, code_page, bytes, length});
+    // The first byte's record holds the bytes of all.
+    SourceBytes& source = ahead_[index].source;
+    for (const ConsoleEvent& next : std::span(ahead_).subspan(index + 1, length - 1)) {
+        // A byte or two each: copied one by one, cheaper than a call.
+        for (std::size_t i = 0; i < next.source.kept && source.kept < source.bytes.size(); ++i)
+            source.bytes[source.kept++] = next.source.bytes[i];
         source.total += next.source.total;
     }
 }
@@ -37,7 +36,7 @@ bool EventQueue::make_front() {
     keyecho_event& first = events_[head_];
     if (first.type != UNMADE) return true;
     const Unmade& unmade = unmade_[unmade_head_++];
-    if (made_.fill(first, unmade.from, unmade.code_page)) {
+    if (made_.fill(first, ahead_[unmade.index], unmade.code_page)) {
         if (unmade.character_length > 0)
             EventBuilder::make_character(first, unmade.character.data(), unmade.character_length, unmade.code_page);
         return true;

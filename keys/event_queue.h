@@ -22,21 +22,29 @@ class EventQueue {
 public:
     // Where the reads add events: at the end of the queue.
     std::vector<keyecho_event>& back() { return events_; }
-    // Adds the event of a record whose codes it gives alone (see
-    // EventBuilder::codes_alone()), as those codes, to be made from the
-    // record in the same code page if a read asks for it whole.
-    void push_unmade(const KeyCodes& codes, const ConsoleEvent& from, int code_page) {
-        keyecho_event& event = events_.emplace_back();
-        event.type = UNMADE;
+    // Room for records read ahead of the reads, to be queued unmade from
+    // there: none while an event queued unmade from it is still to be taken.
+    std::span<ConsoleEvent> ahead_room() {
+        if (unmade_head_ < unmade_.size()) return {};
+        unmade_.clear();
+        unmade_head_ = 0;
+        return ahead_;
+    }
+    // Adds the event of the record at index in that room, which gives its
+    // codes alone (see EventBuilder::codes_alone()), as those codes, to be
+    // made from the record in the same code page if a read asks for it
+    // whole.
+    void push_unmade(const KeyCodes& codes, std::size_t index, int code_page) {
+        keyecho_event& event = events_.emplace_back(UNMADE_EVENT);
         event.codes[0] = codes.first;
         event.codes[1] = codes.second;
-        event.codes[2] = event.codes[3] = -1;
         event.code_count = codes.second == -1 ? 1 : 2;
-        unmade_.push_back({from, code_page});
+        unmade_.push_back({index, code_page});
     }
-    // The same for a whole character a terminal sent as records of its
-    // bytes (EventBuilder::whole_character()), made as the builder makes it.
-    void push_unmade_character(std::span<const ConsoleEvent> records, const std::array<unsigned char, 4>& bytes,
+    // The same for a whole character a terminal sent as the records of its
+    // bytes from index on (EventBuilder::whole_character()), made as the
+    // builder makes it.
+    void push_unmade_character(std::size_t index, const std::array<unsigned char, 4>& bytes, std::size_t length,
                                int code_page);
     void clear();
     bool empty() const { return head_ == events_.size(); }
@@ -71,10 +79,13 @@ public:
     std::optional<keyecho_event> next_event(unsigned long wanted);
 
 private:
-    // An event not yet made: its record is the next of unmade_.
+    // An event not yet made: its record is the next of unmade_. Copied from
+    // a ready one, cheaper than one cleared and filled.
     static constexpr int UNMADE = -1;
+    static constexpr keyecho_event UNMADE_EVENT = {0, UNMADE, 0, 0, 0, {}, 0, {-1, -1, -1, -1}, 0, 0,
+                                                   0, {},     0, 0, 0, 0,  0};
     struct Unmade {
-        ConsoleEvent from; // for a character, its first byte's, with all its bytes
+        std::size_t index; // of its record in ahead_; a character's first byte's, with all its bytes
         int code_page;
         std::array<unsigned char, 4> character{};
         std::size_t character_length = 0; // 0: no character joined
@@ -103,6 +114,7 @@ private:
     int text_taken_ = 0;
     std::vector<Unmade> unmade_; // from unmade_head_ on, in the order of their events
     std::size_t unmade_head_ = 0;
+    std::array<ConsoleEvent, 64> ahead_{};
     RecordEvents made_;
 };
 

@@ -169,17 +169,18 @@ void KeyInput::finish_character() {
 // codes, its event made only if a read asks for it whole. Resizes stay in
 // the device, measured when they are read.
 void KeyInput::read_ahead() {
-    const std::size_t count = device_.read_held(read_ahead_);
-    const std::span<const ConsoleEvent> held = std::span(read_ahead_).first(count);
+    const std::span<ConsoleEvent> room = queue_.ahead_room();
+    const std::size_t count = device_.read_held(room);
+    const std::span<const ConsoleEvent> held = room.first(count);
     const int code_page = current_code_page();
     std::array<unsigned char, 4> character{};
     for (std::size_t i = 0; i < count; ++i) {
         const ConsoleEvent& from = held[i];
         if (const std::optional<KeyCodes> codes = builder_.codes_alone(from.record, code_page)) {
-            queue_.push_unmade(*codes, from, code_page);
+            queue_.push_unmade(*codes, i, code_page);
         } else if (const std::size_t length =
                        builder_.holding() ? 0 : EventBuilder::whole_character(held.subspan(i), character)) {
-            queue_.push_unmade_character(held.subspan(i, length), character, code_page);
+            queue_.push_unmade_character(i, character, length, code_page);
             i += length - 1;
         } else {
             builder_.add(from, queue_.back());

@@ -93,8 +93,6 @@ private:
     // Where each record is read, overwritten whole by the next: kept here,
     // not made (and cleared) afresh for every record.
     ConsoleEvent record_read_;
-    // Where the byte read takes the records the device holds.
-    std::array<ConsoleEvent, 64> read_ahead_{};
     DeviceState console_input = DeviceState::NOT_OPENED;
 };
 

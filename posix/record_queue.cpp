@@ -117,14 +117,14 @@ KeyRecord RecordQueue::pop() {
 }
 
 std::size_t RecordQueue::take(std::span<ConsoleEvent> events) {
+    const std::size_t most = std::min(events.size(), queued_);
     std::size_t taken = 0;
-    while (taken < events.size() && queued_ > 0 && !queue_[head_].is_resize) {
+    for (; taken < most && !queue_[head_].is_resize; ++taken) {
         events[taken].record = queue_[head_];
         events[taken].source = sources_[head_];
         head_ = (head_ + 1) % CAPACITY;
-        --queued_;
-        ++taken;
     }
+    queued_ -= taken;
     return taken;
 }
 
