@@ -309,7 +309,10 @@ KEYECHO_API long keyecho_read_char_timeout(int milliseconds);
  * POSIX terminal's UTF-8 bytes as they come, and a Windows console's bytes
  * in its own code page; 437, 850 or 1252 give each character as its one byte
  * in that code page, as a console in that code page does ('?' for a
- * character it lacks). Returns 1, or 0 for a code page it does not know. */
+ * character it lacks). It applies to keys read from the console from then
+ * on: set it before the first read. Keys of a burst typed ahead that a read
+ * has already taken from the console keep the page they were taken in.
+ * Returns 1, or 0 for a code page it does not know. */
 KEYECHO_API int keyecho_set_code_page(int code_page);
 
 #ifdef __cplusplus
