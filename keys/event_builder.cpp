@@ -77,9 +77,7 @@ void event_codes(keyecho_event& event, const KeyRecord& record, int code_page) {
             set_text_codes(event, event.text[0], code_page);
         return;
     }
-    event.codes[0] = codes->first;
-    event.codes[1] = codes->second;
-    event.code_count = codes->second == -1 ? 1 : 2;
+    give_codes(event, *codes);
 }
 
 std::vector<keyecho_event> EventBuilder::add(const ConsoleEvent& event) {
@@ -100,11 +98,7 @@ void EventBuilder::add(const ConsoleEvent& event, std::vector<keyecho_event>& ev
 
 void EventBuilder::add_for_codes(const ConsoleEvent& event, std::vector<keyecho_event>& events) {
     if (const std::optional<KeyCodes> codes = codes_alone(event.record, current_code_page())) {
-        keyecho_event& made = events.emplace_back();
-        made.codes[0] = codes->first;
-        made.codes[1] = codes->second;
-        made.codes[2] = made.codes[3] = -1;
-        made.code_count = codes->second == -1 ? 1 : 2;
+        give_codes(events.emplace_back(), *codes);
         return;
     }
     if (joins_as_byte(event.record) && !holding()) {

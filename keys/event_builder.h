@@ -27,7 +27,7 @@ public:
     void add(const ConsoleEvent& event, std::vector<keyecho_event>& events);
     // As add(), for a byte read, which takes the first code of the first
     // event at once; an event it has begun is never read whole, so that
-    // event is made as its codes alone (see EventQueue::push_codes()). The
+    // event is made as its codes alone, as give_codes() gives them. The
     // events after it are whole. Nothing may be held when it is called.
     void add_for_codes(const ConsoleEvent& event, std::vector<keyecho_event>& events);
     // The start of a character that never finished, as one event of its own.

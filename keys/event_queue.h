@@ -35,10 +35,7 @@ public:
     // made from the record in the same code page if a read asks for it
     // whole.
     void push_unmade(const KeyCodes& codes, std::size_t index, int code_page) {
-        keyecho_event& event = events_.emplace_back(UNMADE_EVENT);
-        event.codes[0] = codes.first;
-        event.codes[1] = codes.second;
-        event.code_count = codes.second == -1 ? 1 : 2;
+        give_codes(events_.emplace_back(UNMADE_EVENT), codes);
         unmade_.push_back({index, code_page});
     }
     // The same for a whole character a terminal sent as the records of its

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "keyecho/console.h"
 #include "keys/key_record.h"
 
 namespace keyecho {
@@ -32,6 +33,14 @@ std::optional<KeyCodes> code_page_codes(const KeyRecord& record, int code_page);
 inline std::optional<KeyCodes> codes_in_code_page(const KeyRecord& record, int code_page) {
     if (code_page != 0 && record.unicode >= 0x80) return code_page_codes(record, code_page);
     return codes_for_record(record);
+}
+
+// Gives an event those codes: one or two, -1 after the last.
+inline void give_codes(keyecho_event& event, const KeyCodes& codes) {
+    event.codes[0] = codes.first;
+    event.codes[1] = codes.second;
+    event.codes[2] = event.codes[3] = -1;
+    event.code_count = codes.second == -1 ? 1 : 2;
 }
 
 } // namespace keyecho
